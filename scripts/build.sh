@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds the page into dist/ and the native side (app, tests, driver) into build/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+npm run --silent build
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --parallel "$(nproc)"
