@@ -1,0 +1,60 @@
+// varqo-invoke: calls the app's commands without a window, for scripts and
+// tests. Each call is one line on standard input (or one pair of arguments):
+//
+//   NAME [JSON-ARGS]
+//
+// and each answer is one line on standard output: "ok " or "err " followed
+// by the JSON the page would receive. Mock servers started by one line keep
+// running until a later line stops them or the input ends.
+
+#include <future>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "auth/oauth_state.hpp"
+#include "lib/commands.hpp"
+#include "mock/mock_manager.hpp"
+
+namespace {
+
+int call(const varqo::ManagedState& state, const std::string& name, const std::string& args_text) {
+  std::optional<nlohmann::json> args = nlohmann::json::object();
+  if (!args_text.empty()) {
+    try {
+      args = nlohmann::json::parse(args_text);
+    } catch (const std::exception& e) {
+      std::cout << "err " << nlohmann::json(std::string("unreadable arguments: ") + e.what()).dump()
+                << std::endl;
+      return 1;
+    }
+  }
+  auto promise = std::make_shared<std::promise<varqo::Reply>>();
+  auto answer = promise->get_future();
+  varqo::CommandCall command{name, std::move(args),
+                             [promise](varqo::Reply reply) { promise->set_value(std::move(reply)); }};
+  if (!varqo::dispatch_command(std::move(command), state)) {
+    std::cout << "err " << nlohmann::json(varqo::not_found_text(name)).dump() << std::endl;
+    return 1;
+  }
+  const varqo::Reply reply = answer.get();
+  std::cout << (reply.ok ? "ok " : "err ") << reply.json << std::endl;
+  return reply.ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const varqo::ManagedState state{std::make_shared<varqo::mock::MockManager>(),
+                                  std::make_shared<varqo::auth::OAuthState>()};
+  if (argc >= 2) return call(state, argv[1], argc >= 3 ? argv[2] : "");
+  int status = 0;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    const auto space = line.find(' ');
+    const std::string name = line.substr(0, space);
+    if (name.empty()) continue;
+    status |= call(state, name, space == std::string::npos ? "" : line.substr(space + 1));
+  }
+  return status;
+}

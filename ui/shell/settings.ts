@@ -1,0 +1,47 @@
+// Settings of this installation, handed to the page by the native shell
+// before any page script runs. Never hard-code these in the page.
+export interface InstallationSettings {
+  backendEndpoint: string;
+  backendProject: string;
+  githubClientId: string;
+  githubClientSecret: string;
+  googleClientId: string;
+  googleClientSecret: string;
+  passwordPrefix: string;
+  passwordFallback: string;
+  passwordSuffix: string;
+  /** Base addresses of the outside services the page calls directly. */
+  githubApiBase: string;
+  githubRawBase: string;
+  geminiApiBase: string;
+  openaiApiBase: string;
+}
+
+declare global {
+  interface Window {
+    __VARQO_SETTINGS__?: Partial<InstallationSettings>;
+  }
+}
+
+const empty: InstallationSettings = {
+  backendEndpoint: "",
+  backendProject: "",
+  githubClientId: "",
+  githubClientSecret: "",
+  googleClientId: "",
+  googleClientSecret: "",
+  passwordPrefix: "",
+  passwordFallback: "",
+  passwordSuffix: "",
+  githubApiBase: "",
+  githubRawBase: "",
+  geminiApiBase: "",
+  openaiApiBase: "",
+};
+
+let cached: InstallationSettings | undefined;
+
+export function getInstallationSettings(): InstallationSettings {
+  cached ??= Object.freeze({ ...empty, ...(window.__VARQO_SETTINGS__ ?? {}) });
+  return cached;
+}
