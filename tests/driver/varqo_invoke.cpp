@@ -1,11 +1,11 @@
 // varqo-invoke: calls the app's commands without a window, for scripts and
-// tests. Each call is one line on standard input (or one pair of arguments):
+// tests. Each call is one line on standard input (or the program's arguments):
 //
-//   NAME [JSON-ARGS]
+//   COMMAND [JSON-ARGUMENT-OBJECT]      (no object means {})
 //
-// and each answer is one line on standard output: "ok " or "err " followed
-// by the JSON the page would receive. Mock servers started by one line keep
-// running until a later line stops them or the input ends.
+// Each call is answered, before the next line is read, by one compact JSON
+// line: {"ok":VALUE} or {"error":VALUE}, VALUE being exactly what the page
+// would receive. Servers started by commands live until the input ends.
 
 #include <future>
 #include <iostream>
@@ -18,14 +18,17 @@
 
 namespace {
 
+void print(bool ok, const std::string& value_json) {
+  std::cout << (ok ? "{\"ok\":" : "{\"error\":") << value_json << "}" << std::endl;
+}
+
 int call(const varqo::ManagedState& state, const std::string& name, const std::string& args_text) {
   std::optional<nlohmann::json> args = nlohmann::json::object();
   if (!args_text.empty()) {
     try {
       args = nlohmann::json::parse(args_text);
     } catch (const std::exception& e) {
-      std::cout << "err " << nlohmann::json(std::string("unreadable arguments: ") + e.what()).dump()
-                << std::endl;
+      print(false, nlohmann::json(std::string("unreadable arguments: ") + e.what()).dump());
       return 1;
     }
   }
@@ -34,11 +37,11 @@ int call(const varqo::ManagedState& state, const std::string& name, const std::s
   varqo::CommandCall command{name, std::move(args),
                              [promise](varqo::Reply reply) { promise->set_value(std::move(reply)); }};
   if (!varqo::dispatch_command(std::move(command), state)) {
-    std::cout << "err " << nlohmann::json(varqo::not_found_text(name)).dump() << std::endl;
+    print(false, nlohmann::json(varqo::not_found_text(name)).dump());
     return 1;
   }
   const varqo::Reply reply = answer.get();
-  std::cout << (reply.ok ? "ok " : "err ") << reply.json << std::endl;
+  print(reply.ok, reply.json);
   return reply.ok ? 0 : 1;
 }
 
@@ -48,13 +51,12 @@ int main(int argc, char** argv) {
   const varqo::ManagedState state{std::make_shared<varqo::mock::MockManager>(),
                                   std::make_shared<varqo::auth::OAuthState>()};
   if (argc >= 2) return call(state, argv[1], argc >= 3 ? argv[2] : "");
-  int status = 0;
   std::string line;
   while (std::getline(std::cin, line)) {
     const auto space = line.find(' ');
     const std::string name = line.substr(0, space);
     if (name.empty()) continue;
-    status |= call(state, name, space == std::string::npos ? "" : line.substr(space + 1));
+    call(state, name, space == std::string::npos ? "" : line.substr(space + 1));
   }
-  return status;
+  return 0;
 }
