@@ -1,0 +1,3 @@
+export * from "./flow";
+export * from "./colors";
+export * from "./ids";

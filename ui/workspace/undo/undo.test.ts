@@ -1,0 +1,167 @@
+import { act, renderHook } from "@testing-library/react";
+import type { FlowEdge, FlowNode } from "../records";
+import { createUndoStore, useUndoRedo, useUndoStore } from "./undoStore";
+import { handleCanvasKey, type CanvasShortcutOptions } from "./useCanvasShortcuts";
+
+const node = (id: string, locked = false): FlowNode => ({
+  id,
+  type: "method",
+  position: { x: 0, y: 0 },
+  data: { method: "GET", locked },
+});
+
+describe("UndoStore", () => {
+  it("keeps the last 50 snapshots as deep copies", () => {
+    const store = createUndoStore();
+    const live = [node("a")];
+    for (let i = 0; i < 55; i++) {
+      live[0].position = { x: i, y: 0 };
+      store.getState().takeSnapshot(live, []);
+    }
+    const { past } = store.getState();
+    expect(past).toHaveLength(50);
+    expect(past[0].nodes[0].position.x).toBe(5);
+    expect(past[49].nodes[0].position.x).toBe(54);
+    live[0].position.x = 999;
+    expect(past[49].nodes[0].position.x).toBe(54);
+  });
+
+  it("undoes and redoes a series of changes and answers null with nothing to restore", () => {
+    const store = createUndoStore();
+    const s = () => store.getState();
+    expect(s().undo([], [])).toBeNull();
+    expect(s().redo([], [])).toBeNull();
+
+    const state0: FlowNode[] = [];
+    const state1 = [node("a")];
+    const state2 = [node("a"), node("b")];
+    const edges2: FlowEdge[] = [{ id: "e", source: "a", target: "b", type: "animated" }];
+    s().takeSnapshot(state0, []);
+    s().takeSnapshot(state1, []);
+
+    let canvas = { nodes: state2, edges: edges2 };
+    for (const expected of [["a"], []]) {
+      canvas = s().undo(canvas.nodes, canvas.edges)!;
+      expect(canvas.nodes.map((n) => n.id)).toEqual(expected);
+    }
+    expect(s().undo(canvas.nodes, canvas.edges)).toBeNull();
+    for (const expected of [["a"], ["a", "b"]]) {
+      canvas = s().redo(canvas.nodes, canvas.edges)!;
+      expect(canvas.nodes.map((n) => n.id)).toEqual(expected);
+    }
+    expect(canvas.edges).toEqual(edges2);
+    expect(s().redo(canvas.nodes, canvas.edges)).toBeNull();
+  });
+
+  it("a new snapshot after an undo empties the redo list", () => {
+    const store = createUndoStore();
+    store.getState().takeSnapshot([], []);
+    store.getState().undo([node("a")], []);
+    expect(store.getState().future).toHaveLength(1);
+    store.getState().takeSnapshot([], []);
+    expect(store.getState().future).toHaveLength(0);
+  });
+
+  it("useUndoRedo observes whether each direction is possible", () => {
+    const { result } = renderHook(() => useUndoRedo());
+    expect(result.current.canUndo).toBe(false);
+    act(() => useUndoStore.getState().takeSnapshot([], []));
+    expect(result.current.canUndo).toBe(true);
+    act(() => {
+      result.current.undo([], []);
+    });
+    expect(result.current).toMatchObject({ canUndo: false, canRedo: true });
+  });
+});
+
+describe("canvas shortcuts", () => {
+  function setup(nodes: FlowNode[], selected: FlowNode | null) {
+    const snapshot = { nodes: [node("restored")], edges: [] };
+    const o: CanvasShortcutOptions = {
+      undo: vi.fn(() => snapshot),
+      redo: vi.fn(() => snapshot),
+      setNodes: vi.fn(),
+      setEdges: vi.fn(),
+      nodes,
+      edges: [],
+      selectedNode: selected,
+      deleteNode: vi.fn(),
+    };
+    return o;
+  }
+  const press = (init: KeyboardEventInit, target: EventTarget = document.body) => {
+    const e = new KeyboardEvent("keydown", { cancelable: true, ...init });
+    Object.defineProperty(e, "target", { value: target });
+    return e;
+  };
+
+  it.each([
+    ["Ctrl+Z", { key: "z", ctrlKey: true }, "undo"],
+    ["Cmd+Z", { key: "z", metaKey: true }, "undo"],
+    ["Ctrl+Shift+Z", { key: "Z", ctrlKey: true, shiftKey: true }, "redo"],
+    ["Ctrl+Shift+Z with Caps Lock", { key: "z", ctrlKey: true, shiftKey: true }, "redo"],
+    ["Ctrl+Y", { key: "y", ctrlKey: true }, "redo"],
+    ["Ctrl+Shift+Y", { key: "Y", ctrlKey: true, shiftKey: true }, "redo"],
+  ] as const)("%s calls %s and applies the snapshot, even inside a text field", (_, init, fn) => {
+    const o = setup([], null);
+    const e = press(init, document.createElement("input"));
+    handleCanvasKey(e, o);
+    expect(o[fn]).toHaveBeenCalledWith(o.nodes, o.edges);
+    expect(o[fn === "undo" ? "redo" : "undo"]).not.toHaveBeenCalled();
+    expect(e.defaultPrevented).toBe(true);
+    expect(o.setNodes).toHaveBeenCalledWith([expect.objectContaining({ id: "restored" })]);
+  });
+
+  it("applies nothing when there is nothing to undo", () => {
+    const o = setup([], null);
+    o.undo = vi.fn(() => null);
+    handleCanvasKey(press({ key: "z", ctrlKey: true }), o);
+    expect(o.setNodes).not.toHaveBeenCalled();
+  });
+
+  it.each(["Delete", "Supr", "Backspace"])("%s on the canvas deletes the selected node", (key) => {
+    const a = node("a");
+    const o = setup([a], a);
+    const e = press({ key });
+    handleCanvasKey(e, o);
+    expect(o.deleteNode).toHaveBeenCalledWith(a);
+    expect(e.defaultPrevented).toBe(true);
+  });
+
+  it.each([
+    ["typing in an input", "input"],
+    ["typing in a text area", "textarea"],
+    ["in a selection list", "select"],
+  ])("Delete does nothing while %s", (_, tag) => {
+    const a = node("a");
+    const o = setup([a], a);
+    const e = press({ key: "Delete" }, document.createElement(tag));
+    handleCanvasKey(e, o);
+    expect(o.deleteNode).not.toHaveBeenCalled();
+    expect(e.defaultPrevented).toBe(false);
+  });
+
+  it("Delete does nothing inside an editable element", () => {
+    const a = node("a");
+    const o = setup([a], a);
+    const host = document.createElement("div");
+    host.setAttribute("contenteditable", "true");
+    const inner = document.createElement("span");
+    host.append(inner);
+    handleCanvasKey(press({ key: "Delete" }, inner), o);
+    expect(o.deleteNode).not.toHaveBeenCalled();
+  });
+
+  it("Backspace does nothing when the selected node is locked in the current list", () => {
+    const selectedBeforeLock = node("a");
+    const o = setup([node("a", true)], selectedBeforeLock);
+    handleCanvasKey(press({ key: "Backspace" }), o);
+    expect(o.deleteNode).not.toHaveBeenCalled();
+  });
+
+  it("Delete without a selected node does nothing", () => {
+    const o = setup([node("a")], null);
+    handleCanvasKey(press({ key: "Delete" }), o);
+    expect(o.deleteNode).not.toHaveBeenCalled();
+  });
+});
