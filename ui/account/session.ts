@@ -1,0 +1,12 @@
+import { backend } from "./backend";
+import type { AccountUser } from "./userStore";
+
+/** The backend's current account, or null after any failure; never rejects. */
+export async function getCurrentUser(): Promise<AccountUser | null> {
+  if (!backend) return null;
+  try {
+    return await backend.account.get();
+  } catch {
+    return null;
+  }
+}

@@ -1,0 +1,49 @@
+import { useEffect, useRef, useState } from "react";
+import { LoginScreen } from "../account/LoginScreen";
+import { getCurrentUser } from "../account/session";
+import { useUserStore } from "../account/userStore";
+import { installCloseGuard } from "../mock/closeGuard";
+import { MainWorkspace } from "../workspace/MainWorkspace";
+import { SettingsScreen } from "../workspace/settings/SettingsScreen";
+import { OnboardingScreen } from "./OnboardingScreen";
+import { useScreenStore, type Screen } from "./screenStore";
+
+export function AppRoot() {
+  const screen = useScreenStore((s) => s.screen);
+  const goToAuth = useScreenStore((s) => s.goToAuth);
+  const goToMain = useScreenStore((s) => s.goToMain);
+  const [checking, setChecking] = useState(true);
+  // Strict mode runs effects twice in development; the start-up work must not.
+  const started = useRef(false);
+
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+
+    void getCurrentUser().then((user) => {
+      if (user) {
+        useScreenStore.getState().goToMain();
+        useUserStore.getState().setUser(user);
+      }
+      setChecking(false);
+    });
+
+    installCloseGuard().catch((error) => console.error("[varqo] close handler:", error));
+  }, []);
+
+  if (checking) return null;
+
+  const screens: Record<Screen, () => JSX.Element> = {
+    onboarding: () => <OnboardingScreen onDone={goToAuth} />,
+    auth: () => <LoginScreen onSuccess={goToMain} />,
+    main: () => <MainWorkspace />,
+    settings: () => <SettingsScreen />,
+  };
+
+  // Keyed by the screen so every switch mounts it anew and replays the fade-in.
+  return (
+    <div key={screen} className="screen-enter">
+      {screens[screen]()}
+    </div>
+  );
+}
