@@ -15,6 +15,33 @@ export type ResponseOutput = {
   durationMs: number;
 };
 
+/** The argument "input" of `make_request`: one fully expanded request. */
+export type RequestInput = {
+  url: string;
+  method: string;
+  headers: KeyValue[];
+  body?: string;
+  bodyType?: string;
+  authType?: string;
+  authValue?: string;
+};
+
+/** The failure record of every native command; the page receives it as the rejection value. */
+export type CommandError = {
+  kind: "network" | "invalid_method" | "server" | "not_found";
+  message: string;
+};
+
+export function isCommandError(value: unknown): value is CommandError {
+  return (
+    typeof value === "object" &&
+    value !== null &&
+    !(value instanceof Error) &&
+    typeof (value as CommandError).kind === "string" &&
+    typeof (value as CommandError).message === "string"
+  );
+}
+
 export type BodyType = "json" | "text" | "form";
 export type AuthType = "None" | "Basic" | "Bearer";
 
