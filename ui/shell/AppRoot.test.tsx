@@ -1,0 +1,108 @@
+import { StrictMode } from "react";
+import { act, render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import type { AccountUser } from "../account/userStore";
+import { useUserStore } from "../account/userStore";
+import { AppRoot } from "./AppRoot";
+import { useScreenStore } from "./screenStore";
+
+const session = vi.hoisted(() => ({ getCurrentUser: vi.fn() }));
+const guard = vi.hoisted(() => ({ installCloseGuard: vi.fn() }));
+vi.mock("../account/session", () => session);
+vi.mock("../mock/closeGuard", () => guard);
+// The real screens are built elsewhere; the root only has to pick the right one.
+vi.mock("../workspace/MainWorkspace", () => ({ MainWorkspace: () => <p>pantalla principal</p> }));
+vi.mock("../workspace/settings/SettingsScreen", () => ({
+  SettingsScreen: () => <p>pantalla de ajustes</p>,
+}));
+
+const account = { $id: "u1", name: "Ana", email: "ana@example.com" } as AccountUser;
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  const promise = new Promise<T>((r) => (resolve = r));
+  return { promise, resolve };
+}
+
+function renderRoot() {
+  return render(
+    <StrictMode>
+      <AppRoot />
+    </StrictMode>,
+  );
+}
+
+describe("AppRoot", () => {
+  beforeEach(() => {
+    useScreenStore.setState({ screen: "onboarding" });
+    useUserStore.setState({ user: null });
+    session.getCurrentUser.mockReset().mockResolvedValue(null);
+    guard.installCloseGuard.mockReset().mockResolvedValue(undefined);
+  });
+
+  it("renders nothing while the session check runs, then the introduction without a session", async () => {
+    const check = deferred<AccountUser | null>();
+    session.getCurrentUser.mockReturnValue(check.promise);
+    const { container } = renderRoot();
+
+    expect(container).toBeEmptyDOMElement();
+    // The close guard is registered side by side, not after the check.
+    expect(guard.installCloseGuard).toHaveBeenCalledTimes(1);
+
+    await act(async () => check.resolve(null));
+    expect(screen.getByText("01")).toBeInTheDocument();
+    expect(screen.getByRole("heading", { name: "Visual API Builder" })).toBeInTheDocument();
+    expect(useUserStore.getState().user).toBeNull();
+    expect(session.getCurrentUser).toHaveBeenCalledTimes(1);
+  });
+
+  it("opens the main screen at once with a session left from an earlier run", async () => {
+    session.getCurrentUser.mockResolvedValue(account);
+    renderRoot();
+
+    expect(await screen.findByText("pantalla principal")).toBeInTheDocument();
+    expect(screen.queryByText("Visual API Builder")).not.toBeInTheDocument();
+    expect(useUserStore.getState().user).toBe(account);
+  });
+
+  it("shows the screen even while the close guard is still registering", async () => {
+    guard.installCloseGuard.mockReturnValue(new Promise(() => {}));
+    renderRoot();
+    expect(await screen.findByText("Visual API Builder")).toBeInTheDocument();
+  });
+
+  it("logs a failed close-guard registration and carries on", async () => {
+    const consoleError = vi.spyOn(console, "error").mockImplementation(() => {});
+    const failure = new Error("listen refused");
+    guard.installCloseGuard.mockRejectedValue(failure);
+    renderRoot();
+
+    expect(await screen.findByText("Visual API Builder")).toBeInTheDocument();
+    expect(consoleError).toHaveBeenCalledWith("[varqo] close handler:", failure);
+    consoleError.mockRestore();
+  });
+
+  it("switches screens through the store, mounting a fresh fading wrapper each time", async () => {
+    const { container } = renderRoot();
+    await screen.findByText("Visual API Builder");
+    const first = container.firstElementChild;
+    expect(first).toHaveClass("screen-enter");
+
+    // Saltar leads to the sign-in screen, whose guest entry leads to the main screen.
+    await userEvent.click(screen.getByRole("button", { name: "Saltar" }));
+    expect(useScreenStore.getState().screen).toBe("auth");
+    const second = container.firstElementChild;
+    expect(second).toHaveClass("screen-enter");
+    expect(second).not.toBe(first);
+
+    await userEvent.click(screen.getByRole("button", { name: "Entrar como invitado" }));
+    expect(screen.getByText("pantalla principal")).toBeInTheDocument();
+    expect(useUserStore.getState().user).toBeNull();
+
+    act(() => useScreenStore.getState().goToSettings());
+    expect(screen.getByText("pantalla de ajustes")).toBeInTheDocument();
+    act(() => useScreenStore.getState().goBack());
+    expect(screen.getByText("pantalla principal")).toBeInTheDocument();
+    expect(container.firstElementChild).toHaveClass("screen-enter");
+  });
+});
