@@ -1,7 +1,7 @@
 // Environments: named sets of variables, one of them active. The active set
 // fills request templates, the code export and every started mock server.
 import { create } from "zustand";
-import type { KeyValue } from "../records";
+import { isKeyValue, type KeyValue } from "../records";
 
 export type EnvProfile = { name: string; vars: KeyValue[] };
 
@@ -28,15 +28,6 @@ export function defaultProfiles(): EnvProfile[] {
   return ["dev", "staging", "prod"].map((name) => ({ name, vars: [] }));
 }
 
-function isPair(v: unknown): v is KeyValue {
-  return (
-    typeof v === "object" &&
-    v !== null &&
-    typeof (v as KeyValue).key === "string" &&
-    typeof (v as KeyValue).value === "string"
-  );
-}
-
 /**
  * Reads the stored profile list. Text that is not JSON, or JSON that is not a
  * list, gives the defaults; entries without a text name and variables that are
@@ -57,7 +48,7 @@ export function parseStoredProfiles(text: string | null): EnvProfile[] {
       (p): p is { name: string; vars?: unknown } =>
         typeof p === "object" && p !== null && typeof p.name === "string",
     )
-    .map((p) => ({ name: p.name, vars: Array.isArray(p.vars) ? p.vars.filter(isPair) : [] }));
+    .map((p) => ({ name: p.name, vars: Array.isArray(p.vars) ? p.vars.filter(isKeyValue) : [] }));
 }
 
 function readStorage(key: string): string | null {

@@ -6,6 +6,15 @@ import type { Edge, Node } from "@xyflow/react";
 /** One key/value text pair: headers, query parameters, form fields, variables. */
 export type KeyValue = { key: string; value: string };
 
+export function isKeyValue(value: unknown): value is KeyValue {
+  return (
+    typeof value === "object" &&
+    value !== null &&
+    typeof (value as KeyValue).key === "string" &&
+    typeof (value as KeyValue).value === "string"
+  );
+}
+
 /** What one run of `make_request` answers; failed runs are stored in the same shape. */
 export type ResponseOutput = {
   status: number;

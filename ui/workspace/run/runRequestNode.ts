@@ -9,6 +9,7 @@ import {
   DEFAULT_METHOD,
   effectiveRepeatCount,
   isCommandError,
+  isKeyValue,
   isLocked,
   isMethodNode,
   isUrlNode,
@@ -85,12 +86,7 @@ function readFormPairs(body: string): KeyValue[] | null {
     return null;
   }
   if (!Array.isArray(value)) return null;
-  const isPair = (p: unknown): p is KeyValue =>
-    typeof p === "object" &&
-    p !== null &&
-    typeof (p as KeyValue).key === "string" &&
-    typeof (p as KeyValue).value === "string";
-  return value.every(isPair) ? value : null;
+  return value.every(isKeyValue) ? value : null;
 }
 
 /** Builds the expanded request of a request node; throws what the expansion throws. */

@@ -1,0 +1,354 @@
+// Shows what a request node's last run brought back, with a pretty-printing
+// switch, a line diff between results of one run, the node's history and a
+// schema check. It only reads results; what the node shows changes through
+// `setNodeData`.
+import { useState } from "react";
+import type { FlowNode, MethodNodeData, NodeDataPatch, ResponseOutput } from "../records";
+import { useExecutionStore } from "../run/executionStore";
+import { diffLines, prettyBody } from "./diffLines";
+import { checkBodyAgainstSchema, type SchemaError } from "./validateJsonSchema";
+
+export type ResponseViewerProps = {
+  node: FlowNode;
+  setNodeData(nodeId: string, fields: NodeDataPatch): void;
+};
+
+const SCHEMA_HINT =
+  '{"type": "object", "properties": {"id": {"type": "integer"}, "name": {"type": "string"}}, "required": ["id"]}';
+
+const EMPTY_HISTORY: ResponseOutput[] = [];
+
+const toolButton =
+  "rounded-md border border-zinc-200 px-2 py-0.5 text-[11px] font-medium text-zinc-600 hover:bg-zinc-100 " +
+  "dark:border-zinc-700 dark:text-zinc-300 dark:hover:bg-zinc-800";
+const codeBlock =
+  "whitespace-pre-wrap break-words rounded-md bg-zinc-50 p-2 font-mono text-[11px] text-zinc-800 " +
+  "dark:bg-zinc-900 dark:text-zinc-200";
+
+/** The results a node shows: the list of its last run, else its one response. */
+export function shownResults(data: MethodNodeData): ResponseOutput[] {
+  if (Array.isArray(data.responses)) return data.responses;
+  return data.response ? [data.response] : [];
+}
+
+function statusTone(status: number) {
+  if (status >= 200 && status <= 299)
+    return "text-emerald-600 bg-emerald-50 dark:text-emerald-400 dark:bg-emerald-950/40";
+  if (status >= 300 && status <= 399)
+    return "text-amber-600 bg-amber-50 dark:text-amber-400 dark:bg-amber-950/40";
+  if (status >= 400) return "text-red-600 bg-red-50 dark:text-red-400 dark:bg-red-950/40";
+  return "text-zinc-500 bg-zinc-100 dark:text-zinc-400 dark:bg-zinc-800";
+}
+
+function historyTone(status: number) {
+  if (status >= 200 && status <= 299) return "text-emerald-600 dark:text-emerald-400";
+  if (status >= 400) return "text-red-600 dark:text-red-400";
+  return "text-amber-600 dark:text-amber-400";
+}
+
+type SchemaState = {
+  text: string;
+  verdict: SchemaError[] | null;
+  setText(text: string): void;
+  setVerdict(verdict: SchemaError[] | null): void;
+};
+
+function SchemaCheck({ body, schema }: { body: string; schema: SchemaState }) {
+  const { verdict } = schema;
+  return (
+    <details className="group">
+      <summary className="cursor-pointer select-none text-[11px] font-semibold text-zinc-500 dark:text-zinc-400">
+        Validar contra schema
+      </summary>
+      <div className="mt-1.5 flex flex-col gap-1.5">
+        <textarea
+          className="h-24 w-full rounded-md border border-zinc-200 bg-white p-2 font-mono text-[11px] text-zinc-800 outline-none focus:border-emerald-400 dark:border-zinc-700 dark:bg-zinc-900 dark:text-zinc-100"
+          placeholder={SCHEMA_HINT}
+          value={schema.text}
+          onChange={(e) => {
+            schema.setText(e.target.value);
+            schema.setVerdict(null);
+          }}
+        />
+        <div className="flex gap-1.5">
+          <button
+            type="button"
+            className="rounded-md bg-emerald-500 px-2 py-1 text-[11px] font-medium text-white hover:bg-emerald-600"
+            onClick={() => schema.setVerdict(checkBodyAgainstSchema(schema.text, body))}
+          >
+            Validar
+          </button>
+          {verdict && (
+            <button type="button" className={toolButton} onClick={() => schema.setVerdict(null)}>
+              Limpiar
+            </button>
+          )}
+        </div>
+        {verdict &&
+          (verdict.length === 0 ? (
+            <div className="rounded-md bg-emerald-50 p-2 text-[11px] text-emerald-700 dark:bg-emerald-950/40 dark:text-emerald-300">
+              ✓ Schema válido — sin errores
+            </div>
+          ) : (
+            <ul
+              role="list"
+              aria-label="Errores de schema"
+              className="rounded-md bg-red-50 p-2 font-mono text-[11px] text-red-700 dark:bg-red-950/40 dark:text-red-300"
+            >
+              {verdict.map((e, i) => (
+                <li key={i}>{e.path ? e.path + ": " + e.message : e.message}</li>
+              ))}
+            </ul>
+          ))}
+      </div>
+    </details>
+  );
+}
+
+function ResultSection(props: {
+  result: ResponseOutput;
+  index: number;
+  count: number;
+  prettify: boolean;
+  schema: SchemaState;
+}) {
+  const { result, index, count, prettify, schema } = props;
+  const headers = Array.isArray(result.headers) ? result.headers : [];
+  const body = typeof result.body === "string" ? result.body : "";
+  return (
+    <section className="flex flex-col gap-2" aria-label={"Resultado " + (index + 1)}>
+      {count > 1 && (
+        <div className="flex items-center gap-2 text-[10px] text-zinc-400">
+          <div className="h-px flex-1 bg-zinc-200 dark:bg-zinc-800" />
+          {index + 1 + "/" + count}
+          <div className="h-px flex-1 bg-zinc-200 dark:bg-zinc-800" />
+        </div>
+      )}
+      <div
+        data-testid="status-bar"
+        className={
+          "flex items-center gap-2 rounded-md px-2 py-1.5 text-xs " + statusTone(result.status)
+        }
+      >
+        <span className="font-bold">{result.status}</span>
+        <span>{result.statusText}</span>
+        <span className="ml-auto font-mono text-[11px]">{result.durationMs + "ms"}</span>
+      </div>
+      <details>
+        <summary className="cursor-pointer select-none text-[11px] font-semibold text-zinc-500 dark:text-zinc-400">
+          {"Headers (" + headers.length + ")"}
+        </summary>
+        <div className="mt-1 flex flex-col gap-0.5 font-mono text-[11px]">
+          {headers.map((h, i) => (
+            <div key={i} className="break-all">
+              <span className="text-zinc-500 dark:text-zinc-400">{h.key + ":"}</span>{" "}
+              <span className="text-zinc-800 dark:text-zinc-200">{h.value}</span>
+            </div>
+          ))}
+        </div>
+      </details>
+      <div className="flex flex-col gap-1">
+        <div className="text-[11px] font-semibold text-zinc-500 dark:text-zinc-400">Body</div>
+        <pre data-testid="response-body" className={codeBlock}>
+          {prettify ? prettyBody(body) : body}
+        </pre>
+      </div>
+      <SchemaCheck body={body} schema={schema} />
+    </section>
+  );
+}
+
+function DiffView({ results }: { results: ResponseOutput[] }) {
+  const [left, setLeft] = useState(0);
+  const [right, setRight] = useState(0);
+  const bodyAt = (i: number) => prettyBody(results[i]?.body ?? "");
+  const options = results.map((_, i) => (
+    <option key={i} value={i}>
+      {"Respuesta " + (i + 1)}
+    </option>
+  ));
+  const select =
+    "rounded-md border border-zinc-200 bg-white px-1.5 py-0.5 text-xs dark:border-zinc-700 dark:bg-zinc-900";
+  return (
+    <div className="flex flex-col gap-2">
+      <div className="flex items-center gap-2 text-xs text-zinc-500">
+        <select
+          aria-label="Izquierda"
+          className={select}
+          value={left}
+          onChange={(e) => setLeft(Number(e.target.value))}
+        >
+          {options}
+        </select>
+        vs
+        <select
+          aria-label="Derecha"
+          className={select}
+          value={right}
+          onChange={(e) => setRight(Number(e.target.value))}
+        >
+          {options}
+        </select>
+      </div>
+      <div
+        data-testid="diff"
+        className="rounded-md bg-zinc-50 py-1 font-mono text-[11px] dark:bg-zinc-900"
+      >
+        {diffLines(bodyAt(left), bodyAt(right)).map((l, i) => (
+          <div
+            key={i}
+            data-type={l.type}
+            className={
+              "whitespace-pre-wrap break-words px-2 " +
+              (l.type === "added"
+                ? "bg-emerald-100/70 text-emerald-800 dark:bg-emerald-950/50 dark:text-emerald-300"
+                : l.type === "removed"
+                  ? "bg-red-100/70 text-red-800 dark:bg-red-950/50 dark:text-red-300"
+                  : "text-zinc-700 dark:text-zinc-300")
+            }
+          >
+            {(l.type === "added" ? "+" : l.type === "removed" ? "-" : " ") + l.line}
+          </div>
+        ))}
+      </div>
+    </div>
+  );
+}
+
+function HistoryDialog(props: {
+  history: ResponseOutput[];
+  onPick(entry: ResponseOutput): void;
+  onClose(): void;
+}) {
+  const { history, onPick, onClose } = props;
+  return (
+    <div
+      className="fixed inset-0 z-50 flex items-center justify-center bg-black/40"
+      data-testid="history-backdrop"
+      onClick={onClose}
+    >
+      <div
+        role="dialog"
+        aria-modal="true"
+        aria-label="Historial de respuestas"
+        className="flex max-h-[70vh] w-96 flex-col rounded-xl bg-white shadow-2xl dark:bg-zinc-900"
+        onClick={(e) => e.stopPropagation()}
+      >
+        <div className="flex items-center justify-between border-b border-zinc-200 px-4 py-3 dark:border-zinc-800">
+          <h3 className="text-sm font-semibold text-zinc-800 dark:text-zinc-100">
+            Historial de respuestas
+          </h3>
+          <button type="button" aria-label="Cerrar" className={toolButton} onClick={onClose}>
+            ×
+          </button>
+        </div>
+        <ol className="flex flex-col overflow-y-auto p-2">
+          {history
+            .map((entry, i) => ({ entry, number: i + 1 }))
+            .reverse()
+            .map(({ entry, number }) => (
+              <li key={number}>
+                <button
+                  type="button"
+                  className="flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-xs hover:bg-zinc-100 dark:hover:bg-zinc-800"
+                  onClick={() => onPick(entry)}
+                >
+                  <span className={"font-bold " + historyTone(entry.status)}>{entry.status}</span>
+                  <span className="text-zinc-600 dark:text-zinc-300">{entry.statusText}</span>
+                  <span className="font-mono text-[11px] text-zinc-400">
+                    {entry.durationMs + "ms"}
+                  </span>
+                  <span className="ml-auto text-[11px] text-zinc-400">{"#" + number}</span>
+                </button>
+              </li>
+            ))}
+        </ol>
+      </div>
+    </div>
+  );
+}
+
+export function ResponseViewer({ node, setNodeData }: ResponseViewerProps) {
+  const history = useExecutionStore((s) => s.responseHistory[node.id] ?? EMPTY_HISTORY);
+  const [prettify, setPrettify] = useState(false);
+  const [diffMode, setDiffMode] = useState(false);
+  const [historyOpen, setHistoryOpen] = useState(false);
+  const [schemaText, setSchemaText] = useState("");
+  const [verdict, setVerdict] = useState<SchemaError[] | null>(null);
+
+  const results = shownResults(node.data as MethodNodeData);
+  if (results.length === 0) return null;
+  const many = results.length > 1;
+  const schema: SchemaState = { text: schemaText, verdict, setText: setSchemaText, setVerdict };
+
+  return (
+    <div className="flex flex-col gap-3 text-zinc-800 dark:text-zinc-100">
+      <div className="flex items-center gap-1.5">
+        <h3 className="mr-auto text-xs font-semibold">
+          {many ? "Respuestas (" + results.length + ")" : "Respuesta"}
+        </h3>
+        <button type="button" className={toolButton} onClick={() => setPrettify(!prettify)}>
+          {prettify ? "Crudo" : "Prettify"}
+        </button>
+        {many && (
+          <button type="button" className={toolButton} onClick={() => setDiffMode(!diffMode)}>
+            {diffMode ? "Normal" : "Diff"}
+          </button>
+        )}
+        {history.length > 1 && (
+          <button
+            type="button"
+            aria-label="Historial"
+            className={toolButton + " flex items-center gap-1"}
+            onClick={() => setHistoryOpen(true)}
+          >
+            <svg
+              viewBox="0 0 24 24"
+              className="h-3 w-3"
+              fill="none"
+              stroke="currentColor"
+              strokeWidth="2"
+            >
+              <circle cx="12" cy="12" r="9" />
+              <path d="M12 7v5l3 2" />
+            </svg>
+            {history.length}
+          </button>
+        )}
+        <button
+          type="button"
+          className={toolButton}
+          onClick={() => setNodeData(node.id, { response: undefined, responses: undefined })}
+        >
+          Limpiar
+        </button>
+      </div>
+
+      {diffMode && many ? (
+        <DiffView results={results} />
+      ) : (
+        results.map((result, i) => (
+          <ResultSection
+            key={i}
+            result={result}
+            index={i}
+            count={results.length}
+            prettify={prettify}
+            schema={schema}
+          />
+        ))
+      )}
+
+      {historyOpen && (
+        <HistoryDialog
+          history={history}
+          onClose={() => setHistoryOpen(false)}
+          onPick={(entry) => {
+            setNodeData(node.id, { response: entry, responses: undefined });
+            setHistoryOpen(false);
+          }}
+        />
+      )}
+    </div>
+  );
+}
