@@ -1,4 +1,4 @@
-import { act } from "@testing-library/react";
+import { act, renderHook } from "@testing-library/react";
 import { useEnvironmentStore } from "../environments/environmentStore";
 import type {
   FlowEdge,
@@ -11,6 +11,7 @@ import type {
 } from "../records";
 import { useExecutionStore } from "./executionStore";
 import { runRequestNode, type RunContext } from "./runRequestNode";
+import { useRunEngine } from "./useRunEngine";
 
 const ok = (body: string, status = 200): ResponseOutput => ({
   status,
@@ -310,5 +311,17 @@ describe("runRequestNode", () => {
     const history = exec().responseHistory.m;
     expect(history).toHaveLength(20);
     expect([history[0].body, history[19].body]).toEqual(["2", "21"]);
+  });
+});
+
+describe("useRunEngine", () => {
+  it("installs a run over the given canvas and removes it on unmount", async () => {
+    const inputs = fakeBridge([ok("")]);
+    const { ctx } = canvas([urlNode("u", { url: "h/x" }), methodNode("m")], [edge("u", "m")]);
+    const { unmount } = renderHook(() => useRunEngine(ctx.nodes, ctx.edges, ctx.setNodeData));
+    await exec().executeFn!("m");
+    expect(inputs[0].url).toBe("http://h/x");
+    unmount();
+    expect(exec().executeFn).toBeNull();
   });
 });

@@ -1,7 +1,11 @@
 import { act, renderHook } from "@testing-library/react";
 import type { FlowEdge, FlowNode } from "../records";
 import { createUndoStore, useUndoRedo, useUndoStore } from "./undoStore";
-import { handleCanvasKey, type CanvasShortcutOptions } from "./useCanvasShortcuts";
+import {
+  handleCanvasKey,
+  useCanvasShortcuts,
+  type CanvasShortcutOptions,
+} from "./useCanvasShortcuts";
 
 const node = (id: string, locked = false): FlowNode => ({
   id,
@@ -163,5 +167,27 @@ describe("canvas shortcuts", () => {
     const o = setup([node("a")], null);
     handleCanvasKey(press({ key: "Delete" }), o);
     expect(o.deleteNode).not.toHaveBeenCalled();
+  });
+});
+
+describe("useCanvasShortcuts", () => {
+  it("listens on the window while mounted", () => {
+    const undo = vi.fn(() => null);
+    const options = {
+      undo,
+      redo: vi.fn(() => null),
+      setNodes: vi.fn(),
+      setEdges: vi.fn(),
+      nodes: [],
+      edges: [],
+      selectedNode: null,
+      deleteNode: vi.fn(),
+    };
+    const { unmount } = renderHook(() => useCanvasShortcuts(options));
+    window.dispatchEvent(new KeyboardEvent("keydown", { key: "z", ctrlKey: true }));
+    expect(undo).toHaveBeenCalledTimes(1);
+    unmount();
+    window.dispatchEvent(new KeyboardEvent("keydown", { key: "z", ctrlKey: true }));
+    expect(undo).toHaveBeenCalledTimes(1);
   });
 });

@@ -1,0 +1,2 @@
+export * from "./environmentStore";
+export { EnvironmentsPanel } from "./EnvironmentsPanel";

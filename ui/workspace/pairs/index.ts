@@ -1,0 +1,1 @@
+export { PairEditor, type PairEditorProps } from "./PairEditor";

@@ -1,0 +1,2 @@
+export * from "./undoStore";
+export * from "./useCanvasShortcuts";
