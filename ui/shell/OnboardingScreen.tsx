@@ -115,7 +115,7 @@ export function OnboardingScreen({ onDone }: OnboardingScreenProps) {
 
   return (
     <div className="flex min-h-screen flex-col bg-white font-sans text-zinc-900">
-      <div className="flex flex-1 items-center justify-center px-6 py-10 md:px-12 lg:px-24">
+      <div className="flex flex-1 items-center justify-center px-6 py-6 md:px-12 lg:px-24">
         <div className="flex w-full flex-col items-center justify-center gap-8 lg:flex-row lg:gap-16">
           <div key={`media-${index}`} className="aspect-[4/3] w-full max-w-md lg:max-w-lg">
             {slide.media}
@@ -140,14 +140,14 @@ export function OnboardingScreen({ onDone }: OnboardingScreenProps) {
       </div>
 
       <div className="border-t border-zinc-100 px-6 py-5">
-        <div className="mx-auto flex max-w-lg items-center justify-between gap-4">
+        <div className="mx-auto grid max-w-lg grid-cols-[1fr_auto_1fr] items-center gap-4">
           <button
             type="button"
             onClick={back}
             disabled={index === 0}
             aria-hidden={index === 0}
             tabIndex={index === 0 ? -1 : undefined}
-            className={`text-sm font-medium text-zinc-500 transition-colors hover:text-zinc-900 ${
+            className={`justify-self-start text-sm font-medium text-zinc-500 transition-colors hover:text-zinc-900 ${
               index === 0 ? "invisible" : ""
             }`}
           >
@@ -169,7 +169,7 @@ export function OnboardingScreen({ onDone }: OnboardingScreenProps) {
             ))}
           </div>
 
-          <div className="flex items-center gap-4">
+          <div className="flex items-center gap-4 justify-self-end">
             {!last && (
               <button
                 type="button"
