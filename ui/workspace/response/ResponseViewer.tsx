@@ -158,9 +158,14 @@ function ResultSection(props: {
   );
 }
 
-function DiffView({ results }: { results: ResponseOutput[] }) {
-  const [left, setLeft] = useState(0);
-  const [right, setRight] = useState(0);
+function DiffView(props: {
+  results: ResponseOutput[];
+  left: number;
+  right: number;
+  setLeft(i: number): void;
+  setRight(i: number): void;
+}) {
+  const { results, left, right, setLeft, setRight } = props;
   const bodyAt = (i: number) => prettyBody(results[i]?.body ?? "");
   const options = results.map((_, i) => (
     <option key={i} value={i}>
@@ -272,6 +277,9 @@ export function ResponseViewer({ node, setNodeData }: ResponseViewerProps) {
   const history = useExecutionStore((s) => s.responseHistory[node.id] ?? EMPTY_HISTORY);
   const [prettify, setPrettify] = useState(false);
   const [diffMode, setDiffMode] = useState(false);
+  // Kept here so that the choices survive switching between diff and normal view.
+  const [left, setLeft] = useState(0);
+  const [right, setRight] = useState(0);
   const [historyOpen, setHistoryOpen] = useState(false);
   const [schemaText, setSchemaText] = useState("");
   const [verdict, setVerdict] = useState<SchemaError[] | null>(null);
@@ -325,7 +333,13 @@ export function ResponseViewer({ node, setNodeData }: ResponseViewerProps) {
       </div>
 
       {diffMode && many ? (
-        <DiffView results={results} />
+        <DiffView
+          results={results}
+          left={left}
+          right={right}
+          setLeft={setLeft}
+          setRight={setRight}
+        />
       ) : (
         results.map((result, i) => (
           <ResultSection
