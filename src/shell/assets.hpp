@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace varqo::shell {
+
+// One file of the page, stored Brotli-compressed in the executable.
+struct EmbeddedAsset {
+  std::string_view path;  // "/index.html", "/assets/index-abc.js", ...
+  const unsigned char* data;
+  std::size_t size;          // compressed
+  std::size_t decoded_size;  // original
+};
+
+// The table generated at build time from dist/ (see embed_tool.cpp).
+std::span<const EmbeddedAsset> embedded_assets();
+
+// Percent escapes decoded; a malformed escape is kept as it stands.
+std::string percent_decode(std::string_view text);
+
+// The page answers every path: an exact file, the path with ".html", the path
+// with "/index.html", otherwise "/index.html" (the page routes by itself).
+// Nullptr only when the table has no "/index.html" at all.
+const EmbeddedAsset* find_asset(std::span<const EmbeddedAsset> table,
+                                std::string_view request_path);
+
+// Media type by extension; module scripts are refused without a JavaScript type.
+std::string_view media_type(std::string_view path);
+
+std::string brotli_compress(std::string_view bytes);
+// Decodes into a fresh buffer; nothing when the stream is corrupt or its size
+// differs from `decoded_size`.
+std::optional<std::string> brotli_decompress(const unsigned char* data, std::size_t size,
+                                             std::size_t decoded_size);
+inline std::optional<std::string> decode_asset(const EmbeddedAsset& asset) {
+  return brotli_decompress(asset.data, asset.size, asset.decoded_size);
+}
+
+}  // namespace varqo::shell
+
+namespace varqo::shell {
+
+// Also generated at build time: varqo.conf.json as it was when the app was
+// built, and the window's default icon (32x32 PNG; empty when none was built).
+std::string_view embedded_config();
+std::span<const unsigned char> embedded_icon();
+
+}  // namespace varqo::shell

@@ -1,0 +1,355 @@
+// The engine glue: every GTK and WebKitGTK call of the program lives here.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shell/app.hpp"
+#include "shell/bridge.hpp"
+#include "shell/opener.hpp"
+#include "shell/page_scripts.hpp"
+
+namespace varqo::shell {
+
+LaunchOptions take_launch_options(int& argc, char** argv, const std::string& default_dev_url) {
+  LaunchOptions options;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--automation") {
+      options.automation = true;
+    } else if (arg == "--dev-server") {
+      options.dev_url = default_dev_url;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  argv[argc] = nullptr;
+  if (const char* url = std::getenv("VARQO_DEV_URL"); url && *url) options.dev_url = url;
+  return options;
+}
+
+AppBuilder& AppBuilder::link_opener(bool with_link_click_script) {
+  link_click_script_ = with_link_click_script;
+  return *this;
+}
+
+AppBuilder& AppBuilder::invoke_handler(std::function<bool(CommandCall)> handler) {
+  handler_ = std::move(handler);
+  return *this;
+}
+
+namespace {
+
+class MainWindow;
+
+struct Shell {
+  AppContext context;
+  BridgeContext bridge;
+  std::string origin;
+  std::string start_uri;
+  bool automation = false;
+  bool link_click_script = false;
+  WebKitWebContext* web_context = nullptr;
+  std::unique_ptr<MainWindow> main;
+};
+
+// A pending bridge reply: answered once, on the main loop.
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* js;
+  std::string text;
+};
+
+gboolean deliver_reply(gpointer data) {
+  std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(data));
+  JSCValue* value = jsc_value_new_string(pending->js, pending->text.c_str());
+  webkit_script_message_reply_return_value(pending->reply, value);
+  g_object_unref(value);
+  webkit_script_message_reply_unref(pending->reply);
+  g_object_unref(pending->js);
+  return G_SOURCE_REMOVE;
+}
+
+class MainWindow final : public WindowPort {
+ public:
+  MainWindow(Shell& shell, WebKitWebView* view, GtkWidget* window)
+      : shell_(shell), view_(view), window_(window) {}
+
+  std::string label() const override { return shell_.context.config.main_window.label; }
+  std::string current_uri() const override {
+    const char* uri = webkit_web_view_get_uri(view_);
+    return uri ? uri : "";
+  }
+  void set_close_listener(bool listening) override { close_listener_ = listening; }
+  void request_close() override {
+    if (!close_listener_) return destroy();
+    // The page decides: its handler destroys the window unless it prevents
+    // the close. A page without the handler cannot keep the window open.
+    static constexpr char script[] =
+        "(() => { const f = window.__VARQO_ON_CLOSE_REQUESTED__;"
+        " if (typeof f !== 'function') return false; f(); return true; })()";
+    webkit_web_view_evaluate_javascript(view_, script, -1, nullptr, nullptr, nullptr,
+                                        on_close_handler_ran, this);
+  }
+  void destroy() override {
+    // After the reply of the current call has been queued.
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+          auto* self = static_cast<MainWindow*>(data);
+          if (self->window_) gtk_widget_destroy(self->window_);
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
+  void page_committed() { close_listener_ = false; }
+  void window_gone() { window_ = nullptr; }
+
+ private:
+  static void on_close_handler_ran(GObject* source, GAsyncResult* result, gpointer data) {
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    const bool handled = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+    if (value) g_object_unref(value);
+    if (error) g_error_free(error);
+    if (!handled) static_cast<MainWindow*>(data)->destroy();
+  }
+
+  Shell& shell_;
+  WebKitWebView* view_;
+  GtkWidget* window_;
+  bool close_listener_ = false;
+};
+
+void finish_with_status(WebKitURISchemeRequest* request, guint status, const char* reason) {
+  GInputStream* stream = g_memory_input_stream_new();
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, 0);
+  webkit_uri_scheme_response_set_status(response, status, reason);
+  webkit_uri_scheme_response_set_content_type(response, "text/plain");
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (uri_origin(uri ? uri : "") != shell.origin)
+    return finish_with_status(request, 404, "Not Found");
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  const EmbeddedAsset* asset = find_asset(shell.context.assets, path ? path : "/");
+  if (!asset) return finish_with_status(request, 404, "Not Found");
+  auto bytes = decode_asset(*asset);
+  if (!bytes) return finish_with_status(request, 500, "Internal Server Error");
+  if (asset->path == "/index.html")
+    *bytes = with_font_hosts(std::move(*bytes), shell.context.settings);
+
+  const gsize size = bytes->size();
+  GBytes* body = g_bytes_new(bytes->data(), size);
+  bytes.reset();
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  g_bytes_unref(body);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  const std::string type(media_type(asset->path));
+  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  soup_message_headers_append(headers, "Content-Security-Policy", shell.context.csp.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
+                           WebKitScriptMessageReply* reply, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  auto* pending_reply = webkit_script_message_reply_ref(reply);
+  auto* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
+  auto respond = [pending_reply, js, sent = std::make_shared<bool>(false)](std::string text) {
+    if (*sent) return;
+    *sent = true;
+    g_main_context_invoke(nullptr, deliver_reply,
+                          new PendingReply{pending_reply, js, std::move(text)});
+  };
+  if (!shell.main || !jsc_value_is_string(message)) {
+    respond("{\"ok\":false,\"value\":\"Command bridge received a malformed call\"}");
+    return TRUE;
+  }
+  gchar* text = jsc_value_to_string(message);
+  handle_bridge_message(shell.bridge, *shell.main, text ? text : "", respond);
+  g_free(text);
+  return TRUE;
+}
+
+WebKitUserContentManager* make_content_manager(Shell& shell) {
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  const std::string world(bridge_world), handler(bridge_handler);
+  auto add = [&](std::string_view source, const char* world_name,
+                 WebKitUserContentInjectedFrames frames) {
+    const std::string text(source);
+    WebKitUserScript* script =
+        world_name
+            ? webkit_user_script_new_for_world(text.c_str(), frames,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                               world_name, nullptr, nullptr)
+            : webkit_user_script_new(text.c_str(), frames,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+  };
+  // Top frames only: no iframe can reach the bridge.
+  add(bridge_script(), world.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  add(shell.context.main_script, nullptr, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  if (shell.link_click_script)
+    add(link_click_script(), nullptr, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  g_signal_connect(manager, ("script-message-with-reply-received::" + handler).c_str(),
+                   G_CALLBACK(on_bridge_message), &shell);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler.c_str(),
+                                                                         world.c_str());
+  return manager;
+}
+
+WebKitWebView* main_view(Shell& shell);
+
+GtkWidget* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+  return GTK_WIDGET(main_view(*static_cast<Shell*>(data)));
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "Varqo");
+  webkit_application_info_set_version(info, 0, 1, 0);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
+}
+
+WebKitWebView* g_main_view = nullptr;
+WebKitWebView* main_view(Shell&) { return g_main_view; }
+
+void set_default_icon(std::span<const unsigned char> png) {
+  if (png.empty()) return;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (loader && gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader))
+      gtk_window_set_default_icon(pixbuf);
+  }
+  if (loader) g_object_unref(loader);
+}
+
+void create_main_window(Shell& shell) {
+  const auto& config = shell.context.config;
+  const std::string data_dir = std::string(g_get_user_data_dir()) + "/" + config.identifier;
+  const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + config.identifier;
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  shell.web_context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+
+  webkit_web_context_register_uri_scheme(shell.web_context, "varqo", serve_asset, &shell, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(shell.web_context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "varqo");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "varqo");
+  if (shell.automation) {
+    webkit_web_context_set_automation_allowed(shell.web_context, TRUE);
+    g_signal_connect(shell.web_context, "automation-started", G_CALLBACK(on_automation_started),
+                     &shell);
+  }
+
+  WebKitUserContentManager* content = make_content_manager(shell);
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context, "user-content-manager",
+                   content, "is-controlled-by-automation", shell.automation, nullptr));
+  g_object_unref(content);
+  g_main_view = view;
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), config.main_window.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), config.main_window.width,
+                              config.main_window.height);
+  gtk_window_set_resizable(GTK_WINDOW(window), config.main_window.resizable);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  shell.main = std::make_unique<MainWindow>(shell, view, window);
+
+  g_signal_connect(window, "delete-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     static_cast<Shell*>(data)->main->request_close();
+                     return TRUE;
+                   }),
+                   &shell);
+  // Closing the last (only) window ends the process.
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     auto& shell = *static_cast<Shell*>(data);
+                     shell.main->window_gone();
+                     g_main_view = nullptr;
+                     gtk_main_quit();
+                   }),
+                   &shell);
+  // window.close() from the page.
+  g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
+                     static_cast<Shell*>(data)->main->destroy();
+                   }),
+                   &shell);
+  g_signal_connect(view, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                     if (event == WEBKIT_LOAD_COMMITTED)
+                       static_cast<Shell*>(data)->main->page_committed();
+                   }),
+                   &shell);
+
+  webkit_web_view_load_uri(view, shell.start_uri.c_str());
+  gtk_widget_show_all(window);
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+}
+
+}  // namespace
+
+int AppBuilder::run(AppContext context, const LaunchOptions& options, int argc, char** argv) {
+  if (!gtk_init_check(&argc, &argv)) {
+    std::cerr << "error while running application: cannot open the display\n";
+    return 101;
+  }
+  auto shell = std::make_unique<Shell>();
+  shell->context = std::move(context);
+  shell->automation = options.automation;
+  shell->link_click_script = link_click_script_;
+  shell->origin = options.dev_url ? uri_origin(*options.dev_url) : std::string(app_origin);
+  shell->bridge.config = &shell->context.config;
+  shell->bridge.app_origin = shell->origin;
+  shell->bridge.dispatch = handler_;
+  shell->bridge.open_url = open_with_system;
+  set_default_icon(shell->context.icon);
+
+  if (options.dev_url) {
+    // The development server serves the page itself, from its own origin.
+    shell->start_uri = *options.dev_url;
+    shell->context.main_script = main_world_script(shell->context.settings, shell->origin);
+  } else {
+    shell->start_uri = shell->origin + "/" + shell->context.config.main_window.url;
+  }
+  // Window "main" is created once the loop reports that it is ready.
+  g_idle_add(
+      [](gpointer data) -> gboolean {
+        create_main_window(*static_cast<Shell*>(data));
+        return G_SOURCE_REMOVE;
+      },
+      shell.get());
+  gtk_main();
+  // Leaked on purpose: command tasks may still hold references at exit.
+  (void)shell.release();
+  return 0;
+}
+
+}  // namespace varqo::shell

@@ -1,0 +1,134 @@
+#include "shell/page_scripts.hpp"
+
+#include <glib.h>
+
+namespace varqo::shell {
+namespace {
+
+// Strings are the one kind of value that crosses script worlds intact, so
+// every message between the worlds is a JSON string.
+constexpr std::string_view bridge_source = R"JS((() => {
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.varqo;
+  if (!handler) return;
+  const answer = (id, reply) =>
+    document.dispatchEvent(new CustomEvent("__varqo_reply", { detail: JSON.stringify({ id, reply }) }));
+  document.addEventListener("__varqo_call", (event) => {
+    const detail = event.detail;
+    if (typeof detail !== "string") return;
+    let id;
+    try {
+      id = JSON.parse(detail).id;
+    } catch {
+      return;
+    }
+    handler.postMessage(JSON.stringify({ origin: location.origin, call: detail })).then(
+      (reply) => answer(id, String(reply)),
+      (error) => answer(id, JSON.stringify({ ok: false, value: String((error && error.message) || error) })),
+    );
+  });
+})();
+)JS";
+
+constexpr std::string_view ipc_source = R"JS((() => {
+  if (window.__VARQO_IPC__) return;
+  const parse = JSON.parse;
+  const stringify = JSON.stringify;
+  const pending = new Map();
+  let next = 1;
+  document.addEventListener("__varqo_reply", (event) => {
+    if (typeof event.detail !== "string") return;
+    let message, reply;
+    try {
+      message = parse(event.detail);
+    } catch {
+      return;
+    }
+    const entry = pending.get(message.id);
+    if (!entry) return;
+    pending.delete(message.id);
+    try {
+      reply = parse(message.reply);
+    } catch {
+      entry.reject("Command bridge sent a malformed answer");
+      return;
+    }
+    if (reply.ok) entry.resolve(reply.value);
+    else entry.reject(reply.value);
+  });
+  const invoke = (name, args) =>
+    new Promise((resolve, reject) => {
+      const id = next++;
+      let payload;
+      try {
+        payload = stringify({ id, name: String(name), args: stringify(args === undefined ? {} : args) });
+      } catch (error) {
+        reject("invalid args for command `" + String(name) + "`: " + String(error));
+        return;
+      }
+      pending.set(id, { resolve, reject });
+      document.dispatchEvent(new CustomEvent("__varqo_call", { detail: payload }));
+    });
+  Object.defineProperty(window, "__VARQO_IPC__", { value: Object.freeze({ invoke }) });
+
+})();
+)JS";
+
+// Link opener: new-window links with an outside scheme open in the system's
+// handler. Listens on window so that page handlers run (and may cancel) first.
+constexpr std::string_view link_click_source = R"JS((() => {
+  window.addEventListener("click", (event) => {
+    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
+    const anchor = event
+      .composedPath()
+      .find((node) => node instanceof Element && node.tagName === "A" && node.hasAttribute("href"));
+    if (!anchor || !anchor.href) return;
+    if (anchor.target !== "_blank" && !event.ctrlKey && !event.shiftKey) return;
+    let url;
+    try {
+      url = new URL(anchor.href);
+    } catch {
+      return;
+    }
+    if (!["http:", "https:", "mailto:", "tel:"].includes(url.protocol)) return;
+    event.preventDefault();
+    if (window.__VARQO_IPC__)
+      window.__VARQO_IPC__.invoke("plugin:opener|open_url", { url: url.href }).catch(() => {});
+  });
+})();
+)JS";
+
+}  // namespace
+
+std::string_view link_click_script() { return link_click_source; }
+
+std::string_view bridge_script() { return bridge_source; }
+
+std::string main_world_script(const InstallationSettings& settings, std::string_view app_origin) {
+  // ASCII-only JSON is also a valid JavaScript literal (no U+2028 pitfalls).
+  const auto literal = [](const nlohmann::json& value) {
+    return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  };
+  std::string script(ipc_source);
+  script += "if (location.protocol + \"//\" + location.host === ";
+  script += literal(std::string(app_origin));
+  script += ") Object.defineProperty(window, \"__VARQO_SETTINGS__\", { value: Object.freeze(";
+  script += literal(page_settings(settings));
+  script += ") });\n";
+  return script;
+}
+
+std::string sha256_base64(std::string_view text) {
+  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+  g_checksum_update(checksum, reinterpret_cast<const guchar*>(text.data()),
+                    static_cast<gssize>(text.size()));
+  guint8 digest[32];
+  gsize length = sizeof digest;
+  g_checksum_get_digest(checksum, digest, &length);
+  g_checksum_free(checksum);
+  gchar* encoded = g_base64_encode(digest, length);
+  std::string out(encoded);
+  g_free(encoded);
+  return out;
+}
+
+}  // namespace varqo::shell

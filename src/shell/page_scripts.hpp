@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "shell/settings.hpp"
+
+namespace varqo::shell {
+
+// Name of the isolated script world that owns the native message handler.
+inline constexpr std::string_view bridge_world = "varqo-bridge";
+// Name of the message handler inside that world.
+inline constexpr std::string_view bridge_handler = "varqo";
+
+// Runs in the isolated world of every top frame: relays calls between the
+// page's main world (JSON strings on DOM events) and the native handler.
+std::string_view bridge_script();
+
+// Runs in the main world of every top frame at document start: defines
+// window.__VARQO_IPC__ and, only on pages of `app_origin`,
+// window.__VARQO_SETTINGS__.
+std::string main_world_script(const InstallationSettings& settings, std::string_view app_origin);
+
+// The link opener's click handler, injected into every frame.
+std::string_view link_click_script();
+
+// "sha256-" source value of a script: base64 of its SHA-256 digest.
+std::string sha256_base64(std::string_view text);
+
+}  // namespace varqo::shell

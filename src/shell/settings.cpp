@@ -1,0 +1,122 @@
+#include "shell/settings.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <boost/url/parse.hpp>
+
+namespace varqo::shell {
+namespace {
+
+using Member = std::string InstallationSettings::*;
+
+struct Key {
+  std::string_view name;
+  Member member;
+  bool url;  // must be an http(s) address
+};
+
+constexpr Key keys[] = {
+    {"backendEndpoint", &InstallationSettings::backendEndpoint, true},
+    {"backendProject", &InstallationSettings::backendProject, false},
+    {"githubClientId", &InstallationSettings::githubClientId, false},
+    {"githubClientSecret", &InstallationSettings::githubClientSecret, false},
+    {"googleClientId", &InstallationSettings::googleClientId, false},
+    {"googleClientSecret", &InstallationSettings::googleClientSecret, false},
+    {"passwordPrefix", &InstallationSettings::passwordPrefix, false},
+    {"passwordFallback", &InstallationSettings::passwordFallback, false},
+    {"passwordSuffix", &InstallationSettings::passwordSuffix, false},
+    {"backendConsoleBase", &InstallationSettings::backendConsoleBase, true},
+    {"githubWebBase", &InstallationSettings::githubWebBase, true},
+    {"githubApiBase", &InstallationSettings::githubApiBase, true},
+    {"githubRawBase", &InstallationSettings::githubRawBase, true},
+    {"googleAuthBase", &InstallationSettings::googleAuthBase, true},
+    {"googleTokenBase", &InstallationSettings::googleTokenBase, true},
+    {"googleApiBase", &InstallationSettings::googleApiBase, true},
+    {"geminiApiBase", &InstallationSettings::geminiApiBase, true},
+    {"openaiApiBase", &InstallationSettings::openaiApiBase, true},
+    {"fontCssBase", &InstallationSettings::fontCssBase, true},
+    {"fontFileBase", &InstallationSettings::fontFileBase, true},
+};
+
+constexpr std::string_view default_font_css = "https://fonts.googleapis.com";
+constexpr std::string_view default_font_file = "https://fonts.gstatic.com";
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  if (from == to) return;
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+std::string url_origin(std::string_view url) {
+  auto parsed = boost::urls::parse_absolute_uri(url);
+  if (!parsed) return {};
+  const auto scheme = parsed->scheme();
+  if ((scheme != "http" && scheme != "https") || parsed->encoded_host().empty()) return {};
+  std::string origin = std::string(scheme) + "://" + std::string(parsed->encoded_host());
+  if (parsed->has_port()) origin += ":" + std::string(parsed->port());
+  return origin;
+}
+
+SettingsResult parse_installation_settings(std::string_view text) {
+  const auto root = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (root.is_discarded()) return std::string("the file is not valid JSON");
+  if (!root.is_object()) return std::string("the file must hold a JSON object");
+  InstallationSettings settings;
+  for (const auto& key : keys) {
+    const auto found = root.find(key.name);
+    if (found == root.end()) return "missing setting `" + std::string(key.name) + "`";
+    if (!found->is_string()) return "setting `" + std::string(key.name) + "` must be a string";
+    std::string value = found->get<std::string>();
+    if (key.url && url_origin(value).empty())
+      return "setting `" + std::string(key.name) + "` must be an http or https address";
+    settings.*key.member = std::move(value);
+  }
+  return settings;
+}
+
+std::string installation_settings_path() {
+  if (const char* path = std::getenv("VARQO_SETTINGS_FILE"); path && *path) return path;
+  std::error_code error;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "varqo-settings.json";
+  return (exe.parent_path() / "varqo-settings.json").string();
+}
+
+SettingsResult read_installation_settings(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return "unable to read installation settings " + path + ": " + std::strerror(errno);
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad()) return "unable to read installation settings " + path;
+  auto result = parse_installation_settings(text.str());
+  if (auto* error = std::get_if<std::string>(&result))
+    return "invalid installation settings " + path + ": " + *error;
+  return result;
+}
+
+nlohmann::json page_settings(const InstallationSettings& s) {
+  return {
+      {"backendEndpoint", s.backendEndpoint}, {"backendProject", s.backendProject},
+      {"githubClientId", s.githubClientId},   {"githubClientSecret", s.githubClientSecret},
+      {"googleClientId", s.googleClientId},   {"googleClientSecret", s.googleClientSecret},
+      {"passwordPrefix", s.passwordPrefix},   {"passwordFallback", s.passwordFallback},
+      {"passwordSuffix", s.passwordSuffix},   {"githubApiBase", s.githubApiBase},
+      {"githubRawBase", s.githubRawBase},     {"geminiApiBase", s.geminiApiBase},
+      {"openaiApiBase", s.openaiApiBase},
+  };
+}
+
+std::string with_font_hosts(std::string html, const InstallationSettings& settings) {
+  replace_all(html, default_font_css, url_origin(settings.fontCssBase));
+  replace_all(html, default_font_file, url_origin(settings.fontFileBase));
+  return html;
+}
+
+}  // namespace varqo::shell
