@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <variant>
+
+#include "shell/app_config.hpp"
+#include "shell/assets.hpp"
+#include "shell/page_scripts.hpp"
+#include "shell/settings.hpp"
+
+namespace varqo::shell {
+namespace {
+
+nlohmann::json shipped_settings() {
+  std::ifstream file(VARQO_SOURCE_DIR "/varqo-settings.json");
+  return nlohmann::json::parse(file);
+}
+
+InstallationSettings parse_ok(const nlohmann::json& value) {
+  auto result = parse_installation_settings(value.dump());
+  if (auto* error = std::get_if<std::string>(&result)) ADD_FAILURE() << *error;
+  return std::get<InstallationSettings>(result);
+}
+
+AppConfig shipped_config() {
+  auto result = parse_app_config(embedded_config());
+  if (auto* error = std::get_if<std::string>(&result)) ADD_FAILURE() << *error;
+  return std::get<AppConfig>(result);
+}
+
+TEST(InstallationSettings, ShippedFileNamesTheRealServicesAndNoSecrets) {
+  const auto settings = parse_ok(shipped_settings());
+  EXPECT_EQ(settings.backendEndpoint, "https://cloud.appwrite.io/v1");
+  EXPECT_EQ(settings.githubClientSecret, "");
+  EXPECT_EQ(settings.googleClientSecret, "");
+}
+
+TEST(InstallationSettings, RefusalsNameTheKeyButNeverTheValue) {
+  const auto with = [](const char* key, nlohmann::json value) {
+    auto settings = shipped_settings();
+    if (value.is_discarded())
+      settings.erase(key);
+    else
+      settings[key] = value;
+    return settings.dump();
+  };
+  const struct {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"{", "the file is not valid JSON"},
+      {"", "the file is not valid JSON"},
+      {"[]", "the file must hold a JSON object"},
+      {with("backendProject", nlohmann::json::value_t::discarded),
+       "missing setting `backendProject`"},
+      {with("githubClientSecret", 12345), "setting `githubClientSecret` must be a string"},
+      {with("fontCssBase", "ftp://fonts.example"),
+       "setting `fontCssBase` must be an http or https address"},
+      {with("backendEndpoint", "not a url"),
+       "setting `backendEndpoint` must be an http or https address"},
+  };
+  for (const auto& c : cases) {
+    auto result = parse_installation_settings(c.text);
+    ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.text;
+    EXPECT_EQ(std::get<std::string>(result), c.error);
+    EXPECT_EQ(std::get<std::string>(result).find("12345"), std::string::npos);
+  }
+}
+
+TEST(InstallationSettings, FileErrorsNameThePath) {
+  auto missing = read_installation_settings("/nonexistent/varqo-settings.json");
+  ASSERT_TRUE(std::holds_alternative<std::string>(missing));
+  EXPECT_EQ(std::get<std::string>(missing),
+            "unable to read installation settings /nonexistent/varqo-settings.json: No such file "
+            "or directory");
+
+  const std::string path = testing::TempDir() + "/broken-settings.json";
+  std::ofstream(path) << "{\"backendEndpoint\": ";
+  auto broken = read_installation_settings(path);
+  ASSERT_TRUE(std::holds_alternative<std::string>(broken));
+  EXPECT_EQ(std::get<std::string>(broken),
+            "invalid installation settings " + path + ": the file is not valid JSON");
+}
+
+TEST(InstallationSettings, PathComesFromTheEnvironmentFirst) {
+  setenv("VARQO_SETTINGS_FILE", "/tmp/elsewhere.json", 1);
+  EXPECT_EQ(installation_settings_path(), "/tmp/elsewhere.json");
+  unsetenv("VARQO_SETTINGS_FILE");
+  EXPECT_TRUE(installation_settings_path().ends_with("/varqo-settings.json"));
+}
+
+TEST(InstallationSettings, OriginsOfAddresses) {
+  EXPECT_EQ(url_origin("https://cloud.appwrite.io/v1"), "https://cloud.appwrite.io");
+  EXPECT_EQ(url_origin("http://127.0.0.1:4321/base/"), "http://127.0.0.1:4321");
+  EXPECT_EQ(url_origin("varqo://app/"), "");
+  EXPECT_EQ(url_origin("/relative"), "");
+}
+
+TEST(InstallationSettings, FontHostsAreSubstitutedInThePage) {
+  auto json = shipped_settings();
+  const std::string html =
+      "<link href=\"https://fonts.googleapis.com\"><link href=\"https://fonts.gstatic.com\" "
+      "crossorigin><link href=\"https://fonts.googleapis.com/css2?family=Geist\">";
+  EXPECT_EQ(with_font_hosts(html, parse_ok(json)), html);
+  json["fontCssBase"] = "http://127.0.0.1:5001";
+  json["fontFileBase"] = "http://127.0.0.1:5002/files";
+  EXPECT_EQ(with_font_hosts(html, parse_ok(json)),
+            "<link href=\"http://127.0.0.1:5001\"><link href=\"http://127.0.0.1:5002\" "
+            "crossorigin><link href=\"http://127.0.0.1:5001/css2?family=Geist\">");
+}
+
+TEST(SecurityPolicy, SixDirectivesInOrderThenTheShellScript) {
+  EXPECT_EQ(build_csp(shipped_config(), parse_ok(shipped_settings()), "HASH"),
+            "default-src 'self'; "
+            "style-src 'self' 'unsafe-inline' https://fonts.googleapis.com; "
+            "font-src 'self' https://fonts.gstatic.com; "
+            "img-src 'self' data: https:; "
+            "connect-src 'self' https://cloud.appwrite.io https://api.github.com "
+            "https://raw.githubusercontent.com https://generativelanguage.googleapis.com "
+            "https://api.openai.com https://oauth2.googleapis.com https://www.googleapis.com "
+            "http://127.0.0.1:*; "
+            "frame-src 'self' https://cloud.appwrite.io; "
+            "script-src 'self' 'sha256-HASH'");
+}
+
+TEST(SecurityPolicy, HostsFollowTheSettings) {
+  auto json = shipped_settings();
+  json["backendEndpoint"] = "http://127.0.0.1:7001/v1";
+  json["githubApiBase"] = "http://127.0.0.1:7002";
+  json["fontFileBase"] = "http://127.0.0.1:7003/";
+  const auto csp = build_csp(shipped_config(), parse_ok(json), "x");
+  EXPECT_NE(csp.find("connect-src 'self' http://127.0.0.1:7001 http://127.0.0.1:7002 "),
+            std::string::npos)
+      << csp;
+  EXPECT_NE(csp.find("font-src 'self' http://127.0.0.1:7003;"), std::string::npos) << csp;
+}
+
+TEST(SecurityPolicy, ScriptHashIsTheBase64Sha256OfTheScript) {
+  // Known vector: SHA-256("abc").
+  EXPECT_EQ(sha256_base64("abc"), "ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0=");
+  const auto settings = parse_ok(shipped_settings());
+  const auto script = main_world_script(settings, "varqo://app");
+  EXPECT_NE(script.find("__VARQO_IPC__"), std::string::npos);
+  EXPECT_NE(script.find("\"backendEndpoint\":\"https://cloud.appwrite.io/v1\""), std::string::npos);
+}
+
+TEST(AppConfig, MainWindowAndGrants) {
+  const auto config = shipped_config();
+  EXPECT_EQ(config.product_name, "Varqo");
+  EXPECT_EQ(config.version, "0.1.0");
+  EXPECT_EQ(config.identifier, "com.varqo.app");
+  EXPECT_EQ(config.main_window.title, "Varqo");
+  EXPECT_EQ(config.main_window.width, 1000);
+  EXPECT_EQ(config.main_window.height, 650);
+  const auto& main = config.allowed_commands.at("main");
+  for (const char* name :
+       {"plugin:event|listen", "plugin:event|unlisten", "plugin:window|close",
+        "plugin:window|destroy", "plugin:opener|open_url", "plugin:credentials|read",
+        "plugin:credentials|write", "plugin:credentials|delete"})
+    EXPECT_TRUE(main.contains(name)) << name;
+  EXPECT_FALSE(main.contains("plugin:window|set_title"));
+  EXPECT_EQ(config.allowed_commands.size(), 1u);
+}
+
+TEST(AppConfig, OpenerScope) {
+  const auto config = shipped_config();
+  for (const char* url : {"https://reactflow.dev", "http://x", "mailto:a@b.c", "tel:+123"})
+    EXPECT_TRUE(opener_allows(config, url)) << url;
+  for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "https://", "ftp://x",
+                          "HTTPS://upper", "smb://host/share"})
+    EXPECT_FALSE(opener_allows(config, url)) << url;
+}
+
+}  // namespace
+}  // namespace varqo::shell
