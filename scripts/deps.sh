@@ -9,7 +9,7 @@ packages=(
   libwebkit2gtk-4.1-dev libboost1.81-dev libboost-url1.81-dev libcurl4-openssl-dev
   nlohmann-json3-dev libbrotli-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  gnome-keyring dbus dbus-x11 xvfb xauth x11-utils webkit2gtk-driver xdotool
+  gnome-keyring libsecret-tools dbus dbus-x11 xvfb xauth x11-utils webkit2gtk-driver xdotool
   ca-certificates curl
 )
 

@@ -1,0 +1,234 @@
+// End-to-end harness: starts WebKitWebDriver and the real app under the
+// current X display, fake outside services on 127.0.0.1, and helpers that
+// read like what the user does. Every test gets a fresh app process.
+import { spawn, execFile } from "node:child_process";
+import { mkdtempSync, writeFileSync, mkdirSync, readFileSync } from "node:fs";
+import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { test } from "node:test";
+import { Builder, By, until } from "selenium-webdriver";
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const root = resolve(here, "../..");
+export const binary = process.env.VARQO_BINARY ?? join(root, "build/varqo");
+const artifacts = join(here, "artifacts");
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** Polls `probe` until it answers something truthy; fails with `what` after `timeout` ms. */
+export async function waitFor(probe, what, timeout = 15000) {
+  const end = Date.now() + timeout;
+  let last;
+  while (Date.now() < end) {
+    try {
+      const value = await probe();
+      if (value) return value;
+    } catch (error) {
+      last = error;
+    }
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ""}`);
+}
+
+/**
+ * A fake outside service on 127.0.0.1: records every request, answers with
+ * CORS "*" so the page may read it, and serves `routes` (path -> body or
+ * handler). `hits` lists the paths asked for.
+ */
+export async function fakeService(routes = {}) {
+  const hits = [];
+  const server = createServer((req, res) => {
+    hits.push(req.url);
+    res.setHeader("Access-Control-Allow-Origin", "*");
+    const route = routes[req.url.split("?")[0]];
+    if (typeof route === "function") return route(req, res);
+    if (route === undefined) {
+      res.writeHead(404, { "content-type": "text/plain" });
+      return res.end("not found");
+    }
+    res.writeHead(200, { "content-type": route.type ?? "text/plain" });
+    res.end(route.body ?? route);
+  });
+  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  const { port } = server.address();
+  return {
+    port,
+    url: `http://127.0.0.1:${port}`,
+    hits,
+    close: () => new Promise((r) => server.close(r)),
+  };
+}
+
+/** Installation settings whose every outside address is the loopback fake `base`. */
+export function writeSettings(base, overrides = {}) {
+  const settings = {
+    backendEndpoint: `${base}/v1`,
+    backendProject: "0123456789abcdef0123",
+    githubClientId: "",
+    githubClientSecret: "",
+    googleClientId: "",
+    googleClientSecret: "",
+    passwordPrefix: "",
+    passwordFallback: "",
+    passwordSuffix: "",
+    backendConsoleBase: base,
+    githubWebBase: base,
+    githubApiBase: base,
+    githubRawBase: base,
+    googleAuthBase: base,
+    googleTokenBase: base,
+    googleApiBase: base,
+    geminiApiBase: base,
+    openaiApiBase: base,
+    fontCssBase: base,
+    fontFileBase: base,
+    ...overrides,
+  };
+  const dir = mkdtempSync(join(tmpdir(), "varqo-settings-"));
+  const file = join(dir, "varqo-settings.json");
+  writeFileSync(file, JSON.stringify(settings, null, 2));
+  return file;
+}
+
+async function freePort() {
+  const server = createServer();
+  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  const { port } = server.address();
+  await new Promise((r) => server.close(r));
+  return port;
+}
+
+/** The backend fake every app run talks to: no session, empty font sheet. */
+export async function fakeBackend() {
+  return fakeService({
+    "/v1/account": (req, res) => {
+      res.writeHead(401, { "content-type": "application/json" });
+      res.end(
+        JSON.stringify({ message: "User (role: guests) missing scope (account)", code: 401 }),
+      );
+    },
+    "/css2": { body: "", type: "text/css" },
+  });
+}
+
+/**
+ * Starts the app through WebKitWebDriver. Answers { driver, backend, quit,
+ * ... } with helpers; `env` is added to the app's environment.
+ */
+export async function launchApp({ env = {}, settings } = {}) {
+  const backend = await fakeBackend();
+  const settingsFile = settings ?? writeSettings(backend.url);
+  const port = await freePort();
+  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    env: { ...process.env, VARQO_SETTINGS_FILE: settingsFile, ...env },
+    stdio: ["ignore", "ignore", "pipe"],
+  });
+  let driverLog = "";
+  driverProcess.stderr.on("data", (d) => (driverLog += d));
+  await waitFor(
+    async () => (await fetch(`http://127.0.0.1:${port}/status`)).ok,
+    "WebKitWebDriver to listen",
+  );
+  const capabilities = {
+    browserName: "Varqo",
+    "webkitgtk:browserOptions": { binary, args: ["--automation"] },
+  };
+  let driver;
+  try {
+    driver = await new Builder()
+      .usingServer(`http://127.0.0.1:${port}`)
+      .withCapabilities(capabilities)
+      .build();
+  } catch (error) {
+    driverProcess.kill();
+    await backend.close();
+    throw new Error(`could not start the app: ${error.message}\n${driverLog}`);
+  }
+  const app = {
+    driver,
+    backend,
+    settingsFile,
+    /** Waits until the page's frame has rendered something into #root. */
+    async ready() {
+      await driver.wait(until.elementLocated(By.css("#root > *")), 15000);
+    },
+    /** Calls the page bridge from the current page; answers {ok, value}. */
+    invoke(name, args = {}) {
+      return driver.executeAsyncScript(
+        `const [name, args, done] = arguments;
+         if (!window.__VARQO_IPC__) return done({ ok: false, value: "no bridge" });
+         window.__VARQO_IPC__.invoke(name, args).then(
+           (value) => done({ ok: true, value: value ?? null }),
+           (value) => done({ ok: false, value }));`,
+        name,
+        args,
+      );
+    },
+    /** Runs `fetch(url)` in the page; answers the status or "blocked". */
+    fetchFromPage(url) {
+      return driver.executeAsyncScript(
+        `const [url, done] = arguments;
+         fetch(url).then((r) => r.text().then((body) => done({ status: r.status, type: r.headers.get("content-type"), body })),
+                         () => done("blocked"));`,
+        url,
+      );
+    },
+    text: () => driver.findElement(By.css("body")).getText(),
+    async screenshot(name) {
+      mkdirSync(artifacts, { recursive: true });
+      const png = await driver.takeScreenshot();
+      writeFileSync(join(artifacts, `${name.replace(/[^\w.-]+/g, "_")}.png`), png, "base64");
+    },
+    async quit() {
+      try {
+        await driver.quit();
+      } catch {
+        // The app may already have ended (window closed).
+      }
+      driverProcess.kill();
+      await backend.close();
+    },
+  };
+  return app;
+}
+
+/** A test that gets a fresh app and leaves a screenshot behind when it fails. */
+export function appTest(name, body, options = {}) {
+  test(name, { timeout: 90000 }, async () => {
+    const app = await launchApp(options);
+    try {
+      await body(app);
+    } catch (error) {
+      await app.screenshot(name).catch(() => {});
+      throw error;
+    } finally {
+      await app.quit();
+    }
+  });
+}
+
+/** Runs the executable directly (no driver); answers { code, stderr }. */
+export function runBinary(env) {
+  return new Promise((done) => {
+    execFile(
+      binary,
+      [],
+      { env: { ...process.env, ...env }, timeout: 20000 },
+      (error, _out, stderr) => done({ code: error ? error.code : 0, stderr }),
+    );
+  });
+}
+
+/** Reads a credential of this app from the Secret Service, as another process would. */
+export function secretToolLookup(name) {
+  return new Promise((done) => {
+    execFile("secret-tool", ["lookup", "name", name], (error, stdout) =>
+      done(error ? null : stdout),
+    );
+  });
+}
+
+export { By, until, readFileSync };

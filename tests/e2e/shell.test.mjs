@@ -1,0 +1,190 @@
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import {
+  appTest,
+  By,
+  fakeService,
+  launchApp,
+  runBinary,
+  secretToolLookup,
+  sleep,
+  until,
+  waitFor,
+  writeSettings,
+} from "./harness.mjs";
+
+appTest("the window opens at 1000x650 titled Varqo and shows the onboarding", async (app) => {
+  const { driver } = app;
+  await app.ready();
+  assert.equal(await driver.getTitle(), "Varqo");
+  const size = await driver.executeScript("return [window.innerWidth, window.innerHeight]");
+  assert.deepEqual(size, [1000, 650]);
+  await driver.wait(until.elementLocated(By.xpath("//*[text()='01']")), 10000);
+  assert.match(await app.text(), /Visual API Builder/);
+  const settings = await driver.executeScript("return window.__VARQO_SETTINGS__");
+  assert.equal(settings.backendEndpoint, `${app.backend.url}/v1`);
+  assert.equal(settings.githubApiBase, app.backend.url);
+  // Fonts come from the configured (loopback) host, never the real service.
+  await waitFor(() => app.backend.hits.some((h) => h.startsWith("/css2?")), "the font sheet");
+});
+
+appTest("a page outside the app origin cannot run commands", async (app) => {
+  const { driver } = app;
+  const target = await fakeService({ "/": "target" });
+  const outside = await fakeService({
+    "/page": { body: "<!doctype html><title>outside</title><p>outside</p>", type: "text/html" },
+  });
+  try {
+    await app.ready();
+    await driver.get(`${outside.url}/page`);
+    await waitFor(async () => (await driver.getTitle()) === "outside", "the outside page");
+    const input = { url: `${target.url}/`, method: "GET", headers: [] };
+    for (const [name, args] of [
+      ["make_request", { input }],
+      ["plugin:credentials|read", { name: "varqo-ai-key" }],
+      ["plugin:window|destroy", {}],
+    ]) {
+      assert.deepEqual(await app.invoke(name, args), {
+        ok: false,
+        value: `Command ${name} not allowed by ACL`,
+      });
+    }
+    await sleep(300);
+    assert.deepEqual(target.hits, [], "nothing ran");
+    // Settings (client secrets among them) are only given to the app's own page.
+    assert.equal(
+      await driver.executeScript("return typeof window.__VARQO_SETTINGS__"),
+      "undefined",
+    );
+  } finally {
+    await target.close();
+    await outside.close();
+  }
+});
+
+appTest("unknown paths serve the page and the policy limits connections", async (app) => {
+  const { driver } = app;
+  const open = await fakeService({ "/ping": "pong" });
+  try {
+    await app.ready();
+    const missing = await app.fetchFromPage("/missing");
+    assert.equal(missing.status, 200);
+    assert.equal(missing.type, "text/html");
+    assert.match(missing.body, /<div id="root">/);
+
+    // Any port of 127.0.0.1 is admitted; another host (even on loopback) is not.
+    const allowed = await app.fetchFromPage(`${open.url}/ping`);
+    assert.equal(allowed.body, "pong");
+    assert.equal(await app.fetchFromPage(`http://localhost:${open.port}/ping`), "blocked");
+    assert.deepEqual(open.hits, ["/ping"]);
+
+    await driver.get("varqo://app/missing");
+    await app.ready();
+    assert.equal(await driver.getTitle(), "Varqo");
+  } finally {
+    await open.close();
+  }
+});
+
+appTest("credentials written by the page live in the Secret Service only", async (app) => {
+  const { driver } = app;
+  await app.ready();
+  const name = `varqo-e2e-${process.pid}`;
+  assert.deepEqual(await app.invoke("plugin:credentials|read", { name }), {
+    ok: true,
+    value: null,
+  });
+  assert.deepEqual(await app.invoke("plugin:credentials|write", { name, value: "sk-e2e-secret" }), {
+    ok: true,
+    value: null,
+  });
+  assert.equal(await secretToolLookup(name), "sk-e2e-secret");
+  assert.deepEqual(await app.invoke("plugin:credentials|read", { name }), {
+    ok: true,
+    value: "sk-e2e-secret",
+  });
+  const stored = await driver.executeScript("return JSON.stringify(Object.entries(localStorage))");
+  assert.ok(!stored.includes("sk-e2e-secret"), "never in local storage");
+  assert.deepEqual(await app.invoke("plugin:credentials|delete", { name }), {
+    ok: true,
+    value: null,
+  });
+  assert.equal(await secretToolLookup(name), null);
+});
+
+appTest("closing with no close listener closes the window at once", async (app) => {
+  const { driver } = app;
+  await app.ready();
+  await app.invoke("plugin:window|close");
+  await waitFor(async () => {
+    try {
+      await driver.getTitle();
+      return false;
+    } catch {
+      return true;
+    }
+  }, "the window to close");
+});
+
+appTest("a close listener keeps the window open and hears the request", async (app) => {
+  const { driver } = app;
+  await app.ready();
+  await driver.executeScript(
+    "window.__VARQO_ON_CLOSE_REQUESTED__ = () => { window.__asked = (window.__asked || 0) + 1; };",
+  );
+  assert.equal((await app.invoke("plugin:event|listen", { event: "close-requested" })).ok, true);
+  await app.invoke("plugin:window|close");
+  await waitFor(
+    () => driver.executeScript("return window.__asked === 1"),
+    "the page's close handler",
+  );
+  assert.equal(await driver.getTitle(), "Varqo");
+  // A reload forgets the listener: the next close request closes.
+  await driver.navigate().refresh();
+  await app.ready();
+  await app.invoke("plugin:window|close");
+  await waitFor(
+    () =>
+      driver.getTitle().then(
+        () => false,
+        () => true,
+      ),
+    "the window to close",
+  );
+});
+
+test("local storage survives a restart", { timeout: 90000 }, async () => {
+  const first = await launchApp();
+  try {
+    await first.ready();
+    await first.driver.executeScript("localStorage.setItem('varqo-theme', 'dark')");
+  } finally {
+    await first.quit();
+  }
+  const second = await launchApp();
+  try {
+    await second.ready();
+    assert.equal(
+      await second.driver.executeScript("return localStorage.getItem('varqo-theme')"),
+      "dark",
+    );
+    await second.driver.executeScript("localStorage.removeItem('varqo-theme')");
+  } finally {
+    await second.quit();
+  }
+});
+
+test("start-up failures go to stderr with exit status 101", async () => {
+  const missing = await runBinary({ VARQO_SETTINGS_FILE: "/nonexistent/varqo-settings.json" });
+  assert.equal(missing.code, 101);
+  assert.match(
+    missing.stderr,
+    /unable to read installation settings \/nonexistent\/varqo-settings.json/,
+  );
+  assert.match(missing.stderr, /the generated application context failed during its creation/);
+
+  const badUrl = writeSettings("http://127.0.0.1:1", { openaiApiBase: "not-an-address" });
+  const invalid = await runBinary({ VARQO_SETTINGS_FILE: badUrl });
+  assert.equal(invalid.code, 101);
+  assert.match(invalid.stderr, /setting `openaiApiBase` must be an http or https address/);
+});
