@@ -11,6 +11,8 @@
 #include "lib/command_args.hpp"
 #include "lib/command_error.hpp"
 #include "lib/json_write.hpp"
+#include "lib/make_request.hpp"
+#include "lib/request_records.hpp"
 #include "lib/runtime.hpp"
 
 namespace varqo {
@@ -38,7 +40,11 @@ Reply not_implemented(std::string_view name) {
 }
 
 awaitable<Reply> make_request_command(CommandCall& call, const ManagedState&) {
-  co_return not_implemented(call.name);
+  RequestInput input;
+  if (auto refusal = decode_arg(call, "input", input,
+                                [](const json::Value& v, RequestInput& out) { return read(v, out); }))
+    co_return refused(*refusal);
+  co_return answer(co_await make_request(std::move(input)));
 }
 
 awaitable<Reply> start_mock_server_command(CommandCall& call, const ManagedState&) {

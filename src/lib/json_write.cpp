@@ -157,6 +157,39 @@ void write(std::string& out, const Value& value) {
   }
 }
 
+std::string utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const std::size_t start = i;
+    while (i < bytes.size() && at(i) < 0x80) ++i;
+    out.append(bytes.substr(start, i - start));
+    if (i == bytes.size()) break;
+    const unsigned char lead = at(i);
+    // Expected length and the range the second byte must fall in.
+    std::size_t need = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) need = 2;
+    else if (lead == 0xE0) need = 3, low = 0xA0;
+    else if (lead == 0xED) need = 3, high = 0x9F;
+    else if (lead >= 0xE1 && lead <= 0xEF) need = 3;
+    else if (lead == 0xF0) need = 4, low = 0x90;
+    else if (lead >= 0xF1 && lead <= 0xF3) need = 4;
+    else if (lead == 0xF4) need = 4, high = 0x8F;
+    std::size_t k = 1;
+    if (need && i + 1 < bytes.size() && at(i + 1) >= low && at(i + 1) <= high) {
+      k = 2;
+      while (k < need && i + k < bytes.size() && (at(i + k) & 0xC0) == 0x80) ++k;
+    }
+    if (need && k == need) out.append(bytes.substr(i, k));
+    else out += "\xEF\xBF\xBD";
+    i += k;
+  }
+  return out;
+}
+
 std::string to_text(const Value& value) {
   std::string out;
   write(out, value);

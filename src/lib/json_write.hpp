@@ -17,6 +17,10 @@ std::string format_float(double value);
 // sequences are written as U+FFFD.
 void write_string(std::string& out, std::string_view text);
 
+// `bytes` decoded as UTF-8, each maximal invalid subsequence (as Unicode
+// defines it) replaced by one U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
 // Compact JSON. Objects keep the value's member order, which for
 // nlohmann::json is ascending byte order of the keys.
 void write(std::string& out, const Value& value);

@@ -1,4 +1,7 @@
 import assert from "node:assert/strict";
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
 import { test } from "node:test";
 import {
   appTest,
@@ -152,6 +155,42 @@ appTest("a close listener keeps the window open and hears the request", async (a
     "the window to close",
   );
 });
+
+const openerLog = join(mkdtempSync(join(tmpdir(), "varqo-opener-")), "opened.txt");
+const openerCommand = join(dirname(openerLog), "opener.sh");
+writeFileSync(openerCommand, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${openerLog}'\n`, { mode: 0o755 });
+
+appTest(
+  "new-window links to outside schemes open in the system handler",
+  async (app) => {
+    const { driver } = app;
+    await app.ready();
+    await driver.executeScript(`
+      for (const [id, href, target] of [
+        ["blank", "https://reactflow.dev/?a=1&b=$(id)", "_blank"],
+        ["same", "https://example.com/same-window", ""],
+        ["file", "file:///etc/hostname", "_blank"],
+        ["mail", "mailto:someone@example.com", "_blank"],
+      ]) {
+        const a = document.createElement("a");
+        a.id = id; a.href = href; a.target = target; a.textContent = id;
+        document.body.prepend(a);
+      }
+      document.getElementById("same").addEventListener("click", (e) => e.preventDefault());`);
+    for (const id of ["blank", "same", "file", "mail"]) await driver.findElement(By.id(id)).click();
+    await waitFor(
+      () => existsSync(openerLog) && readFileSync(openerLog, "utf8").split("\n").length >= 3,
+      "the opener to run twice",
+    );
+    await sleep(300);
+    assert.deepEqual(readFileSync(openerLog, "utf8").trim().split("\n"), [
+      "https://reactflow.dev/?a=1&b=$(id)",
+      "mailto:someone@example.com",
+    ]);
+    assert.equal(await driver.getTitle(), "Varqo", "the page stays where it is");
+  },
+  { env: { VARQO_OPENER_COMMAND: openerCommand } },
+);
 
 test("local storage survives a restart", { timeout: 90000 }, async () => {
   const first = await launchApp();

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/header_pair.hpp"
+#include "lib/json_read.hpp"
+
+namespace varqo {
+
+// The request that `make_request` sends, as the run engine expanded it. The
+// member order is the order of the array form and of missing-field reports.
+struct RequestInput {
+  std::string url;
+  std::string method;
+  std::vector<HeaderPair> headers;
+  std::optional<std::string> body;
+  std::optional<std::string> body_type;   // "bodyType"
+  std::optional<std::string> auth_type;   // "authType"
+  std::optional<std::string> auth_value;  // "authValue"
+
+  bool operator==(const RequestInput&) const = default;
+};
+
+// The answer of `make_request`; the page keeps the same record as a node's
+// response.
+struct ResponseOutput {
+  std::uint16_t status = 0;
+  std::string status_text;  // "statusText"
+  std::vector<HeaderPair> headers;
+  std::string body;
+  std::uint64_t duration_ms = 0;  // "durationMs"
+
+  bool operator==(const ResponseOutput&) const = default;
+};
+
+json::ReadResult read(const json::Value& v, RequestInput& out);
+
+// Compact JSON, members in declared order.
+void write(std::string& out, const ResponseOutput& response);
+std::string to_json(const ResponseOutput& response);
+
+}  // namespace varqo
