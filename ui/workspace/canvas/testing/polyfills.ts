@@ -1,0 +1,34 @@
+// What jsdom lacks and the canvas library needs to mount and measure nodes.
+class ResizeObserverStub {
+  constructor(private readonly callback: ResizeObserverCallback) {}
+  observe(target: Element) {
+    this.callback([{ target } as ResizeObserverEntry], this as unknown as ResizeObserver);
+  }
+  unobserve() {}
+  disconnect() {}
+}
+
+class DOMMatrixReadOnlyStub {
+  m22: number;
+  constructor(transform?: string) {
+    const scale = transform?.match(/scale\(([1-9.])\)/)?.[1];
+    this.m22 = scale !== undefined ? Number(scale) : 1;
+  }
+}
+
+export function installCanvasPolyfills(): void {
+  const g = globalThis as Record<string, unknown>;
+  g.ResizeObserver ??= ResizeObserverStub;
+  g.DOMMatrixReadOnly ??= DOMMatrixReadOnlyStub;
+  // Nodes need a size to be drawn; jsdom lays nothing out.
+  Object.defineProperty(HTMLElement.prototype, "offsetHeight", {
+    configurable: true,
+    get: () => 100,
+  });
+  Object.defineProperty(HTMLElement.prototype, "offsetWidth", {
+    configurable: true,
+    get: () => 200,
+  });
+  (SVGElement.prototype as unknown as { getBBox(): DOMRect }).getBBox = () =>
+    ({ x: 0, y: 0, width: 0, height: 0 }) as DOMRect;
+}

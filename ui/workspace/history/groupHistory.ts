@@ -1,0 +1,97 @@
+// The group history: a copy of every titled group (a URL node with a title and
+// the nodes directly behind it), kept locally and, for a signed-in user, in
+// the cloud. Entries are written as the groups change, never by the user.
+import { isUrlNode, type FlowEdge, type FlowNode, type UrlNodeData } from "../records";
+
+export type GroupHistoryEntry = {
+  /** The URL node's id: one entry per group head. */
+  id: string;
+  title: string;
+  url: string;
+  timestamp: number;
+  /** How many nodes follow the URL node in `nodes`. */
+  methodCount: number;
+  nodes: FlowNode[];
+  edges: FlowEdge[];
+};
+
+export const HISTORY_KEY = "varqo-history";
+export const GROUP_HISTORY_LIMIT = 20;
+
+/** Copies an entry to the signed-in user's cloud history. */
+export type CloudHistoryWriter = (userId: string, entry: GroupHistoryEntry) => Promise<unknown>;
+
+export function isTitledUrlNode(node: FlowNode | undefined): boolean {
+  return isUrlNode(node) && typeof node.data.title === "string" && node.data.title !== "";
+}
+
+/**
+ * The entry of the group headed by `urlNode`, which may carry data newer than
+ * the list (an edit being merged). Targets that left the canvas are skipped.
+ */
+export function buildGroupHistoryEntry(
+  urlNode: FlowNode,
+  nodes: FlowNode[],
+  edges: FlowEdge[],
+  now: number = Date.now(),
+): GroupHistoryEntry {
+  const byId = new Map(nodes.map((n) => [n.id, n]));
+  const leaving = edges.filter((e) => e.source === urlNode.id);
+  const targets = leaving.flatMap((e) => {
+    const target = byId.get(e.target);
+    return target ? [target] : [];
+  });
+  const data = urlNode.data as UrlNodeData;
+  return {
+    id: urlNode.id,
+    title: data.title ?? "",
+    url: data.url ?? "",
+    timestamp: now,
+    methodCount: targets.length,
+    nodes: [urlNode, ...targets],
+    edges: leaving,
+  };
+}
+
+/** The local list; anything unreadable counts as empty, and the next write replaces it. */
+export function readGroupHistory(storage: Storage = localStorage): GroupHistoryEntry[] {
+  try {
+    const value: unknown = JSON.parse(storage.getItem(HISTORY_KEY) ?? "null");
+    return Array.isArray(value) ? (value as GroupHistoryEntry[]) : [];
+  } catch {
+    return [];
+  }
+}
+
+/**
+ * Replaces the entry with the same id where it stands, or puts a new one
+ * first, and keeps the first 20: a group that keeps changing keeps its place.
+ */
+export function writeGroupHistoryEntry(
+  entry: GroupHistoryEntry,
+  storage: Storage = localStorage,
+): void {
+  const list = readGroupHistory(storage);
+  const at = list.findIndex((e) => e?.id === entry.id);
+  if (at >= 0) list[at] = entry;
+  else list.unshift(entry);
+  storage.setItem(HISTORY_KEY, JSON.stringify(list.slice(0, GROUP_HISTORY_LIMIT)));
+}
+
+/**
+ * Local write, then the cloud copy when a user is signed in. The copy is not
+ * awaited: typing in a group's name starts one per keystroke.
+ */
+export function recordGroupEntry(
+  entry: GroupHistoryEntry,
+  userId: string | null | undefined,
+  cloud: CloudHistoryWriter | null,
+  storage: Storage = localStorage,
+): void {
+  writeGroupHistoryEntry(entry, storage);
+  if (!userId || !cloud) return;
+  // A writer that throws at once is reported the same way as one that rejects.
+  void Promise.resolve()
+    .then(() => cloud(userId, entry))
+    .catch((error) => console.error("[varqo] save history:", error));
+}

@@ -1,0 +1,4 @@
+export { NodeSidePanel, type NodeSidePanelProps } from "./NodeSidePanel";
+export { UrlInspector } from "./UrlInspector";
+export { RequestInspector } from "./RequestInspector";
+export * from "./rules";
