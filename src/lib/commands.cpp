@@ -14,6 +14,7 @@
 #include "lib/make_request.hpp"
 #include "lib/request_records.hpp"
 #include "lib/runtime.hpp"
+#include "mock/mock_manager.hpp"
 
 namespace varqo {
 namespace {
@@ -47,18 +48,26 @@ awaitable<Reply> make_request_command(CommandCall& call, const ManagedState&) {
   co_return answer(co_await make_request(std::move(input)));
 }
 
-awaitable<Reply> start_mock_server_command(CommandCall& call, const ManagedState&) {
-  co_return not_implemented(call.name);
+awaitable<Reply> start_mock_server_command(CommandCall& call, const ManagedState& state) {
+  mock::MockConfig config;
+  if (auto refusal = decode_arg(call, "config", config,
+                                [](const json::Value& v, mock::MockConfig& out) { return read(v, out); }))
+    co_return refused(*refusal);
+  if (!state.mocks) co_return failed({ErrorKind::server, "No se pudo iniciar el servidor"});
+  co_return answer(co_await state.mocks->start(config));
 }
 
-awaitable<Reply> stop_mock_server_command(CommandCall& call, const ManagedState&) {
+awaitable<Reply> stop_mock_server_command(CommandCall& call, const ManagedState& state) {
   std::string id;
   if (auto refusal = decode_arg(call, "id", id)) co_return refused(*refusal);
-  co_return not_implemented(call.name);
+  if (!state.mocks) co_return failed({ErrorKind::not_found, "Servidor no encontrado"});
+  if (auto error = co_await state.mocks->stop(id)) co_return failed(*error);
+  co_return Reply{true, "null"};
 }
 
-awaitable<Reply> stop_all_mock_servers_command(CommandCall& call, const ManagedState&) {
-  co_return not_implemented(call.name);
+awaitable<Reply> stop_all_mock_servers_command(CommandCall&, const ManagedState& state) {
+  if (state.mocks) co_await state.mocks->stop_all();
+  co_return Reply{true, "null"};
 }
 
 awaitable<Reply> login_command(CommandCall& call, const ManagedState&) {

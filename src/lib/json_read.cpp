@@ -37,7 +37,8 @@ std::string debug_quoted(std::string_view text) {
 
 template <class Unsigned>
 ReadResult read_unsigned(const Value& v, Unsigned& out, std::string_view expected) {
-  if (v.is_number_unsigned()) {
+  // Values built in code hold non-negative integers as signed ones.
+  if (v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0)) {
     const auto n = v.get<std::uint64_t>();
     if (n > std::numeric_limits<Unsigned>::max()) return invalid_value(v, expected);
     out = static_cast<Unsigned>(n);

@@ -1,0 +1,163 @@
+#include <boost/asio/use_awaitable.hpp>
+
+#include "http/server.hpp"
+
+namespace varqo::http {
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool token_char(unsigned char c) {
+  if (c >= '0' && c <= '9') return true;
+  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+Response plain(std::uint16_t status, std::string text) {
+  Response response;
+  response.status = status;
+  response.set_header("content-type", "text/plain; charset=utf-8");
+  response.body = std::move(text);
+  return response;
+}
+
+// The query as a map; false when a decoded key or value is not UTF-8.
+bool parse_query(std::string_view query, std::map<std::string, std::string>& out) {
+  while (!query.empty()) {
+    const auto amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    if (pair.empty()) continue;
+    const auto eq = pair.find('=');
+    std::string key = percent_decode(pair.substr(0, eq), true);
+    std::string value =
+        eq == std::string_view::npos ? std::string() : percent_decode(pair.substr(eq + 1), true);
+    if (!is_valid_utf8(key) || !is_valid_utf8(value)) return false;
+    out.insert_or_assign(std::move(key), std::move(value));
+  }
+  return true;
+}
+
+}  // namespace
+
+void Response::set_header(std::string_view name, std::string value) {
+  for (auto& [key, existing] : headers)
+    if (equals_ignore_ascii_case(key, name)) {
+      existing = std::move(value);
+      return;
+    }
+  std::string key(name);
+  for (char& c : key) c = lower(c);
+  headers.emplace_back(std::move(key), std::move(value));
+}
+
+const std::string* Response::header(std::string_view name) const {
+  for (const auto& [key, value] : headers)
+    if (equals_ignore_ascii_case(key, name)) return &value;
+  return nullptr;
+}
+
+void Router::add(std::string path, Extract extract, Handler handler) {
+  exact_.push_back({std::move(path), extract, std::move(handler)});
+}
+
+void Router::add_catch_all(Extract extract, Handler handler) {
+  catch_all_ = Route{"", extract, std::move(handler)};
+}
+
+boost::asio::awaitable<Response> Router::route(Request request) const {
+  const Route* route = nullptr;
+  for (const auto& candidate : exact_)
+    if (candidate.path == request.path) route = &candidate;
+  if (!route && catch_all_ && request.path.size() > 1 && request.path.front() == '/') {
+    request.capture = percent_decode(std::string_view(request.path).substr(1), false);
+    if (!is_valid_utf8(request.capture)) co_return plain(400, "Invalid URL: the path is not UTF-8");
+    route = &*catch_all_;
+  }
+  if (!route) co_return Response{404, {}, {}};
+  if (route->extract.query && !parse_query(request.query, request.params))
+    co_return plain(400, "Failed to deserialize query string: invalid UTF-8");
+  if (route->extract.body && !is_valid_utf8(request.body))
+    co_return plain(400, "Request body didn't contain valid UTF-8: invalid utf-8 sequence");
+  co_return co_await route->handler(request);
+}
+
+std::string percent_decode(std::string_view text, bool plus_is_space) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '%' && i + 2 < text.size()) {
+      const int high = hex_value(text[i + 1]), low = hex_value(text[i + 2]);
+      if (high >= 0 && low >= 0) {
+        out.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(plus_is_space && c == '+' ? ' ' : c);
+  }
+  return out;
+}
+
+bool equals_ignore_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+bool valid_header_name(std::string_view name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name)
+    if (!token_char(c)) return false;
+  return true;
+}
+
+bool valid_header_value(std::string_view value) {
+  for (unsigned char c : value)
+    if ((c < 32 && c != '\t') || c == 127) return false;
+  return true;
+}
+
+bool is_valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  while (i < text.size()) {
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    unsigned char min2 = 0x80, max2 = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) min2 = 0xA0;
+      if (lead == 0xED) max2 = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) min2 = 0x90;
+      if (lead == 0xF4) max2 = 0x8F;
+    } else {
+      return false;
+    }
+    if (text.size() - i < length) return false;
+    if (byte(i + 1) < min2 || byte(i + 1) > max2) return false;
+    for (std::size_t k = 2; k < length; ++k)
+      if ((byte(i + k) & 0xC0) != 0x80) return false;
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace varqo::http

@@ -1,0 +1,249 @@
+// The only translation unit that includes Beast: it turns bytes on a socket
+// into `Request`s for the router and `Response`s back into bytes.
+
+#include "http/server.hpp"
+
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http.hpp>
+
+#include "lib/runtime.hpp"
+
+namespace varqo::http {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using asio::awaitable;
+using asio::ip::tcp;
+constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+
+}  // namespace
+
+struct Session {
+  explicit Session(tcp::socket socket) : stream(std::move(socket)) {}
+  beast::tcp_stream stream;
+  bool busy = false;  // touched only on the session's strand
+};
+
+struct Server::Impl {
+  explicit Impl(Limits l)
+      : limits(l), strand(asio::make_strand(runtime_executor())), acceptor(strand) {}
+
+  Router router;
+  Limits limits;
+  asio::strand<asio::any_io_executor> strand;
+  tcp::acceptor acceptor;
+  std::atomic<bool> stopping{false};
+  mutable std::mutex mutex;
+  std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
+
+  awaitable<void> accept_loop(std::shared_ptr<Server> self);
+  awaitable<void> serve(std::shared_ptr<Server> self, std::shared_ptr<Session> session);
+  awaitable<bool> send(Session& session, bhttp::response<bhttp::string_body>& response);
+  awaitable<void> refuse(Session& session, unsigned status, std::string text);
+};
+
+Server::Server(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Server::~Server() = default;
+
+std::shared_ptr<Server> Server::bind(std::uint16_t port, Limits limits,
+                                     boost::system::error_code& error) {
+  auto impl = std::make_unique<Impl>(limits);
+  auto& acceptor = impl->acceptor;
+  const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
+  error = {};
+  acceptor.open(endpoint.protocol(), error);
+  if (!error) acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+  if (!error) acceptor.bind(endpoint, error);
+  if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
+  std::uint16_t bound = 0;
+  if (!error) bound = acceptor.local_endpoint(error).port();
+  if (error) return nullptr;
+  auto server = std::shared_ptr<Server>(new Server(std::move(impl)));
+  server->port_ = bound;
+  return server;
+}
+
+void Server::start(Router router) {
+  impl_->router = std::move(router);
+  asio::co_spawn(impl_->strand, impl_->accept_loop(shared_from_this()), asio::detached);
+}
+
+void Server::shutdown() {
+  if (impl_->stopping.exchange(true)) return;
+  auto self = shared_from_this();
+  asio::post(impl_->strand, [self] {
+    boost::system::error_code ignored;
+    self->impl_->acceptor.close(ignored);
+  });
+  std::lock_guard lock(impl_->mutex);
+  for (auto& [raw, weak] : impl_->sessions) {
+    auto session = weak.lock();
+    if (!session) continue;
+    asio::post(session->stream.get_executor(), [session] {
+      if (!session->busy) session->stream.cancel();
+    });
+  }
+}
+
+bool Server::stopping() const { return impl_->stopping.load(); }
+
+std::size_t Server::open_connections() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->sessions.size();
+}
+
+awaitable<void> Server::Impl::accept_loop(std::shared_ptr<Server> self) {
+  while (!stopping.load()) {
+    auto [error, socket] =
+        co_await acceptor.async_accept(asio::make_strand(runtime_executor()), use_tuple);
+    if (stopping.load() || !acceptor.is_open()) break;
+    if (error) {
+      // Out of descriptors and the like: pause instead of spinning.
+      asio::steady_timer pause(strand, std::chrono::milliseconds(50));
+      co_await pause.async_wait(use_tuple);
+      continue;
+    }
+    boost::system::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    auto session = std::make_shared<Session>(std::move(socket));
+    {
+      std::lock_guard lock(mutex);
+      sessions.emplace(session.get(), session);
+    }
+    auto executor = session->stream.get_executor();
+    asio::co_spawn(executor, serve(self, std::move(session)), asio::detached);
+  }
+}
+
+awaitable<bool> Server::Impl::send(Session& session,
+                                   bhttp::response<bhttp::string_body>& response) {
+  session.stream.expires_after(limits.write_timeout);
+  auto [error, written] = co_await bhttp::async_write(session.stream, response, use_tuple);
+  (void)written;
+  co_return !error;
+}
+
+awaitable<void> Server::Impl::refuse(Session& session, unsigned status, std::string text) {
+  bhttp::response<bhttp::string_body> response{static_cast<bhttp::status>(status), 11};
+  response.set("content-type", "text/plain; charset=utf-8");
+  response.body() = std::move(text);
+  response.keep_alive(false);
+  response.prepare_payload();
+  co_await send(session, response);
+}
+
+// `self` keeps the server (and the router's state) alive while the connection runs.
+awaitable<void> Server::Impl::serve([[maybe_unused]] std::shared_ptr<Server> self,
+                                    std::shared_ptr<Session> session) {
+  auto& stream = session->stream;
+  beast::flat_buffer buffer;
+  try {
+    while (!stopping.load()) {
+      session->busy = false;
+      bhttp::request_parser<bhttp::string_body> parser;
+      parser.header_limit(static_cast<std::uint32_t>(limits.header_bytes));
+      parser.body_limit(limits.body_bytes);
+      stream.expires_after(limits.header_timeout);
+      auto [error, read] = co_await bhttp::async_read_header(stream, buffer, parser, use_tuple);
+      (void)read;
+      if (error == bhttp::error::header_limit) {
+        co_await refuse(*session, 431, "Request header fields too large");
+        break;
+      }
+      if (error == bhttp::error::body_limit) {
+        co_await refuse(*session, 413, "Failed to buffer the request body: length limit exceeded");
+        break;
+      }
+      if (error &&
+          error.category() == bhttp::make_error_code(bhttp::error::bad_target).category() &&
+          error != bhttp::error::end_of_stream && error != bhttp::error::partial_message) {
+        co_await refuse(*session, 400, "Bad Request");
+        break;
+      }
+      if (error) break;
+      session->busy = true;
+      if (beast::iequals(parser.get()[bhttp::field::expect], "100-continue") && !parser.is_done()) {
+        bhttp::response<bhttp::empty_body> go_on{bhttp::status::continue_, 11};
+        stream.expires_after(limits.write_timeout);
+        auto [write_error, n] = co_await bhttp::async_write(stream, go_on, use_tuple);
+        (void)n;
+        if (write_error) break;
+      }
+      if (!parser.is_done()) {
+        stream.expires_after(limits.body_timeout);
+        auto [body_error, m] = co_await bhttp::async_read(stream, buffer, parser, use_tuple);
+        (void)m;
+        if (body_error == bhttp::error::body_limit) {
+          co_await refuse(*session, 413,
+                          "Failed to buffer the request body: length limit exceeded");
+          break;
+        }
+        if (body_error) break;
+      }
+      auto message = parser.release();
+      const bool head = message.method() == bhttp::verb::head;
+      const bool keep_alive = message.keep_alive();
+      const unsigned version = message.version();
+
+      Request request;
+      request.method = std::string(message.method_string());
+      const std::string_view target = message.target();
+      const auto mark = target.find('?');
+      request.path = std::string(target.substr(0, mark));
+      if (mark != std::string_view::npos) request.query = std::string(target.substr(mark + 1));
+      request.body = std::move(message.body());
+
+      Response answer;
+      try {
+        answer = co_await router.route(std::move(request));
+      } catch (const std::exception&) {
+        answer = Response{500, {}, {}};
+      }
+      unsigned status = answer.status;
+      if (status < 100 || status > 999) status = 500;
+
+      bhttp::response<bhttp::string_body> response;
+      response.version(version);
+      response.result(status);
+      for (const auto& [name, value] : answer.headers)
+        if (valid_header_name(name) && valid_header_value(value)) response.insert(name, value);
+      // Answers that cannot carry a body go out without one.
+      const bool bodiless = status < 200 || status == 204 || status == 304;
+      const bool closing = !keep_alive || stopping.load() || status < 200;
+      response.keep_alive(!closing);
+      if (bodiless) {
+        response.body().clear();
+      } else {
+        // Written by hand to keep every header name in lower case.
+        response.insert("content-length", std::to_string(answer.body.size()));
+        if (!head) response.body() = std::move(answer.body);
+      }
+      if (!co_await send(*session, response)) break;
+      if (closing) break;
+    }
+  } catch (const std::exception&) {
+  }
+  boost::system::error_code ignored;
+  stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  stream.socket().close(ignored);
+  std::lock_guard lock(mutex);
+  sessions.erase(session.get());
+}
+
+}  // namespace varqo::http

@@ -1,0 +1,120 @@
+#pragma once
+
+// The HTTP/1.1 server core shared by every local server of the app (mock
+// servers, sign-in callback servers): a listener on the shared runtime, one
+// task per connection, a small router of exact paths and one catch-all, and
+// handlers that are plain functions of a request. Beast stays inside
+// server.cpp.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/system/error_code.hpp>
+
+namespace varqo::http {
+
+struct Request {
+  std::string method;   // as sent, letter case kept
+  std::string path;     // the target's path, still percent-encoded
+  std::string query;    // the target's query without "?", still encoded
+  std::string capture;  // catch-all routes: the path after its first "/", decoded
+  std::map<std::string, std::string> params;  // the decoded query (last value of a key wins)
+  std::string body;
+};
+
+struct Response {
+  std::uint16_t status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+
+  // Replaces the value of a header of the same name (ASCII case ignored),
+  // keeping its first position; otherwise appends.
+  void set_header(std::string_view name, std::string value);
+  const std::string* header(std::string_view name) const;
+};
+
+using Handler = std::function<boost::asio::awaitable<Response>(Request&)>;
+
+// What a route needs from the request before its handler runs. A request
+// whose query or body cannot be read as such is refused by the router.
+struct Extract {
+  bool query = false;  // the query as a map of UTF-8 texts
+  bool body = false;   // the body as UTF-8 text
+};
+
+class Router {
+ public:
+  void add(std::string path, Extract extract, Handler handler);
+  // Every path with at least one character after the leading "/".
+  void add_catch_all(Extract extract, Handler handler);
+
+  // The route's answer, the router's refusal, or 404 with an empty body.
+  boost::asio::awaitable<Response> route(Request request) const;
+
+ private:
+  struct Route {
+    std::string path;
+    Extract extract;
+    Handler handler;
+  };
+  std::vector<Route> exact_;
+  std::optional<Route> catch_all_;
+};
+
+struct Limits {
+  std::size_t header_bytes = 16 * 1024;
+  std::size_t body_bytes = 2 * 1024 * 1024;
+  // From the start of a request (or the end of the previous answer on a
+  // kept-alive connection) until its header is complete.
+  std::chrono::milliseconds header_timeout{30'000};
+  std::chrono::milliseconds body_timeout{60'000};
+  std::chrono::milliseconds write_timeout{60'000};
+};
+
+// One listening server. Serving runs on the shared runtime until `shutdown`;
+// the object lives while its accept task or any connection still runs.
+class Server : public std::enable_shared_from_this<Server> {
+ public:
+  // Binds a listener on 127.0.0.1:port (0 = any free port).
+  static std::shared_ptr<Server> bind(std::uint16_t port, Limits limits,
+                                      boost::system::error_code& error);
+  ~Server();
+
+  std::uint16_t port() const { return port_; }
+  // Starts serving with `router`; called once.
+  void start(Router router);
+  // Stops accepting and closes the listening socket at once; idle
+  // connections close, a request being handled is answered first.
+  void shutdown();
+  bool stopping() const;
+  std::size_t open_connections() const;
+
+  struct Impl;
+
+ private:
+  explicit Server(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+  std::uint16_t port_ = 0;
+};
+
+// Percent-decoding of a path or query component; '+' means a blank only in
+// queries. A malformed escape stays as written.
+std::string percent_decode(std::string_view text, bool plus_is_space);
+bool is_valid_utf8(std::string_view text);
+
+bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
+// A header name of token characters, and a value without control bytes
+// other than tab: what may go on the wire unchanged.
+bool valid_header_name(std::string_view name);
+bool valid_header_value(std::string_view value);
+
+}  // namespace varqo::http

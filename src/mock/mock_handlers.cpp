@@ -1,0 +1,252 @@
+#include "mock/mock_handlers.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "lib/json_write.hpp"
+#include "mock/mock_data.hpp"
+
+namespace varqo::mock {
+namespace {
+
+namespace asio = boost::asio;
+using asio::awaitable;
+using http::Response;
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string_view trim_slashes(std::string_view text) {
+  while (!text.empty() && text.front() == '/') text.remove_prefix(1);
+  while (!text.empty() && text.back() == '/') text.remove_suffix(1);
+  return text;
+}
+
+Response empty_with_cors(std::uint16_t status) {
+  Response response;
+  response.status = status;
+  add_cors_headers(response);
+  return response;
+}
+
+std::optional<std::uint64_t> paging_value(const std::map<std::string, std::string>& params,
+                                          const std::string& key) {
+  const auto found = params.find(key);
+  if (found == params.end()) return std::nullopt;
+  const auto n = parse_unsigned(found->second);
+  if (!n || *n == 0) return std::nullopt;
+  return n;
+}
+
+std::size_t window_size_after_expiry(MockServerState& state,
+                                     std::chrono::steady_clock::time_point now) {
+  auto& window = state.rateWindow;
+  std::erase_if(window, [&](auto point) {
+    return std::chrono::duration_cast<std::chrono::seconds>(now - point).count() >= 60;
+  });
+  return window.size();
+}
+
+}  // namespace
+
+void write(std::string& out, const RequestLogEntry& entry) {
+  out += "{\"method\":";
+  json::write_string(out, entry.method);
+  out += ",\"path\":";
+  json::write_string(out, entry.path);
+  out += ",\"body\":";
+  json::write_string(out, entry.body);
+  out += '}';
+}
+
+MockServerState::MockServerState(const MockConfig& config, std::string base_path,
+                                 std::uint16_t bound_port, asio::any_io_executor executor,
+                                 MonotonicClock clock)
+    : methods(config.methods),
+      methodConfigs(config.methodConfigs),
+      status(config.status),
+      headers(config.headers),
+      body(config.body),
+      delayMs(config.delayMs),
+      fields(config.fields),
+      sampleData(config.sampleData),
+      path(std::move(base_path)),
+      port(bound_port),
+      rateLimit(config.rateLimit),
+      envVars(config.envVars),
+      logMutex(executor),
+      rateMutex(executor),
+      now(std::move(clock)) {}
+
+void add_cors_headers(Response& response) {
+  response.set_header("access-control-allow-origin", "*");
+  response.set_header("access-control-allow-methods", "GET, POST, PUT, DELETE, PATCH, OPTIONS");
+  response.set_header("access-control-allow-headers", "*");
+}
+
+std::optional<std::string> resource_id_from_path(std::string_view base, std::string_view request) {
+  const std::string_view b = trim_slashes(base), r = trim_slashes(request);
+  if (http::equals_ignore_ascii_case(r, b)) return std::nullopt;
+  if (!r.starts_with(b)) return std::nullopt;
+  std::string_view rest = r.substr(b.size());
+  while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+  if (rest.empty()) return std::nullopt;
+  return std::string(rest);
+}
+
+awaitable<Response> handle_mock_request(std::shared_ptr<MockServerState> state,
+                                        const http::Request& request) {
+  if (request.method == "OPTIONS") co_return empty_with_cors(200);
+
+  std::string m = request.method;
+  for (char& c : m) c = upper(c);
+  bool allowed = false;
+  for (const auto& method : state->methods)
+    if (http::equals_ignore_ascii_case(method, m)) allowed = true;
+  if (!allowed) co_return empty_with_cors(405);
+
+  if (state->rateLimit > 0) {
+    auto guard = co_await state->rateMutex.lock();
+    const auto now = state->now();
+    if (window_size_after_expiry(*state, now) >= state->rateLimit) {
+      Response refused;
+      refused.status = 429;
+      refused.set_header("retry-after", "60");
+      refused.set_header("x-ratelimit-remaining", "0");
+      add_cors_headers(refused);
+      co_return refused;
+    }
+    state->rateWindow.push_back(now);
+  }
+
+  {
+    auto guard = co_await state->logMutex.lock();
+    RequestLogEntry entry{m, request.capture, request.body};
+    auto& log = state->log;
+    log.history.push_back(entry);
+    if (log.history.size() > kHistoryLimit) log.history.pop_front();
+    log.last = std::move(entry);
+  }
+
+  if (state->delayMs > 0) {
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    const auto limit = std::chrono::milliseconds::max().count();
+    const auto ms = state->delayMs > static_cast<std::uint64_t>(limit) / 1000000
+                        ? limit / 1000000
+                        : static_cast<std::int64_t>(state->delayMs);
+    timer.expires_after(std::chrono::milliseconds(ms));
+    co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
+  }
+
+  std::uint16_t status = state->status;
+  const std::vector<HeaderPair>* headers = &state->headers;
+  const std::string* body = &state->body;
+  for (const auto& config : state->methodConfigs)
+    if (http::equals_ignore_ascii_case(config.method, m)) {
+      status = config.status;
+      headers = &config.headers;
+      body = &config.body;
+      break;
+    }
+
+  const auto id = resource_id_from_path(state->path, request.capture);
+  const auto page = paging_value(request.params, "page");
+  const auto limit = paging_value(request.params, "limit");
+  const Dataset data{state->fields, state->sampleData};
+  MockAnswer answer;
+  if (m == "DELETE") {
+    answer = respond_delete(data, id, *body);
+  } else if (m == "POST") {
+    answer = respond_post(data, request.body, *body);
+  } else if (m == "GET") {
+    answer = respond_get(data, id, *body, status, page, limit);
+  } else {
+    answer = respond_update(data, id, request.body, *body);
+  }
+
+  Response response;
+  response.status = answer.status;
+  try {
+    response.body = apply_env_vars(expand_templates(answer.body), state->envVars);
+  } catch (const RandomSourceError&) {
+    response.status = 500;
+    response.body = "{\"error\":\"Fuente aleatoria del sistema no disponible\"}";
+  }
+
+  response.set_header("content-type", "application/json");
+  if (state->rateLimit > 0) {
+    std::size_t n = 0;
+    {
+      auto guard = co_await state->rateMutex.lock();
+      n = state->rateWindow.size();
+    }
+    const std::uint64_t remaining = n > state->rateLimit ? 0 : state->rateLimit - n;
+    response.set_header("x-ratelimit-remaining", std::to_string(remaining));
+  }
+  if (answer.totalCount) {
+    response.set_header("x-total-count", std::to_string(*answer.totalCount));
+    std::string base = "http://127.0.0.1:" + std::to_string(state->port);
+    const auto trimmed = trim_slashes(state->path);
+    if (!trimmed.empty()) {
+      base += '/';
+      base += trimmed;
+    }
+    auto link =
+        pagination_link_header(base, *answer.totalCount, page.value_or(1), limit.value_or(10));
+    if (http::valid_header_value(link)) response.set_header("link", std::move(link));
+  }
+  for (const auto& pair : *headers) {
+    if (pair.key.empty()) continue;
+    if (!http::valid_header_name(pair.key) || !http::valid_header_value(pair.value)) continue;
+    response.set_header(pair.key, pair.value);
+  }
+  add_cors_headers(response);
+  co_return response;
+}
+
+awaitable<Response> handle_inspect(std::shared_ptr<MockServerState> state) {
+  Response response;
+  {
+    auto guard = co_await state->logMutex.lock();
+    if (state->log.last) {
+      write(response.body, *state->log.last);
+    } else {
+      response.status = 404;
+      response.body = "{\"error\":\"No requests yet\"}";
+    }
+  }
+  response.set_header("content-type", "application/json");
+  add_cors_headers(response);
+  co_return response;
+}
+
+awaitable<Response> handle_history(std::shared_ptr<MockServerState> state) {
+  std::deque<RequestLogEntry> history;
+  {
+    auto guard = co_await state->logMutex.lock();
+    history = state->log.history;
+  }
+  Response response;
+  response.body = "[";
+  for (std::size_t i = 0; i < history.size(); ++i) {
+    if (i) response.body += ',';
+    write(response.body, history[i]);
+  }
+  response.body += ']';
+  response.set_header("content-type", "application/json");
+  add_cors_headers(response);
+  co_return response;
+}
+
+http::Router mock_router(std::shared_ptr<MockServerState> state) {
+  http::Router router;
+  router.add("/__inspect", {}, [state](http::Request&) { return handle_inspect(state); });
+  router.add("/__history", {}, [state](http::Request&) { return handle_history(state); });
+  router.add_catch_all({.query = true, .body = true}, [state](http::Request& request) {
+    return handle_mock_request(state, request);
+  });
+  return router;
+}
+
+}  // namespace varqo::mock

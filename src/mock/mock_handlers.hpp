@@ -1,0 +1,31 @@
+#pragma once
+
+// The routes of a mock server: the REST-like catch-all and the two
+// inspection routes, as functions of the request and the server's state.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "http/server.hpp"
+#include "mock/mock_state.hpp"
+
+namespace varqo::mock {
+
+// `method`, the decoded wildcard `path`, the query `params` and `body` come
+// from the router.
+boost::asio::awaitable<http::Response> handle_mock_request(std::shared_ptr<MockServerState> state,
+                                                           const http::Request& request);
+boost::asio::awaitable<http::Response> handle_inspect(std::shared_ptr<MockServerState> state);
+boost::asio::awaitable<http::Response> handle_history(std::shared_ptr<MockServerState> state);
+
+std::optional<std::string> resource_id_from_path(std::string_view base, std::string_view request);
+void add_cors_headers(http::Response& response);
+
+// The three routes over one state.
+http::Router mock_router(std::shared_ptr<MockServerState> state);
+
+}  // namespace varqo::mock

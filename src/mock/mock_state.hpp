@@ -1,0 +1,64 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/async_mutex.hpp"
+#include "lib/header_pair.hpp"
+#include "mock/mock_records.hpp"
+
+namespace varqo::mock {
+
+struct RequestLogEntry {
+  std::string method;
+  std::string path;
+  std::string body;
+
+  bool operator==(const RequestLogEntry&) const = default;
+};
+
+// {"method":...,"path":...,"body":...}
+void write(std::string& out, const RequestLogEntry& entry);
+
+constexpr std::size_t kHistoryLimit = 50;
+
+using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
+
+// The shared state of one running mock server, read by its route handlers.
+// Everything but `log` and `rateWindow` is fixed once the server starts.
+struct MockServerState {
+  MockServerState(
+      const MockConfig& config, std::string base_path, std::uint16_t bound_port,
+      boost::asio::any_io_executor executor,
+      MonotonicClock clock = [] { return std::chrono::steady_clock::now(); });
+
+  std::vector<std::string> methods;
+  std::vector<MethodConfig> methodConfigs;
+  std::uint16_t status;
+  std::vector<HeaderPair> headers;
+  std::string body;
+  std::uint64_t delayMs;
+  std::vector<FieldDef> fields;
+  std::vector<TextMap> sampleData;
+  std::string path;
+  std::uint16_t port;
+  std::uint64_t rateLimit;
+  TextMap envVars;
+
+  struct Log {
+    std::deque<RequestLogEntry> history;
+    std::optional<RequestLogEntry> last;
+  };
+  AsyncMutex logMutex;
+  Log log;
+  AsyncMutex rateMutex;
+  std::deque<std::chrono::steady_clock::time_point> rateWindow;
+  MonotonicClock now;
+};
+
+}  // namespace varqo::mock
