@@ -32,6 +32,12 @@ using asio::awaitable;
 using asio::ip::tcp;
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 
+// Bytes that are not HTTP, as opposed to a peer that went away or was slow.
+bool is_parse_error(const boost::system::error_code& error) {
+  return error && error.category() == bhttp::make_error_code(bhttp::error::bad_target).category() &&
+         error != bhttp::error::end_of_stream && error != bhttp::error::partial_message;
+}
+
 }  // namespace
 
 struct Session {
@@ -170,9 +176,7 @@ awaitable<void> Server::Impl::serve([[maybe_unused]] std::shared_ptr<Server> sel
         co_await refuse(*session, 413, "Failed to buffer the request body: length limit exceeded");
         break;
       }
-      if (error &&
-          error.category() == bhttp::make_error_code(bhttp::error::bad_target).category() &&
-          error != bhttp::error::end_of_stream && error != bhttp::error::partial_message) {
+      if (is_parse_error(error)) {
         co_await refuse(*session, 400, "Bad Request");
         break;
       }
@@ -194,6 +198,7 @@ awaitable<void> Server::Impl::serve([[maybe_unused]] std::shared_ptr<Server> sel
                           "Failed to buffer the request body: length limit exceeded");
           break;
         }
+        if (is_parse_error(body_error)) co_await refuse(*session, 400, "Bad Request");
         if (body_error) break;
       }
       auto message = parser.release();

@@ -1,0 +1,193 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <boost/asio/use_awaitable.hpp>
+#include <thread>
+
+#include "http/server.hpp"
+
+namespace varqo::http {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A blocking loopback client that sends raw bytes and reads until the server
+// closes or `wait` passes without data.
+class RawClient {
+ public:
+  explicit RawClient(std::uint16_t port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~RawClient() { ::close(fd_); }
+
+  bool connected() const { return connected_; }
+  void send(const std::string& bytes) { (void)!::write(fd_, bytes.data(), bytes.size()); }
+
+  // Everything received until the peer closes (closed = true) or nothing
+  // arrives for `wait`.
+  std::string read(std::chrono::milliseconds wait, bool* closed = nullptr) {
+    timeval tv{static_cast<time_t>(wait.count() / 1000),
+               static_cast<suseconds_t>((wait.count() % 1000) * 1000)};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string out;
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n > 0) {
+        out.append(buffer, static_cast<std::size_t>(n));
+        continue;
+      }
+      if (closed) *closed = n == 0 || (n < 0 && errno == ECONNRESET);
+      return out;
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+Router echo_router() {
+  Router router;
+  router.add("/fixed", {}, [](Request&) -> boost::asio::awaitable<Response> {
+    co_return Response{200, {{"content-type", "text/plain"}}, "fixed"};
+  });
+  router.add_catch_all(
+      {.query = true, .body = true}, [](Request& r) -> boost::asio::awaitable<Response> {
+        Response response;
+        response.body = r.method + " " + r.capture + " " + std::to_string(r.body.size());
+        for (const auto& [k, v] : r.params) response.body += " " + k + "=" + v;
+        co_return response;
+      });
+  return router;
+}
+
+struct Running {
+  explicit Running(Limits limits = {}) {
+    boost::system::error_code error;
+    server = Server::bind(0, limits, error);
+    EXPECT_TRUE(server) << error.message();
+    server->start(echo_router());
+  }
+  ~Running() {
+    if (server) server->shutdown();
+  }
+  std::string get(const std::string& path) {
+    RawClient client(server->port());
+    client.send("GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    return client.read(2s);
+  }
+  std::shared_ptr<Server> server;
+};
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 3s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return condition();
+}
+
+TEST(ServerCore, RoutingAndExtraction) {
+  Running r;
+  EXPECT_NE(r.get("/fixed?a=1").find("\r\n\r\nfixed"), std::string::npos);
+  EXPECT_NE(r.get("/a%20b/c?x=1&x=2&y=a+b%21&z").find("GET a b/c 0 x=2 y=a b! z="),
+            std::string::npos);
+  EXPECT_NE(r.get("/bad%zzescape").find("GET bad%zzescape"), std::string::npos);
+  EXPECT_TRUE(r.get("/").starts_with("HTTP/1.1 404 Not Found\r\n"));
+  EXPECT_TRUE(r.get("/%ff").starts_with("HTTP/1.1 400 "));
+}
+
+TEST(ServerCore, BadInputIsRefusedAndOthersAreStillServed) {
+  Running r({.header_bytes = 1024});
+  struct Case {
+    std::string bytes;
+    std::string status_line;
+  };
+  const std::vector<Case> cases = {
+      {"GARBAGE\r\n\r\n", "HTTP/1.1 400"},
+      {"GET / HTTP/9.9\r\n\r\n", "HTTP/1.1 400"},
+      {"GET /x HTTP/1.1\r\nBad Header\r\n\r\n", "HTTP/1.1 400"},
+      {"GET /x HTTP/1.1\r\nX: " + std::string(2000, 'a') + "\r\n\r\n", "HTTP/1.1 431"},
+      {"POST /x HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n", "HTTP/1.1 413"},
+      {"POST /x HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", "HTTP/1.1 400"},
+      {"POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", "HTTP/1.1 400"},
+  };
+  for (const auto& c : cases) {
+    RawClient client(r.server->port());
+    client.send(c.bytes);
+    bool closed = false;
+    const auto answer = client.read(2s, &closed);
+    EXPECT_TRUE(answer.starts_with(c.status_line)) << c.bytes.substr(0, 60) << " -> " << answer;
+    EXPECT_TRUE(closed);
+  }
+  EXPECT_NE(r.get("/still").find("GET still"), std::string::npos);
+  EXPECT_TRUE(eventually([&] { return r.server->open_connections() == 0; }));
+}
+
+TEST(ServerCore, ChunkedBodyBeyondLimit) {
+  Running r({.body_bytes = 1000});
+  RawClient client(r.server->port());
+  std::string request = "POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+  for (int k = 0; k < 3; ++k) request += "190\r\n" + std::string(400, 'a') + "\r\n";
+  client.send(request + "0\r\n\r\n");
+  EXPECT_TRUE(client.read(2s).starts_with("HTTP/1.1 413"));
+}
+
+TEST(ServerCore, SlowAndSilentClientsAreCut) {
+  Running r({.header_timeout = 300ms, .body_timeout = 300ms});
+  RawClient silent(r.server->port());
+  RawClient slow(r.server->port());
+  RawClient slow_body(r.server->port());
+  slow.send("GET /x HTTP/1.1\r\nHost:");
+  slow_body.send("POST /x HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc");
+  const auto started = std::chrono::steady_clock::now();
+  for (auto* client : {&silent, &slow, &slow_body}) {
+    bool closed = false;
+    client->read(3s, &closed);
+    EXPECT_TRUE(closed);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  EXPECT_TRUE(eventually([&] { return r.server->open_connections() == 0; }));
+}
+
+TEST(ServerCore, KeepAliveAndPipelining) {
+  Running r;
+  RawClient client(r.server->port());
+  client.send("GET /a HTTP/1.1\r\nHost: x\r\n\r\nPOST /b HTTP/1.1\r\nContent-Length: 3\r\n\r\nxyz");
+  const auto both = client.read(300ms);
+  EXPECT_NE(both.find("GET a 0"), std::string::npos) << both;
+  EXPECT_NE(both.find("POST b 3"), std::string::npos) << both;
+  client.send("HEAD /c HTTP/1.1\r\n\r\n");
+  const auto head = client.read(300ms);
+  EXPECT_NE(head.find("content-length: 8\r\n"), std::string::npos) << head;
+  EXPECT_TRUE(head.ends_with("\r\n\r\n")) << "HEAD answered with a body";
+}
+
+TEST(ServerCore, ShutdownClosesIdleConnectionsAndFreesTheServer) {
+  Running r;
+  RawClient idle(r.server->port());
+  idle.send("GET /a HTTP/1.1\r\n\r\n");
+  EXPECT_NE(idle.read(300ms).find("GET a"), std::string::npos);
+  std::weak_ptr<Server> weak = r.server;
+  const auto port = r.server->port();
+  r.server->shutdown();
+  r.server.reset();
+  bool closed = false;
+  idle.read(2s, &closed);
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(eventually([&] { return weak.expired(); }));
+  EXPECT_FALSE(RawClient(port).connected());
+}
+
+}  // namespace
+}  // namespace varqo::http
