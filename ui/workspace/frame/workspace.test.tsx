@@ -1,33 +1,242 @@
-import { fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import type { AccountUser } from "../../account/userStore";
+import { useUserStore } from "../../account/userStore";
+import { useScreenStore } from "../../shell/screenStore";
 import { MainWorkspace } from "../MainWorkspace";
 import { installCanvasPolyfills } from "../canvas/testing/polyfills";
+import { HISTORY_KEY, readGroupHistory } from "../history/groupHistory";
+import type { FlowEdge, FlowNode } from "../records";
 import { useUndoStore } from "../undo/undoStore";
+import { workspaceServices } from "./services";
 
 installCanvasPolyfills();
 
 beforeEach(() => {
   localStorage.clear();
+  document.documentElement.classList.remove("dark");
   useUndoStore.setState({ past: [], future: [] });
+  useUserStore.setState({ user: null });
 });
 
-function openPalette() {
-  fireEvent.click(screen.getByText("Hacer peticiones"));
+const url = (id: string, data: object = {}): FlowNode => ({
+  id,
+  type: "url",
+  position: { x: 0, y: 0 },
+  data: { url: "", ...data },
+});
+const req = (id: string): FlowNode => ({
+  id,
+  type: "method",
+  position: { x: 0, y: 200 },
+  data: { method: "GET" },
+});
+const edge = (source: string, target: string): FlowEdge => ({
+  id: source + "-" + target,
+  source,
+  target,
+  type: "animated",
+});
+
+/** Puts a canvas on screen the way the user would get it back: through undo. */
+function showCanvas(nodes: FlowNode[], edges: FlowEdge[] = []) {
+  render(<MainWorkspace />);
+  act(() => useUndoStore.setState({ past: [{ nodes, edges }], future: [] }));
+  fireEvent.click(screen.getByLabelText("Deshacer (Ctrl+Z)"));
 }
+const nodeEl = (id: string) => document.querySelector(`.react-flow__node[data-id="${id}"]`)!;
+const nodeIds = () =>
+  Array.from(document.querySelectorAll(".react-flow__node")).map((n) => n.getAttribute("data-id"));
 
 describe("MainWorkspace", () => {
   it("adds nodes from the palette with distinct ids, and the top bar's undo removes the last", async () => {
     render(<MainWorkspace />);
-    openPalette();
+    expect(screen.getByText("Get Started")).toBeInTheDocument();
+    fireEvent.click(screen.getByText("Hacer peticiones"));
     fireEvent.click(screen.getByTestId("palette-get"));
     fireEvent.click(screen.getByTestId("palette-get"));
     expect(await screen.findAllByTestId("request-node")).toHaveLength(2);
-    const ids = Array.from(document.querySelectorAll(".react-flow__node")).map((n) =>
-      n.getAttribute("data-id"),
-    );
-    expect(new Set(ids).size).toBe(2);
+    expect(new Set(nodeIds()).size).toBe(2);
     expect(screen.getByTestId("undo-count")).toHaveTextContent("2");
     fireEvent.click(screen.getByLabelText("Deshacer (Ctrl+Z)"));
     expect(screen.getAllByTestId("request-node")).toHaveLength(1);
     expect(screen.getByTestId("undo-count")).toHaveTextContent("1");
+    fireEvent.click(screen.getByLabelText("Rehacer (Ctrl+Shift+Z)"));
+    expect(screen.getAllByTestId("request-node")).toHaveLength(2);
+  });
+
+  describe("deleting a titled group head", () => {
+    const canvas = () => {
+      showCanvas(
+        [url("g", { title: "Usuarios" }), req("a"), req("b"), url("other")],
+        [edge("g", "a"), edge("g", "b")],
+      );
+      fireEvent.contextMenu(nodeEl("g"));
+      fireEvent.click(screen.getByRole("menuitem", { name: "Eliminar" }));
+      return screen.getByRole("dialog", { name: "Eliminar grupo" });
+    };
+
+    it("asks first, then removes the whole group; undo brings it back", () => {
+      const dialog = canvas();
+      expect(dialog).toHaveTextContent('"Usuarios" está conectado a 2 peticiones');
+      fireEvent.click(within(dialog).getByText("Eliminar todo el grupo"));
+      expect(nodeIds()).toEqual(["other"]);
+      fireEvent.click(screen.getByLabelText("Deshacer (Ctrl+Z)"));
+      expect(nodeIds()).toEqual(["g", "a", "b", "other"]);
+    });
+
+    it("can remove the head alone, or nothing when cancelled", () => {
+      fireEvent.click(within(canvas()).getByText("Cancelar"));
+      expect(nodeIds()).toEqual(["g", "a", "b", "other"]);
+      fireEvent.contextMenu(nodeEl("g"));
+      fireEvent.click(screen.getByRole("menuitem", { name: "Eliminar" }));
+      fireEvent.click(screen.getByText("Eliminar solo el nodo base"));
+      expect(nodeIds()).toEqual(["a", "b", "other"]);
+    });
+  });
+
+  it("a locked URL node cannot be typed into, selected or deleted, but its menu unlocks it", () => {
+    showCanvas([url("l", { url: "http://x", locked: true })]);
+    const input = within(nodeEl("l") as HTMLElement).getByLabelText("URL");
+    expect(input).toHaveAttribute("readonly");
+    expect(screen.queryByLabelText("Limpiar URL")).toBeNull();
+    fireEvent.click(nodeEl("l"));
+    expect(screen.queryByRole("complementary", { name: "Inspector" })).toBeNull();
+    fireEvent.contextMenu(nodeEl("l"));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Eliminar" }));
+    expect(nodeIds()).toEqual(["l"]);
+    fireEvent.contextMenu(nodeEl("l"));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Desbloquear" }));
+    expect(within(nodeEl("l") as HTMLElement).getByLabelText("URL")).not.toHaveAttribute(
+      "readonly",
+    );
+  });
+
+  it("duplicating a titled URL node gives a second head with the same title and no edges", () => {
+    showCanvas([url("g", { title: "Usuarios" }), req("a")], [edge("g", "a")]);
+    fireEvent.contextMenu(nodeEl("g"));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Duplicar" }));
+    const ids = nodeIds();
+    expect(ids).toHaveLength(3);
+    const copy = nodeEl(ids[2]!) as HTMLElement;
+    expect(within(copy).getByText("Usuarios")).toBeInTheDocument();
+    expect(document.querySelectorAll(".react-flow__edge")).toHaveLength(1);
+  });
+
+  it("a selected edge's own button removes only that edge, without an undo step", () => {
+    showCanvas([url("u"), req("a"), req("b")], [edge("u", "a"), edge("u", "b")]);
+    const before = useUndoStore.getState().past.length;
+    fireEvent.click(document.querySelector('.react-flow__edge[data-id="u-b"]')!);
+    fireEvent.click(screen.getByLabelText("Eliminar conexión"));
+    expect(
+      Array.from(document.querySelectorAll(".react-flow__edge")).map((e) =>
+        e.getAttribute("data-id"),
+      ),
+    ).toEqual(["u-a"]);
+    expect(useUndoStore.getState().past.length).toBe(before);
+  });
+
+  it("writes the group history from the inspector's edits but not from the node's own input", () => {
+    showCanvas([url("u")]);
+    fireEvent.click(nodeEl("u"));
+    const panel = screen.getByRole("complementary", { name: "Inspector" });
+    const title = within(panel).getByPlaceholderText("e.g. Obtener usuario");
+    fireEvent.change(title, { target: { value: "U" } });
+    expect(readGroupHistory().map((e) => [e.id, e.title])).toEqual([["u", "U"]]);
+    fireEvent.change(title, { target: { value: "Us" } });
+    expect(readGroupHistory().map((e) => [e.id, e.title])).toEqual([["u", "Us"]]);
+
+    fireEvent.change(within(nodeEl("u") as HTMLElement).getByLabelText("URL"), {
+      target: { value: "http://node" },
+    });
+    expect(readGroupHistory()[0].url).toBe("");
+    const panelUrl = within(panel).getByDisplayValue("http://node");
+    fireEvent.change(panelUrl, { target: { value: "http://panel" } });
+    expect(readGroupHistory()[0].url).toBe("http://panel");
+  });
+
+  it("refreshes every titled group's entry when the edge count changes", () => {
+    showCanvas([url("g", { title: "G" }), req("a")], [edge("g", "a")]);
+    expect(readGroupHistory()[0]).toMatchObject({ id: "g", methodCount: 1 });
+  });
+
+  it.each([
+    [null, false],
+    ["light", false],
+    ["dark", true],
+  ])("with the stored theme %s the root is dark: %s, and the button flips it", (stored, dark) => {
+    if (stored) localStorage.setItem("varqo-theme", stored);
+    render(<MainWorkspace />);
+    expect(document.documentElement.classList.contains("dark")).toBe(dark);
+    fireEvent.click(screen.getByLabelText("Alternar tema"));
+    expect(document.documentElement.classList.contains("dark")).toBe(!dark);
+    expect(localStorage.getItem("varqo-theme")).toBe(dark ? "light" : "dark");
+  });
+
+  describe("sign-out", () => {
+    const user = { $id: "u1", name: "Ana", email: "ana@example.com" } as AccountUser;
+    const signOutFrom = () => {
+      useUserStore.setState({ user });
+      useScreenStore.setState({ screen: "main" });
+      render(<MainWorkspace />);
+      fireEvent.mouseEnter(screen.getByLabelText("Configuración").parentElement!);
+      fireEvent.click(screen.getByRole("menuitem", { name: "Cerrar sesión" }));
+    };
+
+    it("deletes the GitHub credential, clears the user and shows the sign-in screen", async () => {
+      const signOut = vi.spyOn(workspaceServices, "signOut").mockResolvedValue({});
+      const del = vi
+        .spyOn(workspaceServices, "deleteCredential")
+        .mockRejectedValue(new Error("store down"));
+      const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+      signOutFrom();
+      await waitFor(() => expect(useScreenStore.getState().screen).toBe("auth"));
+      expect(del).toHaveBeenCalledWith("varqo-github-token");
+      expect(useUserStore.getState().user).toBeNull();
+      [signOut, del, errors].forEach((s) => s.mockRestore());
+    });
+
+    it("leaves everything as it was when the backend refuses", async () => {
+      const signOut = vi.spyOn(workspaceServices, "signOut").mockRejectedValue(new Error("no"));
+      const del = vi.spyOn(workspaceServices, "deleteCredential");
+      signOutFrom();
+      await waitFor(() => expect(signOut).toHaveBeenCalled());
+      await Promise.resolve();
+      expect(del).not.toHaveBeenCalled();
+      expect(useUserStore.getState().user).toBe(user);
+      expect(useScreenStore.getState().screen).toBe("main");
+      [signOut, del].forEach((s) => s.mockRestore());
+    });
+  });
+
+  it("shows the profile and the shortcuts dialogs, closed by a click on the backdrop", () => {
+    useUserStore.setState({
+      user: { $id: "u", name: "", email: "zoe@example.com" } as AccountUser,
+    });
+    render(<MainWorkspace />);
+    fireEvent.mouseEnter(screen.getByLabelText("Configuración").parentElement!);
+    fireEvent.click(screen.getByRole("menuitem", { name: "Perfil" }));
+    const profile = screen.getByRole("dialog", { name: "Perfil" });
+    expect(profile).toHaveTextContent("Z");
+    expect(profile).toHaveTextContent("Sin nombre");
+    fireEvent.click(profile);
+    expect(screen.getByRole("dialog", { name: "Perfil" })).toBeInTheDocument();
+    fireEvent.click(screen.getByTestId("modal-backdrop"));
+    expect(screen.queryByRole("dialog")).toBeNull();
+
+    fireEvent.click(screen.getByLabelText("Atajos de teclado"));
+    const shortcuts = screen.getByRole("dialog", { name: "Atajos de teclado" });
+    expect(
+      within(shortcuts)
+        .getAllByRole("listitem")
+        .map((li) => li.textContent),
+    ).toEqual(["DeshacerCtrl+Z", "RehacerCtrl+Shift+Z", "RehacerCtrl+Y", "Eliminar nodoSupr"]);
+    fireEvent.click(within(shortcuts).getByText("Cerrar"));
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("keeps history keys it does not own untouched when nothing is titled", () => {
+    localStorage.setItem(HISTORY_KEY, "[]");
+    showCanvas([url("plain"), req("a")], [edge("plain", "a")]);
+    expect(localStorage.getItem(HISTORY_KEY)).toBe("[]");
   });
 });

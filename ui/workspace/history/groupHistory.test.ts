@@ -1,0 +1,84 @@
+import type { FlowEdge, FlowNode } from "../records";
+import {
+  buildGroupHistoryEntry,
+  HISTORY_KEY,
+  readGroupHistory,
+  recordGroupEntry,
+  writeGroupHistoryEntry,
+  type GroupHistoryEntry,
+} from "./groupHistory";
+
+const head: FlowNode = {
+  id: "u",
+  type: "url",
+  position: { x: 0, y: 0 },
+  data: { title: "Usuarios" },
+};
+const a: FlowNode = { id: "a", type: "method", position: { x: 0, y: 0 }, data: { method: "GET" } };
+const entry = (id: string, title = id): GroupHistoryEntry => ({
+  id,
+  title,
+  url: "",
+  timestamp: 1,
+  methodCount: 0,
+  nodes: [],
+  edges: [],
+});
+
+beforeEach(() => localStorage.clear());
+
+it("builds an entry from the head and the targets still on the canvas, in edge order", () => {
+  const edges: FlowEdge[] = [
+    { id: "e1", source: "u", target: "gone" },
+    { id: "e2", source: "u", target: "a" },
+    { id: "e3", source: "a", target: "a" },
+  ];
+  expect(buildGroupHistoryEntry(head, [head, a], edges, 42)).toEqual({
+    id: "u",
+    title: "Usuarios",
+    url: "",
+    timestamp: 42,
+    methodCount: 1,
+    nodes: [head, a],
+    edges: edges.slice(0, 2),
+  });
+});
+
+it("updates an entry in place, puts new ones first and keeps 20", () => {
+  for (let i = 0; i < 20; i++) writeGroupHistoryEntry(entry("g" + i));
+  expect(readGroupHistory()[0].id).toBe("g19");
+  writeGroupHistoryEntry(entry("g5", "renamed"));
+  const list = readGroupHistory();
+  expect(list[14]).toMatchObject({ id: "g5", title: "renamed" });
+  writeGroupHistoryEntry(entry("new"));
+  const after = readGroupHistory();
+  expect(after).toHaveLength(20);
+  expect(after[0].id).toBe("new");
+  expect(after.map((e) => e.id)).not.toContain("g0");
+});
+
+it.each([["not json"], ['{"a":1}'], ["null"]])(
+  "reads %s as an empty history that the next write replaces",
+  (text) => {
+    localStorage.setItem(HISTORY_KEY, text);
+    expect(readGroupHistory()).toEqual([]);
+    writeGroupHistoryEntry(entry("x"));
+    expect(readGroupHistory().map((e) => e.id)).toEqual(["x"]);
+  },
+);
+
+describe("cloud copy", () => {
+  it("is made only for a signed-in user, and its failure is only logged", async () => {
+    const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+    const cloud = vi.fn(() => Promise.reject(new Error("down")));
+    recordGroupEntry(entry("g"), null, cloud);
+    recordGroupEntry(entry("g"), "user-1", cloud);
+    await vi.waitFor(() =>
+      expect(errors).toHaveBeenCalledWith("[varqo] save history:", expect.any(Error)),
+    );
+    expect(cloud).toHaveBeenCalledTimes(1);
+    expect(cloud).toHaveBeenCalledWith("user-1", expect.objectContaining({ id: "g" }));
+    expect(readGroupHistory()).toHaveLength(1);
+    errors.mockRestore();
+  });
+});
