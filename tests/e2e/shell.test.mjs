@@ -65,6 +65,31 @@ appTest("a page outside the app origin cannot run commands", async (app) => {
   }
 });
 
+appTest("malformed and oversized calls are refused and the bridge keeps working", async (app) => {
+  const { driver } = app;
+  await app.ready();
+  const notObject =
+    "invalid args for command `make_request`: the arguments must be a JSON object of valid UTF-8 text";
+  assert.deepEqual(await app.invoke("make_request", [1, 2]), { ok: false, value: notObject });
+  assert.deepEqual(await app.invoke("make_request", { input: "\ud800" }), {
+    ok: false,
+    value: notObject,
+  });
+  const big = await driver.executeAsyncScript(`
+    const done = arguments[0];
+    window.__VARQO_IPC__.invoke("make_request", { input: "x".repeat(65 * 1024 * 1024) })
+      .then(() => done("resolved"), (value) => done(value));`);
+  assert.equal(big, "Command bridge refused a call larger than 64 MiB");
+  assert.deepEqual(await app.invoke("no_such_command"), {
+    ok: false,
+    value: "Command no_such_command not found",
+  });
+  assert.deepEqual(await app.invoke("plugin:window|set_title", { title: "x" }), {
+    ok: false,
+    value: "Command plugin:window|set_title not allowed by ACL",
+  });
+});
+
 appTest("unknown paths serve the page and the policy limits connections", async (app) => {
   const { driver } = app;
   const open = await fakeService({ "/ping": "pong" });

@@ -152,9 +152,11 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   if (asset->path == "/index.html")
     *bytes = with_font_hosts(std::move(*bytes), shell.context.settings);
 
-  const gsize size = bytes->size();
-  GBytes* body = g_bytes_new(bytes->data(), size);
-  bytes.reset();
+  // The decoded buffer goes to the engine as it is, freed when the engine is done with it.
+  auto* owned = new std::string(std::move(*bytes));
+  const gsize size = owned->size();
+  GBytes* body = g_bytes_new_with_free_func(
+      owned->data(), size, [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
   g_bytes_unref(body);
   WebKitURISchemeResponse* response =
