@@ -1,0 +1,244 @@
+// make_request against a loopback server, next to the same transfer done by
+// a bare libcurl easy handle and by the curl command-line tool, plus the cost
+// of decoding the argument and writing the answer for a 1 MB body.
+//
+// Per-request figures are counters: median_us and p99_us of the measured
+// transfer, base_* of the bare libcurl transfer run alternately with it, and
+// their ratios median_x and p99_x.
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <string>
+#include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
+#include "lib/json_write.hpp"
+#include "lib/make_request.hpp"
+#include "lib/request_records.hpp"
+#include "lib/runtime.hpp"
+#include "support/loopback_server.hpp"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using varqo::testing::LoopbackServer;
+
+LoopbackServer& server() {
+  static LoopbackServer instance([](const varqo::testing::ReceivedRequest&) {
+    return varqo::testing::respond(200, "OK", {"Content-Type: application/json"},
+                                   R"({"id":1,"name":"small"})");
+  });
+  return instance;
+}
+
+struct Percentiles {
+  double median = 0, p99 = 0;
+};
+
+Percentiles percentiles(std::vector<double> micros) {
+  std::sort(micros.begin(), micros.end());
+  return {micros[micros.size() / 2], micros[std::min(micros.size() - 1, micros.size() * 99 / 100)]};
+}
+
+template <class F>
+double timed_micros(F once) {
+  const auto start = Clock::now();
+  once();
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// Alternates the measured transfer with the baseline one, so both see the
+// same load on the machine, and reports per-request median and p99 of each
+// and their ratio.
+template <class Measured, class Baseline>
+void against_baseline(benchmark::State& state, Measured measured, Baseline baseline) {
+  std::vector<double> ours, base;
+  for (auto _ : state) {
+    base.push_back(timed_micros(baseline));
+    ours.push_back(timed_micros(measured));
+    state.SetIterationTime(ours.back() / 1e6);
+  }
+  const auto o = percentiles(ours), b = percentiles(base);
+  state.counters["median_us"] = o.median;
+  state.counters["p99_us"] = o.p99;
+  state.counters["base_median_us"] = b.median;
+  state.counters["base_p99_us"] = b.p99;
+  state.counters["median_x"] = o.median / b.median;
+  state.counters["p99_x"] = o.p99 / b.p99;
+}
+
+std::string small_url() { return server().url("/small"); }
+
+bool run_make_request(const std::string& url) {
+  std::promise<bool> done;
+  boost::asio::co_spawn(
+      varqo::runtime_executor(),
+      [&]() -> boost::asio::awaitable<void> {
+        // Named, not a braced temporary: g++ 12 destroys such temporaries
+        // twice inside a co_await expression.
+        varqo::RequestInput input{url, "GET", {}, {}, {}, {}, {}};
+        auto result = co_await varqo::make_request(std::move(input));
+        done.set_value(result.ok() && result.value().status == 200);
+      },
+      boost::asio::detached);
+  return done.get_future().get();
+}
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
+  static_cast<std::string*>(out)->append(data, size * count);
+  return size * count;
+}
+
+std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+
+// The transfer make_request performs, without the runtime, the transfer
+// thread or the records: the baseline.
+bool run_bare_libcurl(const std::string& url) {
+  CURL* easy = curl_easy_init();
+  curl_slist* headers = curl_slist_append(nullptr, "accept: */*");
+  headers = curl_slist_append(headers, "Content-Type:");
+  headers = curl_slist_append(headers, "Expect:");
+  std::string body;
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 30'000L);
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(easy, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
+  curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &discard);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+  const CURLcode result = curl_easy_perform(easy);
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(easy);
+  return result == CURLE_OK;
+}
+
+bool run_curl_tool(const std::string& url) {
+  std::vector<std::string> args = {"curl", "-s", "-o", "/dev/null", url};
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void make_request_vs_bare_libcurl(benchmark::State& state) {
+  const std::string url = small_url();
+  against_baseline(
+      state,
+      [&] {
+        if (!run_make_request(url)) state.SkipWithError("request failed");
+      },
+      [&] {
+        if (!run_bare_libcurl(url)) state.SkipWithError("transfer failed");
+      });
+}
+
+void curl_tool_vs_bare_libcurl(benchmark::State& state) {
+  const std::string url = small_url();
+  against_baseline(
+      state,
+      [&] {
+        if (!run_curl_tool(url)) state.SkipWithError("curl failed");
+      },
+      [&] {
+        if (!run_bare_libcurl(url)) state.SkipWithError("transfer failed");
+      });
+}
+
+std::string megabyte_body() {
+  std::string body;
+  while (body.size() < (1 << 20))
+    body += R"({"name":"caf\u00e9 \u2603","n":12345},)"
+            "\n";
+  return body;
+}
+
+varqo::json::Value megabyte_argument() {
+  return {{"url", "http://127.0.0.1:1/x"},
+          {"method", "POST"},
+          {"headers", {{{"key", "Content-Type"}, {"value", "application/json"}}}},
+          {"body", megabyte_body()},
+          {"bodyType", "text"},
+          {"authType", nullptr},
+          {"authValue", nullptr}};
+}
+
+// Baseline for the two below: one copy of the megabyte.
+void copy_1mb(benchmark::State& state) {
+  const std::string body = megabyte_body();
+  for (auto _ : state) {
+    std::string copy = body;
+    benchmark::DoNotOptimize(copy.data());
+  }
+  state.SetBytesProcessed(state.iterations() * body.size());
+}
+
+// The command's share: reading the record from the parsed argument.
+void decode_argument_1mb(benchmark::State& state) {
+  const varqo::json::Value argument = megabyte_argument();
+  for (auto _ : state) {
+    varqo::RequestInput input;
+    benchmark::DoNotOptimize(read(argument, input));
+    benchmark::DoNotOptimize(input.body->size());
+  }
+  state.SetBytesProcessed(state.iterations() * (1 << 20));
+}
+
+// With the bridge's share: parsing the argument text first.
+void parse_and_decode_argument_1mb(benchmark::State& state) {
+  const std::string text = megabyte_argument().dump();
+  for (auto _ : state) {
+    varqo::RequestInput input;
+    benchmark::DoNotOptimize(read(varqo::json::Value::parse(text), input));
+    benchmark::DoNotOptimize(input.body->size());
+  }
+  state.SetBytesProcessed(state.iterations() * text.size());
+}
+
+void write_answer_1mb(benchmark::State& state) {
+  // The received bytes, decoded and written as the page receives them.
+  const std::string received = megabyte_body() + "\xFF";
+  for (auto _ : state) {
+    varqo::ResponseOutput out{
+        200, "OK", {{"content-type", "application/json"}}, varqo::json::utf8_lossy(received), 12};
+    benchmark::DoNotOptimize(varqo::to_json(out));
+  }
+  state.SetBytesProcessed(state.iterations() * received.size());
+}
+
+BENCHMARK(make_request_vs_bare_libcurl)
+    ->UseManualTime()
+    ->Iterations(1000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(curl_tool_vs_bare_libcurl)
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(copy_1mb)->Unit(benchmark::kMicrosecond);
+BENCHMARK(decode_argument_1mb)->Unit(benchmark::kMicrosecond);
+BENCHMARK(parse_and_decode_argument_1mb)->Unit(benchmark::kMicrosecond);
+BENCHMARK(write_answer_1mb)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
