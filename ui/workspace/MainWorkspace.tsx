@@ -37,6 +37,7 @@ import {
 import { autoLayout as layOut } from "./frame/autoLayout";
 import {
   addPaletteNode,
+  appendHistoryEntry,
   appendImportedEndpoints,
   appendMockTest,
   appendProposedFlow,
@@ -60,7 +61,12 @@ import { Sidebar, type SidebarMode } from "./frame/Sidebar";
 import { PendingDialog, PendingPanel } from "./frame/slots";
 import { useTheme } from "./frame/theme";
 import { TopBar } from "./frame/TopBar";
-import { buildGroupHistoryEntry, isTitledUrlNode, recordGroupEntry } from "./history/groupHistory";
+import {
+  buildGroupHistoryEntry,
+  isTitledUrlNode,
+  recordGroupEntry,
+  type GroupHistoryEntry,
+} from "./history/groupHistory";
 import { NodeSidePanel } from "./inspector/NodeSidePanel";
 import { isLocked, isUrlNode, type FlowEdge, type FlowNode, type NodeDataPatch } from "./records";
 import { useRunEngine } from "./run/useRunEngine";
@@ -263,7 +269,10 @@ function Workspace() {
       setShowGithubSection(false);
       setShowMockApi(true);
     },
-    onRetomarHistory() {},
+    onRetomarHistory(entry: GroupHistoryEntry) {
+      setCanvas(appendHistoryEntry({ nodes: nodesRef.current, edges: edgesRef.current }, entry));
+      setShowHistory(false);
+    },
   };
   void handovers;
 

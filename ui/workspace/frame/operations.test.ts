@@ -4,6 +4,7 @@ import { autoLayout } from "./autoLayout";
 import type { DiscoveredEndpoint } from "./handover";
 import {
   addPaletteNode,
+  appendHistoryEntry,
   appendImportedEndpoints,
   appendMockTest,
   appendProposedFlow,
@@ -327,5 +328,30 @@ describe("mock APIs from GitHub endpoints", () => {
 
   it.each([[null], ["not json"], ['{"a":1}']])("reads %s as an empty stored list", (text) => {
     expect(readStoredMockApis(text)).toEqual([]);
+  });
+});
+
+describe("restoring a history entry", () => {
+  it("adds the stored nodes and edges unselected, skipping ids the canvas holds", () => {
+    const canvas = { nodes: [url("g")], edges: [] };
+    const stored = {
+      nodes: [
+        { ...url("g"), selected: true },
+        { ...req("a"), selected: true },
+      ],
+      edges: [edge("g", "a")],
+    };
+    const out = appendHistoryEntry(canvas, stored);
+    expect(out.nodes.map((n) => [n.id, n.selected])).toEqual([
+      ["g", undefined],
+      ["a", false],
+    ]);
+    expect(out.edges).toEqual([edge("g", "a")]);
+    expect(appendHistoryEntry(out, stored)).toEqual(out);
+  });
+
+  it("adds nothing for a damaged entry", () => {
+    const canvas = { nodes: [], edges: [] };
+    expect(appendHistoryEntry(canvas, { nodes: "x", edges: [] })).toBe(canvas);
   });
 });

@@ -357,3 +357,25 @@ export function narrowCanvasDeletion(
   );
   return { nodes, edges };
 }
+
+/**
+ * A history entry brought back onto the canvas with its stored ids. Nodes and
+ * edges whose ids the canvas already holds are left where they are, so ids
+ * stay unique and the restored edges still meet their nodes. An entry without
+ * lists (a damaged cloud copy) adds nothing.
+ */
+export function appendHistoryEntry(
+  canvas: Canvas,
+  entry: { nodes?: unknown; edges?: unknown },
+): Canvas {
+  if (!Array.isArray(entry.nodes) || !Array.isArray(entry.edges)) return canvas;
+  const nodeIds = new Set(canvas.nodes.map((n) => n.id));
+  const edgeIds = new Set(canvas.edges.map((e) => e.id));
+  const nodes = (entry.nodes as FlowNode[])
+    .filter((n) => !nodeIds.has(n.id) && !!nodeIds.add(n.id))
+    .map((n) => ({ ...n, selected: false }));
+  const edges = (entry.edges as FlowEdge[]).filter(
+    (e) => !edgeIds.has(e.id) && !!edgeIds.add(e.id),
+  );
+  return { nodes: [...canvas.nodes, ...nodes], edges: [...canvas.edges, ...edges] };
+}
