@@ -143,7 +143,9 @@ struct Transfer {
     switch (result) {
       case CURLE_TOO_MANY_REDIRECTS:
         return ClientFailure{Stage::send, "error following redirect" + for_url};
-      case CURLE_UNSUPPORTED_PROTOCOL:
+      case CURLE_UNSUPPORTED_PROTOCOL:  // also an HTTP/0.9 answer, so not a builder error
+        if (redirects > 0) return ClientFailure{Stage::send, "error following redirect" + for_url};
+        break;
       case CURLE_URL_MALFORMAT:
         if (redirects > 0) return ClientFailure{Stage::send, "error following redirect" + for_url};
         return ClientFailure{Stage::send, "builder error"};

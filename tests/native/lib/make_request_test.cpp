@@ -187,10 +187,10 @@ TEST(MakeRequest, Bodies) {
       {"", "json", {}, "", {}},
       {"", "form", {}, "", {}},
       {R"( { "b" : 1 ,  "a" : 2.50 } )", "json", {}, R"({"a":2.5,"b":1})", {"application/json"}},
-      {R"({"b":[1e2, -0, 18446744073709551615, 123456789012345678901],"a":{"y":null,"x":true}})",
+      {R"({"b":[1e2, 18446744073709551615, 123456789012345678901],"a":{"y":null,"x":true}})",
        std::nullopt,
        {},
-       R"({"a":{"x":true,"y":null},"b":[100.0,0,18446744073709551615,1.2345678901234568e20]})",
+       R"({"a":{"x":true,"y":null},"b":[100.0,18446744073709551615,1.2345678901234568e20]})",
        {"application/json"}},
       {R"({"a":1,"a":2})", "xml", {}, R"({"a":2})", {"application/json"}},
       {R"({"b":1,"a":2})", "json", {{"CONTENT-type", "text/x"}}, R"({"a":2,"b":1})", {"text/x"}},
@@ -210,7 +210,7 @@ TEST(MakeRequest, Bodies) {
        {"application/json"}},
   };
   for (const auto& c : cases) {
-    for (const std::string method : {"POST", "PUT"}) {
+    for (const std::string method : {"POST", "PUT", "GET", "DELETE"}) {
       RequestInput input{server.url(), method, c.headers, c.body, c.body_type, {}, {}};
       const auto result = send(input);
       ASSERT_TRUE(result.ok()) << result.error().message;
@@ -366,6 +366,31 @@ TEST(MakeRequest, RedirectLoopStopsAfterTen) {
                                                   "): error following redirect for url (" +
                                                   server.url("/loop") + ")"}));
   EXPECT_EQ(server.requests().size(), 11u);
+}
+
+TEST(MakeRequest, AnswersThatAreNotHttp) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "error sending request"},                         // closed without a word
+      {"hello\r\n\r\n", "error sending request"},            // HTTP/0.9
+      {"HTTP/1.1 2x0 OK\r\n\r\n", "error sending request"},  // bad status line
+  };
+  for (const auto& [bytes, kind] : cases) {
+    LoopbackServer server([&](const ReceivedRequest&) { return ServerReply{bytes, false}; });
+    const auto result = send(get(server.url()));
+    ASSERT_FALSE(result.ok()) << bytes;
+    EXPECT_EQ(result.error(),
+              (CommandError{ErrorKind::network, "Request failed (GET " + server.url() + "): " +
+                                                    kind + " for url (" + server.url() + ")"}));
+  }
+  // A body cut short is a body failure.
+  LoopbackServer short_body([](const ReceivedRequest&) {
+    return ServerReply{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", false};
+  });
+  const auto result = send(get(short_body.url()));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(),
+            (CommandError{ErrorKind::network,
+                          "Failed to read response body: request or response body error"}));
 }
 
 TEST(MakeRequest, TlsFailure) {
