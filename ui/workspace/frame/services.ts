@@ -1,6 +1,7 @@
 // What the workspace needs from other subsystems, behind one seam. Each entry
 // is replaced by its owner's function as that lands; tests swap them freely.
 import { backend } from "../../account/backend";
+import { deleteCredential } from "../../shell/credentials";
 import type { CloudHistoryWriter } from "../history/groupHistory";
 
 export type WorkspaceServices = {
@@ -43,9 +44,7 @@ export const workspaceServices: WorkspaceServices = {
     if (!backend) throw new Error("No hay servidor de cuentas configurado");
     return backend.account.deleteSession("current");
   },
-  deleteCredential: async () => {
-    throw new Error("credential store not implemented");
-  },
+  deleteCredential,
   upsertCloudHistory: null,
   randomPort,
   generateUuid,
