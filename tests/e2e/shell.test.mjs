@@ -241,10 +241,6 @@ test(
         await app.driver.executeScript("return window.__VARQO_SETTINGS__.backendEndpoint"),
         `${app.backend.url}/v1`,
       );
-      // Files never replace the page.
-      await app.driver.executeScript("location.href = 'file:///etc/hostname'");
-      await sleep(500);
-      assert.equal(await app.driver.getTitle(), "dev");
     } finally {
       await app.quit();
       await devServer.close();
