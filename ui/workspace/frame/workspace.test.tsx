@@ -94,6 +94,18 @@ describe("MainWorkspace", () => {
     });
   });
 
+  it("Backspace on a selected group head asks about the group instead of letting the canvas remove it", async () => {
+    showCanvas([url("g", { title: "Usuarios" }), req("a")], [edge("g", "a")]);
+    fireEvent.click(nodeEl("g"));
+    fireEvent.keyDown(document.body, { key: "Backspace" });
+    fireEvent.keyUp(document.body, { key: "Backspace" });
+    // The canvas library deletes asynchronously; give it the chance.
+    await act(() => new Promise((r) => setTimeout(r, 50)));
+    expect(screen.getByRole("dialog", { name: "Eliminar grupo" })).toBeInTheDocument();
+    expect(nodeIds()).toEqual(["g", "a"]);
+    expect(document.querySelectorAll(".react-flow__edge")).toHaveLength(1);
+  });
+
   it("a locked URL node cannot be typed into, selected or deleted, but its menu unlocks it", () => {
     showCanvas([url("l", { url: "http://x", locked: true })]);
     const input = within(nodeEl("l") as HTMLElement).getByLabelText("URL");
