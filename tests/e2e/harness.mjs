@@ -1,7 +1,7 @@
 // End-to-end harness: starts WebKitWebDriver and the real app under the
 // current X display, fake outside services on 127.0.0.1, and helpers that
 // read like what the user does. Every test gets a fresh app process.
-import { spawn, execFile } from "node:child_process";
+import { execFile, execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, writeFileSync, mkdirSync, readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
@@ -220,6 +220,21 @@ export function runBinary(env) {
       (error, _out, stderr) => done({ code: error ? error.code : 0, stderr }),
     );
   });
+}
+
+let wmCloseTool;
+/** Presses the window manager's close button of the app's window "Varqo". */
+export function closeLikeWindowManager() {
+  if (!wmCloseTool) {
+    wmCloseTool = join(mkdtempSync(join(tmpdir(), "varqo-wm-")), "wm_close");
+    execFileSync("cc", ["-O1", "-o", wmCloseTool, join(here, "wm_close.c"), "-lX11"]);
+  }
+  const ids = execFileSync("xdotool", ["search", "--name", "^Varqo$"], { encoding: "utf8" })
+    .trim()
+    .split("\n")
+    .filter(Boolean);
+  for (const id of ids) execFileSync(wmCloseTool, [id]);
+  return ids.length;
 }
 
 /** Reads a credential of this app from the Secret Service, as another process would. */

@@ -5,6 +5,7 @@ import { dirname, join } from "node:path";
 import { test } from "node:test";
 import {
   appTest,
+  closeLikeWindowManager,
   By,
   fakeService,
   launchApp,
@@ -140,18 +141,20 @@ appTest("credentials written by the page live in the Secret Service only", async
   assert.equal(await secretToolLookup(name), null);
 });
 
+const windowGone = (driver) =>
+  waitFor(
+    () =>
+      driver.getTitle().then(
+        () => false,
+        () => true,
+      ),
+    "the window to close",
+  );
+
 appTest("closing with no close listener closes the window at once", async (app) => {
-  const { driver } = app;
   await app.ready();
-  await app.invoke("plugin:window|close");
-  await waitFor(async () => {
-    try {
-      await driver.getTitle();
-      return false;
-    } catch {
-      return true;
-    }
-  }, "the window to close");
+  assert.ok(closeLikeWindowManager() > 0, "the window is on the display");
+  await windowGone(app.driver);
 });
 
 appTest("a close listener keeps the window open and hears the request", async (app) => {
@@ -161,24 +164,31 @@ appTest("a close listener keeps the window open and hears the request", async (a
     "window.__VARQO_ON_CLOSE_REQUESTED__ = () => { window.__asked = (window.__asked || 0) + 1; };",
   );
   assert.equal((await app.invoke("plugin:event|listen", { event: "close-requested" })).ok, true);
+  closeLikeWindowManager();
+  await waitFor(() => driver.executeScript("return window.__asked === 1"), "the close handler");
+  // The page's own close command raises the request again.
   await app.invoke("plugin:window|close");
-  await waitFor(
-    () => driver.executeScript("return window.__asked === 1"),
-    "the page's close handler",
-  );
+  await waitFor(() => driver.executeScript("return window.__asked === 2"), "the second request");
   assert.equal(await driver.getTitle(), "Varqo");
   // A reload forgets the listener: the next close request closes.
   await driver.navigate().refresh();
   await app.ready();
   await app.invoke("plugin:window|close");
-  await waitFor(
-    () =>
-      driver.getTitle().then(
-        () => false,
-        () => true,
-      ),
-    "the window to close",
+  await windowGone(driver);
+});
+
+appTest("destroy closes the window without a close request", async (app) => {
+  const { driver } = app;
+  await app.ready();
+  await driver.executeScript(
+    "window.__VARQO_ON_CLOSE_REQUESTED__ = () => { window.__asked = 1; };",
   );
+  await app.invoke("plugin:event|listen", { event: "close-requested" });
+  // The listener would keep the window open if destroy raised a close request.
+  await driver.executeScript(
+    "setTimeout(() => window.__VARQO_IPC__.invoke('plugin:window|destroy', {}), 200)",
+  );
+  await windowGone(driver);
 });
 
 const openerLog = join(mkdtempSync(join(tmpdir(), "varqo-opener-")), "opened.txt");
