@@ -164,16 +164,16 @@ test(
       await (await ws.find('[aria-label="Rehacer (Ctrl+Shift+Z)"]')).click();
       await waitFor(async () => (await ws.edgeCount()) === 1, "top-bar redo");
 
-      // The theme chosen survives a restart.
-      assert.equal(await ws.isDark(), false);
+      // The theme chosen survives a restart (whatever an earlier run left).
+      const before = await ws.isDark();
       await (await ws.find('[aria-label="Alternar tema"]')).click();
-      assert.equal(await ws.isDark(), true);
+      assert.equal(await ws.isDark(), !before);
       await app.quit();
       app = await launchApp();
       const again = workspace(app);
       await again.enterAsGuest();
-      assert.equal(await again.isDark(), true);
-      await app.screenshot("main-road-dark");
+      assert.equal(await again.isDark(), !before);
+      await app.screenshot("main-road-theme");
     } catch (error) {
       await app.screenshot("main-road-failure").catch(() => {});
       throw error;
