@@ -1,5 +1,7 @@
 #include "lib/http_client.hpp"
 
+#include <cstdlib>
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -284,6 +286,13 @@ std::optional<ClientFailure> prepare(Transfer& t, ClientRequest& request) {
 
   CURL* e = t.easy;
   curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+  // libcurl reads every proxy variable itself except upper-case HTTP_PROXY,
+  // which it skips as a guard for CGI programs; this is none, so pass it on.
+  // NO_PROXY still applies to a proxy set this way.
+  if (url.starts_with("http://") && !std::getenv("http_proxy")) {
+    if (const char* proxy = std::getenv("HTTP_PROXY"); proxy && *proxy)
+      curl_easy_setopt(e, CURLOPT_PROXY, proxy);
+  }
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request.limit.count()));
   curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));

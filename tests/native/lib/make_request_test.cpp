@@ -335,6 +335,27 @@ TEST(MakeRequest, LargeBodiesBothWays) {
   EXPECT_TRUE(result.value().body == big);
 }
 
+// Proxies come from the environment only, upper-case HTTP_PROXY included.
+TEST(MakeRequest, ProxyFromTheEnvironment) {
+  for (const char* name : {"http_proxy", "ALL_PROXY", "all_proxy", "NO_PROXY", "no_proxy"})
+    ::unsetenv(name);
+  LoopbackServer proxy(ok);
+  LoopbackServer direct(ok);
+  ::setenv("HTTP_PROXY", proxy.address().c_str(), 1);
+
+  ASSERT_TRUE(send(get("http://localhost:9/a")).ok());
+  ASSERT_EQ(proxy.requests().size(), 1u);
+  EXPECT_EQ(proxy.requests().at(0).target, "http://localhost:9/a");
+
+  ::setenv("NO_PROXY", "127.0.0.1", 1);
+  ASSERT_TRUE(send(get(direct.address() + "/b")).ok());
+  EXPECT_EQ(proxy.requests().size(), 1u);
+  ASSERT_EQ(direct.requests().size(), 1u);
+  EXPECT_EQ(direct.requests().at(0).target, "/b");
+  ::unsetenv("HTTP_PROXY");
+  ::unsetenv("NO_PROXY");
+}
+
 TEST(MakeRequest, RedirectsAreFollowedWithoutCookies) {
   LoopbackServer server([](const ReceivedRequest& r) {
     if (r.target == "/start")
