@@ -1,5 +1,7 @@
 #include "shell/app_config.hpp"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 namespace varqo::shell {
@@ -80,8 +82,26 @@ ConfigResult parse_app_config(std::string_view text) {
 
 std::string build_csp(const AppConfig& config, const InstallationSettings& settings,
                       std::string_view script_hash_base64) {
+  // The shell plays media of its own scheme from blob: URLs (the engine's
+  // player cannot load that scheme), so the media sources always admit blob:.
+  const auto blob_added = [](std::vector<std::string> sources) {
+    if (sources.size() == 1 && sources.front() == "'none'") return sources;  // media refused
+    if (std::find(sources.begin(), sources.end(), "blob:") == sources.end())
+      sources.push_back("blob:");
+    return sources;
+  };
+  std::vector<CspDirective> directives = config.csp;
+  auto named = [&](std::string_view name) {
+    return std::find_if(directives.begin(), directives.end(),
+                        [&](const CspDirective& d) { return d.name == name; });
+  };
+  if (auto media = named("media-src"); media != directives.end())
+    media->sources = blob_added(media->sources);
+  else if (auto fallback = named("default-src"); fallback != directives.end())
+    directives.push_back({"media-src", blob_added(fallback->sources)});
+
   std::string out;
-  for (const auto& directive : config.csp) {
+  for (const auto& directive : directives) {
     out += directive.name;
     for (const auto& source : directive.sources) {
       out += ' ';

@@ -1,6 +1,8 @@
 #include "shell/assets.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include <brotli/decode.h>
 #include <brotli/encode.h>
@@ -21,7 +23,63 @@ const EmbeddedAsset* find_exact(std::span<const EmbeddedAsset> table, std::strin
   return nullptr;
 }
 
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// Decimal digits only; nothing on overflow or any other character.
+std::optional<std::size_t> parse_count(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::size_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const std::size_t digit = static_cast<std::size_t>(c - '0');
+    if (value > (SIZE_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
 }  // namespace
+
+RangeAnswer answer_range(std::string_view range_header, std::size_t size) {
+  const RangeAnswer whole{200, 0, size, {}};
+  std::string_view spec = trim(range_header);
+  constexpr std::string_view unit = "bytes=";
+  if (spec.size() < unit.size()) return whole;
+  for (std::size_t i = 0; i < unit.size(); ++i)
+    if ((spec[i] | 0x20) != unit[i]) return whole;  // the unit is case-insensitive
+  spec = trim(spec.substr(unit.size()));
+  const auto dash = spec.find('-');
+  if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return whole;
+  const std::string_view first_text = trim(spec.substr(0, dash));
+  const std::string_view last_text = trim(spec.substr(dash + 1));
+
+  std::size_t first = 0, last = 0;
+  if (first_text.empty()) {  // suffix: the final N bytes
+    const auto count = parse_count(last_text);
+    if (!count) return whole;
+    if (*count == 0 || size == 0) return {416, 0, 0, "bytes */" + std::to_string(size)};
+    first = size - std::min(*count, size);
+    last = size - 1;
+  } else {
+    const auto from = parse_count(first_text);
+    if (!from) return whole;
+    std::optional<std::size_t> to;
+    if (!last_text.empty()) {
+      to = parse_count(last_text);
+      if (!to || *to < *from) return whole;
+    }
+    if (*from >= size) return {416, 0, 0, "bytes */" + std::to_string(size)};
+    first = *from;
+    last = to ? std::min(*to, size - 1) : size - 1;
+  }
+  return {
+      206, first, last - first + 1,
+      "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size)};
+}
 
 std::string percent_decode(std::string_view text) {
   std::string out;

@@ -31,6 +31,18 @@ const EmbeddedAsset* find_asset(std::span<const EmbeddedAsset> table,
 // Media type by extension; module scripts are refused without a JavaScript type.
 std::string_view media_type(std::string_view path);
 
+// How to answer a request for a body of `size` bytes given its Range header
+// (empty when absent). One byte range is served as 206; an unsatisfiable one
+// as 416; anything else (no header, another unit, several ranges, bad syntax)
+// gets the whole body, as HTTP lets a server ignore a Range it won't honour.
+struct RangeAnswer {
+  unsigned status = 200;      // 200, 206 or 416
+  std::size_t offset = 0;     // first byte of the body sent
+  std::size_t length = 0;     // bytes of the body sent
+  std::string content_range;  // "bytes 0-99/1234" or "bytes */1234"; empty for 200
+};
+RangeAnswer answer_range(std::string_view range_header, std::size_t size);
+
 std::string brotli_compress(std::string_view bytes);
 // Decodes into a fresh buffer; nothing when the stream is corrupt or its size
 // differs from `decoded_size`.

@@ -97,6 +97,67 @@ constexpr std::string_view link_click_source = R"JS((() => {
 })();
 )JS";
 
+// The engine's media player loads only http(s), blob and file URLs, so a
+// <video>, <audio> or <source> whose src is on the app's own scheme plays a
+// blob of the same bytes instead. The src is dropped at once so no doomed load
+// reports an error meanwhile; should the fetch fail, the original src goes
+// back and the element reports the failure itself.
+constexpr std::string_view media_source = R"JS((() => {
+  const blobs = new Map();
+  const failed = new WeakMap();
+  const own = (value) => {
+    if (!value) return null;
+    try {
+      const url = new URL(value, location.href);
+      return url.protocol === location.protocol && url.host === location.host ? url.href : null;
+    } catch {
+      return null;
+    }
+  };
+  const load = (url) => {
+    if (!blobs.has(url))
+      blobs.set(
+        url,
+        fetch(url)
+          .then((r) => (r.ok ? r.blob() : Promise.reject(new Error(String(r.status)))))
+          .then((blob) => URL.createObjectURL(blob)),
+      );
+    return blobs.get(url);
+  };
+  const swap = (element) => {
+    const url = own(element.getAttribute("src"));
+    if (!url || failed.get(element) === url) return;
+    element.removeAttribute("src");
+    load(url).then(
+      (blobUrl) => {
+        if (element.hasAttribute("src")) return;
+        element.setAttribute("src", blobUrl);
+        const media = element.parentElement;
+        if (element.localName === "source" && media instanceof HTMLMediaElement) media.load();
+      },
+      () => {
+        blobs.delete(url);
+        if (element.hasAttribute("src")) return;
+        failed.set(element, url);
+        element.setAttribute("src", url);
+      },
+    );
+  };
+  const selector = "video[src], audio[src], source[src]";
+  const visit = (node) => {
+    if (!(node instanceof Element)) return;
+    if (node.matches(selector)) swap(node);
+    node.querySelectorAll(selector).forEach(swap);
+  };
+  new MutationObserver((records) => {
+    for (const record of records) {
+      if (record.type === "attributes") visit(record.target);
+      else record.addedNodes.forEach(visit);
+    }
+  }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ["src"] });
+})();
+)JS";
+
 }  // namespace
 
 std::string_view link_click_script() { return link_click_source; }
@@ -114,6 +175,13 @@ std::string main_world_script(const InstallationSettings& settings, std::string_
   script += ") Object.defineProperty(window, \"__VARQO_SETTINGS__\", { value: Object.freeze(";
   script += literal(page_settings(settings));
   script += ") });\n";
+  // Pages from an http(s) development server play their media directly.
+  if (!app_origin.starts_with("http:") && !app_origin.starts_with("https:")) {
+    script += "if (location.protocol + \"//\" + location.host === ";
+    script += literal(std::string(app_origin));
+    script += ") ";
+    script += media_source;
+  }
   return script;
 }
 

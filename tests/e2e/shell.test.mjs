@@ -32,6 +32,56 @@ appTest("the window opens at 1000x650 titled Varqo and shows the onboarding", as
   await waitFor(() => app.backend.hits.some((h) => h.startsWith("/css2?")), "the font sheet");
 });
 
+appTest("the onboarding videos play from the app scheme", async (app) => {
+  const { driver } = app;
+  await app.ready();
+  await driver.findElement(By.css("[aria-label='Go to slide 2']")).click();
+  const video = await waitFor(
+    () =>
+      driver.executeScript(`
+        const v = document.querySelector("video");
+        if (!v) return null;
+        if (v.error) return { error: v.error.code };
+        return v.readyState >= 2 ? { ready: v.readyState, width: v.videoWidth } : null;`),
+    "slide 2's video to have a frame",
+    20000,
+  );
+  assert.ok(!video.error, `the video failed with MediaError ${video.error}`);
+  assert.ok(video.width > 0);
+
+  // Ranged requests of the app's own files are answered as an HTTP server would.
+  const ranged = (range) =>
+    driver.executeAsyncScript(
+      `const [range, done] = arguments;
+       fetch("/video-slide2.mp4", { headers: { Range: range } }).then(
+         (r) => r.arrayBuffer().then((b) => done({
+           status: r.status, length: b.byteLength, type: r.headers.get("content-type"),
+           range: r.headers.get("content-range"), accept: r.headers.get("accept-ranges") })),
+         (e) => done(String(e)));`,
+      range,
+    );
+  const size = readFileSync(
+    join(dirname(new URL(import.meta.url).pathname), "../../ui/public/video-slide2.mp4"),
+  ).length;
+  assert.deepEqual(await ranged("bytes=100-199"), {
+    status: 206,
+    length: 100,
+    type: "video/mp4",
+    range: `bytes 100-199/${size}`,
+    accept: "bytes",
+  });
+  assert.deepEqual(await ranged("bytes=-10"), {
+    status: 206,
+    length: 10,
+    type: "video/mp4",
+    range: `bytes ${size - 10}-${size - 1}/${size}`,
+    accept: "bytes",
+  });
+  const beyond = await ranged(`bytes=${size}-`);
+  assert.equal(beyond.status, 416);
+  assert.equal(beyond.range, `bytes */${size}`);
+});
+
 appTest("a page outside the app origin cannot run commands", async (app) => {
   const { driver } = app;
   const target = await fakeService({ "/": "target" });

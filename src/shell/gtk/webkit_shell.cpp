@@ -152,21 +152,34 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   if (asset->path == "/index.html")
     *bytes = with_font_hosts(std::move(*bytes), shell.context.settings);
 
+  const gsize size = bytes->size();
+  SoupMessageHeaders* request_headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* range =
+      request_headers ? soup_message_headers_get_one(request_headers, "Range") : nullptr;
+  const RangeAnswer answer = answer_range(range ? range : "", size);
+
   // The decoded buffer goes to the engine as it is, freed when the engine is done with it.
   auto* owned = new std::string(std::move(*bytes));
-  const gsize size = owned->size();
-  GBytes* body = g_bytes_new_with_free_func(
+  GBytes* whole = g_bytes_new_with_free_func(
       owned->data(), size, [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
+  GBytes* body = g_bytes_new_from_bytes(whole, answer.offset, answer.length);
+  g_bytes_unref(whole);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
   g_bytes_unref(body);
   WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-  webkit_uri_scheme_response_set_status(response, 200, "OK");
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.length));
+  webkit_uri_scheme_response_set_status(response, answer.status,
+                                        answer.status == 206   ? "Partial Content"
+                                        : answer.status == 416 ? "Range Not Satisfiable"
+                                                               : "OK");
   const std::string type(media_type(asset->path));
   webkit_uri_scheme_response_set_content_type(response, type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", type.c_str());
   soup_message_headers_append(headers, "Content-Security-Policy", shell.context.csp.c_str());
+  soup_message_headers_append(headers, "Accept-Ranges", "bytes");
+  if (!answer.content_range.empty())
+    soup_message_headers_append(headers, "Content-Range", answer.content_range.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

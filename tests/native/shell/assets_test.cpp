@@ -108,6 +108,41 @@ TEST(Brotli, RoundTripAndCorruption) {
   EXPECT_FALSE(brotli_decompress(data, packed.size() / 2, big.size()));  // truncated
 }
 
+TEST(ByteRange, AnswersLikeAnHttpServer) {
+  struct Case {
+    std::string_view header;
+    std::size_t size;
+    RangeAnswer want;
+  };
+  const Case cases[] = {
+      {"", 1000, {200, 0, 1000, ""}},
+      {"bytes=0-99", 1000, {206, 0, 100, "bytes 0-99/1000"}},
+      {"bytes=0-", 1000, {206, 0, 1000, "bytes 0-999/1000"}},
+      {"Bytes=990-5000", 1000, {206, 990, 10, "bytes 990-999/1000"}},  // clamped
+      {"bytes=999-999", 1000, {206, 999, 1, "bytes 999-999/1000"}},
+      {"bytes=-10", 1000, {206, 990, 10, "bytes 990-999/1000"}},
+      {"bytes=-5000", 1000, {206, 0, 1000, "bytes 0-999/1000"}},
+      {"bytes=1000-", 1000, {416, 0, 0, "bytes */1000"}},
+      {"bytes=-0", 1000, {416, 0, 0, "bytes */1000"}},
+      {"bytes=0-", 0, {416, 0, 0, "bytes */0"}},
+      // Ignored: whole body.
+      {"bytes=5-4", 1000, {200, 0, 1000, ""}},
+      {"bytes=0-1,5-6", 1000, {200, 0, 1000, ""}},
+      {"items=0-1", 1000, {200, 0, 1000, ""}},
+      {"bytes=a-1", 1000, {200, 0, 1000, ""}},
+      {"bytes=1", 1000, {200, 0, 1000, ""}},
+      {"bytes=-", 1000, {200, 0, 1000, ""}},
+      {"bytes=99999999999999999999999-", 1000, {200, 0, 1000, ""}},
+  };
+  for (const auto& c : cases) {
+    const auto got = answer_range(c.header, c.size);
+    EXPECT_EQ(got.status, c.want.status) << c.header;
+    EXPECT_EQ(got.offset, c.want.offset) << c.header;
+    EXPECT_EQ(got.length, c.want.length) << c.header;
+    EXPECT_EQ(got.content_range, c.want.content_range) << c.header;
+  }
+}
+
 // The set linked into the app decodes, file for file, to the page build it
 // was made from.
 TEST(Brotli, EmbeddedSetMatchesThePageBuild) {

@@ -111,7 +111,7 @@ TEST(InstallationSettings, FontHostsAreSubstitutedInThePage) {
             "crossorigin><link href=\"http://127.0.0.1:5001/css2?family=Geist\">");
 }
 
-TEST(SecurityPolicy, SixDirectivesInOrderThenTheShellScript) {
+TEST(SecurityPolicy, SixDirectivesInOrderThenMediaAndTheShellScript) {
   EXPECT_EQ(build_csp(shipped_config(), parse_ok(shipped_settings()), "HASH"),
             "default-src 'self'; "
             "style-src 'self' 'unsafe-inline' https://fonts.googleapis.com; "
@@ -122,7 +122,23 @@ TEST(SecurityPolicy, SixDirectivesInOrderThenTheShellScript) {
             "https://api.openai.com https://oauth2.googleapis.com https://www.googleapis.com "
             "http://127.0.0.1:*; "
             "frame-src 'self' https://cloud.appwrite.io; "
+            "media-src 'self' blob:; "
             "script-src 'self' 'sha256-HASH'");
+}
+
+// Media of the app's scheme plays from blob: URLs unless the policy refuses all media.
+TEST(SecurityPolicy, MediaAdmitsBlobs) {
+  auto config = shipped_config();
+  config.csp = {{"default-src", {"'self'", "https:"}}};
+  EXPECT_EQ(
+      build_csp(config, parse_ok(shipped_settings()), "x"),
+      "default-src 'self' https:; media-src 'self' https: blob:; script-src 'self' 'sha256-x'");
+  config.csp = {{"media-src", {"'none'"}}, {"default-src", {"'self'"}}};
+  EXPECT_EQ(build_csp(config, parse_ok(shipped_settings()), "x"),
+            "media-src 'none'; default-src 'self'; script-src 'self' 'sha256-x'");
+  config.csp = {{"media-src", {"blob:"}}};
+  EXPECT_EQ(build_csp(config, parse_ok(shipped_settings()), "x"),
+            "media-src blob:; script-src 'self' 'sha256-x'");
 }
 
 TEST(SecurityPolicy, HostsFollowTheSettings) {
@@ -144,6 +160,10 @@ TEST(SecurityPolicy, ScriptHashIsTheBase64Sha256OfTheScript) {
   const auto script = main_world_script(settings, "varqo://app");
   EXPECT_NE(script.find("__VARQO_IPC__"), std::string::npos);
   EXPECT_NE(script.find("\"backendEndpoint\":\"https://cloud.appwrite.io/v1\""), std::string::npos);
+  // Media is swapped for blobs only where the engine's player cannot load the scheme.
+  EXPECT_NE(script.find("createObjectURL"), std::string::npos);
+  EXPECT_EQ(main_world_script(settings, "http://127.0.0.1:1420").find("createObjectURL"),
+            std::string::npos);
 }
 
 TEST(AppConfig, MainWindowAndGrants) {
