@@ -24,11 +24,8 @@ if [ "${1:-}" != "--inside" ]; then
 fi
 
 echo -n media | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
-export GTK_A11Y=none WEBKIT_DISABLE_COMPOSITING_MODE=1 NO_AT_BRIDGE=1
-display=":$((500 + RANDOM % 400))"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null' EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+# Always a private display, so nothing else on screen ends up in the media.
+unset DISPLAY
+. scripts/virtual-display.sh
+start_virtual_display
 node scripts/onboarding-media.mjs

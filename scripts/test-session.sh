@@ -4,17 +4,9 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 
 echo -n test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
-export GTK_A11Y=none WEBKIT_DISABLE_COMPOSITING_MODE=1 NO_AT_BRIDGE=1
-
 # One virtual display for every test that opens a window.
-if [ -z "${DISPLAY:-}" ]; then
-  display=":$((90 + RANDOM % 400))"
-  Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  trap 'kill $xvfb_pid 2>/dev/null' EXIT
-  export DISPLAY=$display
-  for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-fi
+. scripts/virtual-display.sh
+start_virtual_display
 
 failed=0
 step() {
