@@ -99,19 +99,24 @@ export function OnboardingScreen({ onDone }: OnboardingScreenProps) {
     if (index > 0) goTo(index - 1);
   }, [goTo, index]);
 
+  // The window listener stays registered for the screen's whole life and
+  // reads the latest handlers, so a key pressed right after a slide change
+  // (before effects have run again) acts on the slide now shown.
+  const keys = useRef({ next, back });
+  keys.current = { next, back };
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.key === "ArrowRight" || event.key === " ") {
         event.preventDefault();
-        next();
+        keys.current.next();
       } else if (event.key === "ArrowLeft") {
         event.preventDefault();
-        back();
+        keys.current.back();
       }
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [next, back]);
+  }, []);
 
   return (
     <div className="flex min-h-screen flex-col bg-white font-sans text-zinc-900">
