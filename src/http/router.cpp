@@ -1,6 +1,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "http/server.hpp"
+#include "lib/utf8.hpp"
 
 namespace varqo::http {
 namespace {
@@ -124,39 +125,6 @@ bool valid_header_name(std::string_view name) {
 bool valid_header_value(std::string_view value) {
   for (unsigned char c : value)
     if ((c < 32 && c != '\t') || c == 127) return false;
-  return true;
-}
-
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  while (i < text.size()) {
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    unsigned char min2 = 0x80, max2 = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) min2 = 0xA0;
-      if (lead == 0xED) max2 = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) min2 = 0x90;
-      if (lead == 0xF4) max2 = 0x8F;
-    } else {
-      return false;
-    }
-    if (text.size() - i < length) return false;
-    if (byte(i + 1) < min2 || byte(i + 1) > max2) return false;
-    for (std::size_t k = 2; k < length; ++k)
-      if ((byte(i + k) & 0xC0) != 0x80) return false;
-    i += length;
-  }
   return true;
 }
 

@@ -109,7 +109,6 @@ class Server : public std::enable_shared_from_this<Server> {
 // Percent-decoding of a path or query component; '+' means a blank only in
 // queries. A malformed escape stays as written.
 std::string percent_decode(std::string_view text, bool plus_is_space);
-bool is_valid_utf8(std::string_view text);
 
 bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
 // A header name of token characters, and a value without control bytes

@@ -5,35 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lib/utf8.hpp"
+
 namespace varqo::json {
-namespace {
-
-// Length in bytes of the valid UTF-8 sequence starting at text[i], or 0.
-std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  const std::size_t left = text.size() - i;
-  const auto cont = [&](std::size_t k) { return (byte(i + k) & 0xC0) == 0x80; };
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return left >= 2 && cont(1) ? 2 : 0;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    if (left < 3 || !cont(1) || !cont(2)) return 0;
-    const unsigned char second = byte(i + 1);
-    if (lead == 0xE0 && second < 0xA0) return 0;
-    if (lead == 0xED && second > 0x9F) return 0;
-    return 3;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    if (left < 4 || !cont(1) || !cont(2) || !cont(3)) return 0;
-    const unsigned char second = byte(i + 1);
-    if (lead == 0xF0 && second < 0x90) return 0;
-    if (lead == 0xF4 && second > 0x8F) return 0;
-    return 4;
-  }
-  return 0;
-}
-
-}  // namespace
 
 std::string format_float(double value) {
   if (!std::isfinite(value)) return "null";
@@ -99,15 +73,15 @@ void write_string(std::string& out, std::string_view text) {
       continue;
     }
     if (c >= 0x80) {
-      const std::size_t n = utf8_sequence_length(text, i);
-      if (n == 0) {
+      const Utf8Step step = utf8_step(text, i);
+      if (!step.valid) {
         std::memcpy(p, "\xEF\xBF\xBD", 3);
         p += 3;
         ++i;
       } else {
-        std::memcpy(p, text.data() + i, n);
-        p += n;
-        i += n;
+        std::memcpy(p, text.data() + i, step.length);
+        p += step.length;
+        i += step.length;
       }
       continue;
     }
@@ -179,25 +153,10 @@ std::string utf8_lossy(std::string_view bytes) {
     while (i < bytes.size() && at(i) < 0x80) ++i;
     out.append(bytes.substr(start, i - start));
     if (i == bytes.size()) break;
-    const unsigned char lead = at(i);
-    // Expected length and the range the second byte must fall in.
-    std::size_t need = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) need = 2;
-    else if (lead == 0xE0) need = 3, low = 0xA0;
-    else if (lead == 0xED) need = 3, high = 0x9F;
-    else if (lead >= 0xE1 && lead <= 0xEF) need = 3;
-    else if (lead == 0xF0) need = 4, low = 0x90;
-    else if (lead >= 0xF1 && lead <= 0xF3) need = 4;
-    else if (lead == 0xF4) need = 4, high = 0x8F;
-    std::size_t k = 1;
-    if (need && i + 1 < bytes.size() && at(i + 1) >= low && at(i + 1) <= high) {
-      k = 2;
-      while (k < need && i + k < bytes.size() && (at(i + k) & 0xC0) == 0x80) ++k;
-    }
-    if (need && k == need) out.append(bytes.substr(i, k));
+    const Utf8Step step = utf8_step(bytes, i);
+    if (step.valid) out.append(bytes.substr(i, step.length));
     else out += "\xEF\xBF\xBD";
-    i += k;
+    i += step.length;
   }
   return out;
 }
