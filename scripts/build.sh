@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 npm run --silent build
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARQO_BUILD_APP=ON >/dev/null
-cmake --build build --parallel "$(nproc)"
+cmake --build build --parallel "${VARQO_JOBS:-$(nproc)}"
