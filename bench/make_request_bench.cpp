@@ -21,9 +21,9 @@
 #include <boost/asio/detached.hpp>
 
 #include "lib/json_write.hpp"
-#include "lib/make_request.hpp"
-#include "lib/request_records.hpp"
 #include "lib/runtime.hpp"
+#include "request/make_request.hpp"
+#include "request/request_records.hpp"
 #include "support/loopback_server.hpp"
 
 extern char** environ;
@@ -86,8 +86,8 @@ bool run_make_request(const std::string& url) {
       [&]() -> boost::asio::awaitable<void> {
         // Named, not a braced temporary: g++ 12 destroys such temporaries
         // twice inside a co_await expression.
-        varqo::RequestInput input{url, "GET", {}, {}, {}, {}, {}};
-        auto result = co_await varqo::make_request(std::move(input));
+        varqo::request::RequestInput input{url, "GET", {}, {}, {}, {}, {}};
+        auto result = co_await varqo::request::make_request(std::move(input));
         done.set_value(result.ok() && result.value().status == 200);
       },
       boost::asio::detached);
@@ -197,7 +197,7 @@ void copy_1mb(benchmark::State& state) {
 void decode_argument_1mb(benchmark::State& state) {
   const varqo::json::Value argument = megabyte_argument();
   for (auto _ : state) {
-    varqo::RequestInput input;
+    varqo::request::RequestInput input;
     benchmark::DoNotOptimize(read(argument, input));
     benchmark::DoNotOptimize(input.body->size());
   }
@@ -208,7 +208,7 @@ void decode_argument_1mb(benchmark::State& state) {
 void parse_and_decode_argument_1mb(benchmark::State& state) {
   const std::string text = megabyte_argument().dump();
   for (auto _ : state) {
-    varqo::RequestInput input;
+    varqo::request::RequestInput input;
     benchmark::DoNotOptimize(read(varqo::json::Value::parse(text), input));
     benchmark::DoNotOptimize(input.body->size());
   }
@@ -219,9 +219,9 @@ void write_answer_1mb(benchmark::State& state) {
   // The received bytes, decoded and written as the page receives them.
   const std::string received = megabyte_body() + "\xFF";
   for (auto _ : state) {
-    varqo::ResponseOutput out{
+    varqo::request::ResponseOutput out{
         200, "OK", {{"content-type", "application/json"}}, varqo::json::utf8_lossy(received), 12};
-    benchmark::DoNotOptimize(varqo::to_json(out));
+    benchmark::DoNotOptimize(varqo::request::to_json(out));
   }
   state.SetBytesProcessed(state.iterations() * received.size());
 }

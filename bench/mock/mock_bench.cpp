@@ -12,38 +12,22 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <future>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
-#include "lib/runtime.hpp"
 #include "mock/mock_manager.hpp"
+#include "support/run_task.hpp"
 
 namespace {
 
 using namespace varqo;
 using Clock = std::chrono::steady_clock;
 
-void run(boost::asio::awaitable<void> task) {
-  std::promise<void> promise;
-  auto future = promise.get_future();
-  boost::asio::co_spawn(runtime_executor(), std::move(task),
-                        [&](std::exception_ptr) { promise.set_value(); });
-  future.get();
-}
-
-template <class T>
-T run(boost::asio::awaitable<T> task) {
-  std::optional<T> out;
-  run([&]() -> boost::asio::awaitable<void> { out.emplace(co_await std::move(task)); }());
-  return std::move(*out);
-}
+using testing::run;
 
 mock::MockConfig users_config() {
   mock::MockConfig config;

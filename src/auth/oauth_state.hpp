@@ -10,19 +10,20 @@
 
 namespace varqo::auth {
 
-// The pair that a backend sign-in hands back on a loopback callback.
-struct OAuthCallbackResult {
-  std::string user_id;
+// The pair that a backend sign-in hands back on a loopback callback or in a
+// login window.
+struct OAuthCallbackOutput {
+  std::string userId;
   std::string secret;
 };
 
-// Managed state of the sign-in callback servers: callback port -> the result
-// received on it, if any. Shared by reference; lives for the whole run.
+// The sign-in callback servers' results: callback port -> the pair received
+// on it, if any. One per run, shared by reference.
 struct OAuthState {
   OAuthState() : mutex(runtime_executor()) {}
 
   AsyncMutex mutex;
-  std::map<std::uint16_t, std::optional<OAuthCallbackResult>> results;
+  std::map<std::uint16_t, std::optional<OAuthCallbackOutput>> results;
 };
 
 }  // namespace varqo::auth

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/commands.hpp"
+#include "lib/command.hpp"
 #include "lib/json_read.hpp"
 
 namespace varqo {

@@ -43,7 +43,7 @@ std::string mock_server_id(std::chrono::system_clock::time_point now);
 // The configured path without its leading "/" characters.
 std::string base_path(std::string_view path);
 
-// Managed state of the mock servers: running server id -> its stop signal.
+// The mock servers of the run: running server id -> its stop signal.
 // One instance lives for the whole run.
 class MockManager {
  public:

@@ -3,15 +3,11 @@
 // The webview application shell as `run` sees it. The engine (WebKitGTK 4.1)
 // lives only behind this header, in src/shell/gtk.
 
-#include <any>
 #include <functional>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
-#include <typeindex>
 
-#include "lib/commands.hpp"
+#include "lib/command.hpp"
 #include "shell/app_context.hpp"
 
 namespace varqo::shell {
@@ -28,18 +24,6 @@ class AppBuilder {
   // The link opener, with its link-click script injected into every page.
   AppBuilder& link_opener(bool with_link_click_script);
 
-  // Managed state, one value per type, for the whole run.
-  template <class T>
-  AppBuilder& manage(std::shared_ptr<T> value) {
-    state_[typeid(T)] = std::move(value);
-    return *this;
-  }
-  template <class T>
-  std::shared_ptr<T> state() const {
-    auto found = state_.find(typeid(T));
-    return found == state_.end() ? nullptr : std::any_cast<std::shared_ptr<T>>(found->second);
-  }
-
   // The handler of page command calls that are not shell commands.
   AppBuilder& invoke_handler(std::function<bool(CommandCall)> handler);
 
@@ -50,7 +34,6 @@ class AppBuilder {
 
  private:
   bool link_click_script_ = false;
-  std::map<std::type_index, std::any> state_;
   std::function<bool(CommandCall)> handler_ = [](CommandCall) { return false; };
 };
 

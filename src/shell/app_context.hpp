@@ -25,8 +25,4 @@ struct AppContext {
 
 inline constexpr std::string_view app_origin = "varqo://app";
 
-// Builds the context from the embedded configuration and the installation
-// settings file. Throws std::runtime_error with the failure text.
-AppContext create_app_context(std::string_view origin = app_origin);
-
 }  // namespace varqo::shell

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/commands.hpp"
+#include "lib/command.hpp"
 #include "shell/app_config.hpp"
 
 namespace varqo::shell {

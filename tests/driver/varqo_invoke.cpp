@@ -12,9 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "auth/oauth_state.hpp"
-#include "lib/commands.hpp"
-#include "mock/mock_manager.hpp"
+#include "app/commands.hpp"
 
 namespace {
 
@@ -22,7 +20,7 @@ void print(bool ok, const std::string& value_json) {
   std::cout << (ok ? "{\"ok\":" : "{\"error\":") << value_json << "}" << std::endl;
 }
 
-int call(const varqo::ManagedState& state, const std::string& name, const std::string& args_text) {
+int call(const varqo::AppState& state, const std::string& name, const std::string& args_text) {
   std::optional<nlohmann::json> args = nlohmann::json::object();
   if (!args_text.empty()) {
     try {
@@ -34,8 +32,9 @@ int call(const varqo::ManagedState& state, const std::string& name, const std::s
   }
   auto promise = std::make_shared<std::promise<varqo::Reply>>();
   auto answer = promise->get_future();
-  varqo::CommandCall command{name, std::move(args),
-                             [promise](varqo::Reply reply) { promise->set_value(std::move(reply)); }};
+  varqo::CommandCall command{name, std::move(args), [promise](varqo::Reply reply) {
+                               promise->set_value(std::move(reply));
+                             }};
   if (!varqo::dispatch_command(std::move(command), state)) {
     print(false, nlohmann::json(varqo::not_found_text(name)).dump());
     return 1;
@@ -48,8 +47,9 @@ int call(const varqo::ManagedState& state, const std::string& name, const std::s
 }  // namespace
 
 int main(int argc, char** argv) {
-  const varqo::ManagedState state{std::make_shared<varqo::mock::MockManager>(),
-                                  std::make_shared<varqo::auth::OAuthState>()};
+  // No browser and no windows here: commands that need them answer their
+  // own failure texts.
+  const varqo::AppState state = varqo::make_app_state({});
   if (argc >= 2) return call(state, argv[1], argc >= 3 ? argv[2] : "");
   std::string line;
   while (std::getline(std::cin, line)) {

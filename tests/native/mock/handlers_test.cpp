@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "mock/mock_handlers.hpp"
-#include "mock/test_support.hpp"
+#include "support/run_task.hpp"
 
 namespace varqo::mock {
 namespace {

@@ -4,10 +4,9 @@
 #include <regex>
 #include <thread>
 
-#include "auth/oauth_state.hpp"
-#include "lib/reply_waiter.hpp"
-#include "mock/mock_manager.hpp"
-#include "mock/test_support.hpp"
+#include "support/commands.hpp"
+#include "support/fetch.hpp"
+#include "support/run_task.hpp"
 
 namespace varqo::mock {
 namespace {
@@ -23,7 +22,7 @@ struct Started {
 
 class MockServers : public ::testing::Test {
  protected:
-  ManagedState state{std::make_shared<MockManager>(), nullptr};
+  AppState state = make_app_state({});
 
   void TearDown() override { call("stop_all_mock_servers", json::object()); }
 

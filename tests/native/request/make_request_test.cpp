@@ -5,15 +5,12 @@
 #include <latch>
 #include <thread>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-
 #include "lib/json_write.hpp"
-#include "lib/make_request.hpp"
-#include "lib/runtime.hpp"
+#include "request/make_request.hpp"
 #include "support/loopback_server.hpp"
+#include "support/run_task.hpp"
 
-namespace varqo {
+namespace varqo::request {
 namespace {
 
 using namespace std::chrono_literals;
@@ -23,15 +20,7 @@ using testing::respond;
 using testing::ServerReply;
 
 Result<ResponseOutput> send(RequestInput input, std::chrono::milliseconds limit = 10s) {
-  std::promise<Result<ResponseOutput>> promise;
-  auto future = promise.get_future();
-  boost::asio::co_spawn(
-      runtime_executor(),
-      [&]() -> boost::asio::awaitable<void> {
-        promise.set_value(co_await make_request(std::move(input), limit));
-      },
-      boost::asio::detached);
-  return future.get();
+  return testing::run(make_request(std::move(input), limit));
 }
 
 ServerReply ok(const ReceivedRequest&) { return respond(200, "OK", {}, "ok"); }
@@ -482,16 +471,7 @@ TEST(MakeRequest, DurationCoversTheWholeResponse) {
 TEST(MakeRequestRealLimit, StalledServerFailsAfterThirtySeconds) {
   LoopbackServer server([](const ReceivedRequest&) { return ServerReply{"", true}; });
   const auto start = std::chrono::steady_clock::now();
-  std::promise<Result<ResponseOutput>> promise;
-  auto future = promise.get_future();
-  boost::asio::co_spawn(
-      runtime_executor(),
-      [&]() -> boost::asio::awaitable<void> {
-        promise.set_value(co_await make_request(get(server.url())));
-      },
-      boost::asio::detached);
-  ASSERT_EQ(future.wait_for(60s), std::future_status::ready);
-  const auto result = future.get();
+  const auto result = testing::run(make_request(get(server.url())), 60s);
   const auto elapsed = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().kind, ErrorKind::network);
@@ -500,4 +480,4 @@ TEST(MakeRequestRealLimit, StalledServerFailsAfterThirtySeconds) {
 }
 
 }  // namespace
-}  // namespace varqo
+}  // namespace varqo::request

@@ -1,8 +1,8 @@
-#include "lib/request_records.hpp"
+#include "request/request_records.hpp"
 
 #include "lib/json_write.hpp"
 
-namespace varqo {
+namespace varqo::request {
 
 json::ReadResult read(const json::Value& v, RequestInput& out) {
   using json::Presence;
@@ -47,4 +47,4 @@ std::string to_json(const ResponseOutput& response) {
   return out;
 }
 
-}  // namespace varqo
+}  // namespace varqo::request

@@ -8,7 +8,7 @@
 #include "lib/header_pair.hpp"
 #include "lib/json_read.hpp"
 
-namespace varqo {
+namespace varqo::request {
 
 // The request that `make_request` sends, as the run engine expanded it. The
 // member order is the order of the array form and of missing-field reports.
@@ -42,4 +42,4 @@ json::ReadResult read(const json::Value& v, RequestInput& out);
 void write(std::string& out, const ResponseOutput& response);
 std::string to_json(const ResponseOutput& response);
 
-}  // namespace varqo
+}  // namespace varqo::request

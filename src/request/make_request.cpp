@@ -1,14 +1,14 @@
-#include "lib/make_request.hpp"
+#include "request/make_request.hpp"
 
 #include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "lib/http_client.hpp"
+#include "http/http_client.hpp"
 #include "lib/json_write.hpp"
 
-namespace varqo {
+namespace varqo::request {
 namespace {
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -323,4 +323,4 @@ std::string_view reason_phrase(std::uint16_t status) {
   }
 }
 
-}  // namespace varqo
+}  // namespace varqo::request

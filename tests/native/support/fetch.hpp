@@ -1,51 +1,15 @@
 #pragma once
 
-// Running coroutines from tests and a small libcurl client for the real
-// servers on loopback.
+// A small libcurl client for the real servers on loopback.
 
 #include <curl/curl.h>
 #include <strings.h>
 
-#include <chrono>
-#include <future>
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <boost/asio/awaitable.hpp>
-#include <boost/asio/co_spawn.hpp>
-
-#include "lib/runtime.hpp"
-
 namespace varqo::testing {
-
-template <class T>
-T run(boost::asio::awaitable<T> task, std::chrono::seconds limit = std::chrono::seconds(30)) {
-  std::promise<T> promise;
-  auto future = promise.get_future();
-  boost::asio::co_spawn(runtime_executor(), std::move(task), [&](std::exception_ptr e, T value) {
-    if (e)
-      promise.set_exception(e);
-    else
-      promise.set_value(std::move(value));
-  });
-  if (future.wait_for(limit) != std::future_status::ready) throw std::runtime_error("task hung");
-  return future.get();
-}
-
-inline void run(boost::asio::awaitable<void> task) {
-  std::promise<void> promise;
-  auto future = promise.get_future();
-  boost::asio::co_spawn(runtime_executor(), std::move(task), [&](std::exception_ptr e) {
-    if (e)
-      promise.set_exception(e);
-    else
-      promise.set_value();
-  });
-  future.get();
-}
 
 struct Fetched {
   long status = 0;

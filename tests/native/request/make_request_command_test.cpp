@@ -3,11 +3,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "lib/commands.hpp"
-#include "lib/reply_waiter.hpp"
+#include "support/commands.hpp"
 #include "support/loopback_server.hpp"
 
-namespace varqo {
+namespace varqo::request {
 namespace {
 
 using nlohmann::json;
@@ -85,4 +84,4 @@ TEST(MakeRequestCommand, ThroughTheDriver) {
 #endif
 
 }  // namespace
-}  // namespace varqo
+}  // namespace varqo::request

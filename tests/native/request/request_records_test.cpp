@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "lib/json_write.hpp"
-#include "lib/request_records.hpp"
+#include "request/request_records.hpp"
 
-namespace varqo {
+namespace varqo::request {
 namespace {
 
 using nlohmann::json;
@@ -108,4 +108,4 @@ TEST(Utf8Lossy, EachMaximalInvalidSubsequenceBecomesOneReplacement) {
 }
 
 }  // namespace
-}  // namespace varqo
+}  // namespace varqo::request

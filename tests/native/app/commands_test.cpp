@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "lib/commands.hpp"
-#include "lib/reply_waiter.hpp"
+#include "app/commands.hpp"
+#include "support/commands.hpp"
 
 namespace varqo {
 namespace {
@@ -10,10 +10,11 @@ using nlohmann::json;
 using testing::call_and_wait;
 
 TEST(DispatchCommand, RefusesNamesOutsideTheNine) {
-  for (const char* name : {"make_requests", "Make_Request", "MAKE_REQUEST", "", "plugin:window|close"}) {
+  for (const char* name :
+       {"make_requests", "Make_Request", "MAKE_REQUEST", "", "plugin:window|close"}) {
     bool replied = false;
     CommandCall call{name, json::object(), [&](Reply) { replied = true; }};
-    EXPECT_FALSE(dispatch_command(std::move(call), {})) << name;
+    EXPECT_FALSE(dispatch_command(std::move(call), make_app_state({}))) << name;
     EXPECT_FALSE(replied);
   }
   EXPECT_EQ(not_found_text("foo"), "Command foo not found");
@@ -21,10 +22,9 @@ TEST(DispatchCommand, RefusesNamesOutsideTheNine) {
 }
 
 TEST(DispatchCommand, AcceptsExactlyTheNineNames) {
-  for (const char* name :
-       {"make_request", "start_mock_server", "stop_mock_server", "stop_all_mock_servers",
-        "login_with_github", "login_with_google", "start_oauth_server", "wait_oauth_callback",
-        "start_oauth_webview"}) {
+  for (const char* name : {"make_request", "start_mock_server", "stop_mock_server",
+                           "stop_all_mock_servers", "login_with_github", "login_with_google",
+                           "start_oauth_server", "wait_oauth_callback", "start_oauth_webview"}) {
     EXPECT_TRUE(is_command(name)) << name;
   }
 }
@@ -37,33 +37,43 @@ struct ArgCase {
 
 TEST(DispatchCommand, ArgumentRefusals) {
   const std::vector<ArgCase> cases = {
-      {"wait_oauth_callback", {{"port", 70000}},
+      {"wait_oauth_callback",
+       {{"port", 70000}},
        "invalid args `port` for command `wait_oauth_callback`: invalid value: integer `70000`, "
        "expected u16"},
-      {"wait_oauth_callback", {{"port", -1}},
+      {"wait_oauth_callback",
+       {{"port", -1}},
        "invalid args `port` for command `wait_oauth_callback`: invalid value: integer `-1`, "
        "expected u16"},
-      {"wait_oauth_callback", {{"port", 80.0}},
+      {"wait_oauth_callback",
+       {{"port", 80.0}},
        "invalid args `port` for command `wait_oauth_callback`: invalid type: floating point "
        "`80.0`, expected u16"},
-      {"wait_oauth_callback", {{"port", nullptr}},
+      {"wait_oauth_callback",
+       {{"port", nullptr}},
        "invalid args `port` for command `wait_oauth_callback`: invalid type: null, expected u16"},
       {"wait_oauth_callback", json::object(),
        "invalid args `port` for command `wait_oauth_callback`: command wait_oauth_callback missing "
        "required key port"},
-      {"stop_mock_server", {{"id", 5}},
+      {"stop_mock_server",
+       {{"id", 5}},
        "invalid args `id` for command `stop_mock_server`: invalid type: integer `5`, expected a "
        "string"},
-      {"stop_mock_server", {{"id", json::array()}},
-       "invalid args `id` for command `stop_mock_server`: invalid type: sequence, expected a string"},
-      {"start_oauth_webview", {{"url", true}},
+      {"stop_mock_server",
+       {{"id", json::array()}},
+       "invalid args `id` for command `stop_mock_server`: invalid type: sequence, expected a "
+       "string"},
+      {"start_oauth_webview",
+       {{"url", true}},
        "invalid args `url` for command `start_oauth_webview`: invalid type: boolean `true`, "
        "expected a string"},
       // clientId is decoded first; clientSecret is not looked at once it fails.
-      {"login_with_github", {{"clientId", 1}},
+      {"login_with_github",
+       {{"clientId", 1}},
        "invalid args `clientId` for command `login_with_github`: invalid type: integer `1`, "
        "expected a string"},
-      {"login_with_google", {{"clientId", "x"}, {"clientSecret", json::object()}},
+      {"login_with_google",
+       {{"clientId", "x"}, {"clientSecret", json::object()}},
        "invalid args `clientSecret` for command `login_with_google`: invalid type: map, expected "
        "a string"},
   };

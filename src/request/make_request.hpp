@@ -8,9 +8,9 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "lib/command_error.hpp"
-#include "lib/request_records.hpp"
+#include "request/request_records.hpp"
 
-namespace varqo {
+namespace varqo::request {
 
 // Total time one request may take, from connecting to the end of the body.
 inline constexpr std::chrono::milliseconds request_time_limit{30'000};
@@ -28,4 +28,4 @@ std::string request_url(std::string_view url);
 // The standard reason phrase of `status`, or "Unknown".
 std::string_view reason_phrase(std::uint16_t status);
 
-}  // namespace varqo
+}  // namespace varqo::request

@@ -1,0 +1,38 @@
+#pragma once
+
+// The page commands of sign-in and the state they share for the whole run.
+
+#include <array>
+
+#include "auth/oauth_state.hpp"
+#include "lib/command.hpp"
+#include "shell/platform.hpp"
+
+namespace varqo::auth {
+
+struct SignIn {
+  explicit SignIn(shell::Platform desktop) : platform(std::move(desktop)) {}
+
+  // Client ids and service addresses, the system browser, login windows.
+  shell::Platform platform;
+  OAuthState oauth;
+};
+
+// login_with_github, login_with_google {clientId, clientSecret} -> LoginOutput
+boost::asio::awaitable<Reply> login_command(CommandCall& call, SignIn& sign_in);
+// start_oauth_server {} -> OAuthServerOutput
+boost::asio::awaitable<Reply> start_oauth_server_command(CommandCall& call, SignIn& sign_in);
+// wait_oauth_callback {port} -> OAuthCallbackOutput
+boost::asio::awaitable<Reply> wait_oauth_callback_command(CommandCall& call, SignIn& sign_in);
+// start_oauth_webview {url} -> OAuthCallbackOutput
+boost::asio::awaitable<Reply> start_oauth_webview_command(CommandCall& call, SignIn& sign_in);
+
+inline constexpr std::array<CommandRow<SignIn>, 5> commands{{
+    {"login_with_github", login_command},
+    {"login_with_google", login_command},
+    {"start_oauth_server", start_oauth_server_command},
+    {"wait_oauth_callback", wait_oauth_callback_command},
+    {"start_oauth_webview", start_oauth_webview_command},
+}};
+
+}  // namespace varqo::auth
