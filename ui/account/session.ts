@@ -10,3 +10,9 @@ export async function getCurrentUser(): Promise<AccountUser | null> {
     return null;
   }
 }
+
+/** Ends the backend session "current"; rejects when that fails. */
+export async function signOut(): Promise<void> {
+  if (!backend) throw new Error("No hay servidor de cuentas configurado");
+  await backend.account.deleteSession("current");
+}

@@ -7,7 +7,7 @@ import {
   type ConnectionLineComponentProps,
   type EdgeProps,
 } from "@xyflow/react";
-import { CloseIcon } from "./icons";
+import { CloseIcon } from "../widgets/icons";
 
 export function AnimatedEdge({
   id,

@@ -8,7 +8,6 @@ import {
   type Connection,
   type Edge,
   type EdgeTypes,
-  type NodeTypes,
   type OnBeforeDelete,
   type OnEdgesChange,
   type OnNodesChange,
@@ -24,13 +23,11 @@ import {
 } from "react";
 import { isLocked, type FlowEdge, type FlowNode } from "../records";
 import { AnimatedEdge, FlowConnectionLine } from "./AnimatedEdge";
+import { nodeTypes } from "../nodes/registry";
 import { isValidFlowConnection } from "./connection";
-import { RequestNode } from "./RequestNode";
-import { UrlNode } from "./UrlNode";
 
 export const DRAG_DATA_TYPE = "application/reactflow";
 
-export const nodeTypes: NodeTypes = { url: UrlNode, method: RequestNode };
 export const edgeTypes: EdgeTypes = { animated: AnimatedEdge };
 
 export type FocusNode = (nodeId: string) => void;

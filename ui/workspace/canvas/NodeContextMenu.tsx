@@ -1,6 +1,6 @@
 // The menu a right click opens on a node.
 import { useEffect, useRef } from "react";
-import type { NodeCollection } from "../frame/collections";
+import type { NodeCollection } from "../history/collections";
 
 export type NodeContextMenuProps = {
   x: number;

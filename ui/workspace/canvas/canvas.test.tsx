@@ -1,11 +1,9 @@
-import { ReactFlowProvider, type NodeProps } from "@xyflow/react";
+import { ReactFlowProvider } from "@xyflow/react";
 import { createEvent, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import type { FlowNode, MethodFlowNode } from "../records";
+import type { FlowNode } from "../records";
 import { DRAG_DATA_TYPE, FlowCanvas, type FocusNode } from "./FlowCanvas";
-import { useExecutionStore } from "../run/executionStore";
 import { isValidFlowConnection } from "./connection";
-import { RequestNode } from "./RequestNode";
-import { installCanvasPolyfills } from "./testing/polyfills";
+import { installCanvasPolyfills } from "../testing/polyfills";
 
 installCanvasPolyfills();
 
@@ -28,47 +26,6 @@ describe("connection rule", () => {
     expect(
       isValidFlowConnection({ source, target, sourceHandle: null, targetHandle: null }, types),
     ).toBe(valid);
-  });
-});
-
-describe("RequestNode", () => {
-  const props = (data: MethodFlowNode["data"]) =>
-    ({ id: "r", data, selected: false, type: "method" }) as unknown as NodeProps<MethodFlowNode>;
-  const show = (data: MethodFlowNode["data"]) =>
-    render(
-      <ReactFlowProvider>
-        <RequestNode {...props(data)} />
-      </ReactFlowProvider>,
-    );
-
-  beforeEach(() => useExecutionStore.setState({ loading: {}, executeFn: null }));
-
-  it("draws an unknown method in grey and still runs it", () => {
-    const executeFn = vi.fn();
-    useExecutionStore.setState({ executeFn });
-    show({ method: "HEAD", repeatCount: 2 });
-    expect(screen.getByText("HEAD")).toHaveStyle({ color: "#a1a1aa" });
-    expect(screen.getByText("×2")).toBeInTheDocument();
-    fireEvent.click(screen.getByRole("button", { name: /Ejecutar/ }));
-    expect(executeFn).toHaveBeenCalledWith("r");
-  });
-
-  it.each([
-    ["locked", { method: "GET", locked: true }, {}, "Bloqueado"],
-    ["sending", { method: "GET" }, { r: true }, "Enviando..."],
-  ])("while %s the run button is disabled", (_, data, loading, label) => {
-    const executeFn = vi.fn();
-    useExecutionStore.setState({ executeFn, loading });
-    show(data);
-    const button = screen.getByRole("button", { name: new RegExp(label) });
-    expect(button).toBeDisabled();
-    fireEvent.click(button);
-    expect(executeFn).not.toHaveBeenCalled();
-  });
-
-  it("shows no repeat badge for a single run", () => {
-    show({ method: "GET", repeatCount: 1 });
-    expect(screen.queryByText(/×/)).toBeNull();
   });
 });
 

@@ -1,5 +1,7 @@
-// Which connections the canvas accepts: URL → request and request → request.
+// Which connections the canvas accepts: those whose target kind takes the
+// source kind as input (URL → request and request → request).
 import type { Connection, Edge } from "@xyflow/react";
+import { kindOf, type NodeType } from "../nodes/registry";
 
 export function isValidFlowConnection(
   connection: Connection | Edge,
@@ -7,5 +9,6 @@ export function isValidFlowConnection(
 ): boolean {
   const source = connection.source ? types.get(connection.source) : undefined;
   const target = connection.target ? types.get(connection.target) : undefined;
-  return target === "method" && (source === "url" || source === "method");
+  const kind = kindOf(target);
+  return !!kind && !!source && kind.acceptsFrom.includes(source as NodeType);
 }

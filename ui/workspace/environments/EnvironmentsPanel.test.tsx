@@ -1,12 +1,12 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
-import type { KeyValue } from "../records";
+import type { HeaderPair } from "../records";
 import { EnvironmentsPanel } from "./EnvironmentsPanel";
 import { PROFILES_KEY, defaultProfiles, useEnvironmentStore } from "./environmentStore";
 
 const state = () => useEnvironmentStore.getState();
 const activeVars = () => state().getActiveVars();
 
-function show(vars: KeyValue[] = [], profiles = defaultProfiles()) {
+function show(vars: HeaderPair[] = [], profiles = defaultProfiles()) {
   localStorage.clear();
   profiles[0] = { ...profiles[0], vars };
   act(() => useEnvironmentStore.setState({ profiles, activeProfile: profiles[0].name }));

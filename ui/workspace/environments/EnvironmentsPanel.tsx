@@ -1,7 +1,7 @@
 // Side panel of the environments: choose, add, rename and remove profiles and
 // edit the variables of the active one.
 import { useState, type KeyboardEvent } from "react";
-import type { KeyValue } from "../records";
+import type { HeaderPair } from "../records";
 import { useEnvironmentStore } from "./environmentStore";
 
 const SEARCH_FROM = 6;
@@ -23,7 +23,7 @@ function onEnter(action: () => void, onEscape?: () => void) {
   };
 }
 
-function EnvVarRow({ variable, profile }: { variable: KeyValue; profile: string }) {
+function EnvVarRow({ variable, profile }: { variable: HeaderPair; profile: string }) {
   const upsertVar = useEnvironmentStore((s) => s.upsertVar);
   const removeVar = useEnvironmentStore((s) => s.removeVar);
   const [editing, setEditing] = useState(false);

@@ -1,9 +1,9 @@
 // Environments: named sets of variables, one of them active. The active set
 // fills request templates, the code export and every started mock server.
 import { create } from "zustand";
-import { isKeyValue, type KeyValue } from "../records";
+import { isHeaderPair, type HeaderPair } from "../records";
 
-export type EnvProfile = { name: string; vars: KeyValue[] };
+export type EnvProfile = { name: string; vars: HeaderPair[] };
 
 export const PROFILES_KEY = "varqo-env-profiles";
 export const ACTIVE_KEY = "varqo-env-active";
@@ -15,7 +15,7 @@ export type EnvironmentState = {
   activeProfile: string;
   setActiveProfile(name: string): void;
   /** The active profile's variables in order, duplicates included. */
-  getActiveVars(): KeyValue[];
+  getActiveVars(): HeaderPair[];
   upsertVar(profile: string, key: string, value: string): void;
   removeVar(profile: string, key: string): void;
   renameProfile(oldName: string, newName: string): void;
@@ -48,7 +48,7 @@ export function parseStoredProfiles(text: string | null): EnvProfile[] {
       (p): p is { name: string; vars?: unknown } =>
         typeof p === "object" && p !== null && typeof p.name === "string",
     )
-    .map((p) => ({ name: p.name, vars: Array.isArray(p.vars) ? p.vars.filter(isKeyValue) : [] }));
+    .map((p) => ({ name: p.name, vars: Array.isArray(p.vars) ? p.vars.filter(isHeaderPair) : [] }));
 }
 
 function readStorage(key: string): string | null {

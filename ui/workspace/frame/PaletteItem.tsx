@@ -1,13 +1,17 @@
 // One entry of the node palette: click to add near the centre, or drag onto the canvas.
-import { URL_NODE_COLOR, methodColor } from "../records";
 import { DRAG_DATA_TYPE } from "../canvas/FlowCanvas";
+import { paletteEntry } from "../nodes/registry";
+import { URL_NODE_COLOR } from "../records";
 
 export type PaletteItemProps = { type: string; onAdd(type: string): void };
 
 export function PaletteItem({ type, onAdd }: PaletteItemProps) {
-  const isUrl = type === "url";
-  const label = isUrl ? "URL" : type.toUpperCase();
-  const color = isUrl ? URL_NODE_COLOR : (methodColor(label)?.dot ?? URL_NODE_COLOR);
+  // A type no kind offers still shows, in the URL colour under its own name.
+  const entry = paletteEntry(type) ?? {
+    label: type.toUpperCase(),
+    hint: "Solicitud",
+    color: URL_NODE_COLOR,
+  };
   return (
     <button
       type="button"
@@ -23,12 +27,15 @@ export function PaletteItem({ type, onAdd }: PaletteItemProps) {
       <span className="relative flex h-2 w-2">
         <span
           className="absolute inline-flex h-full w-full animate-ping rounded-full opacity-20"
-          style={{ background: color, animationDuration: "3s" }}
+          style={{ background: entry.color, animationDuration: "3s" }}
         />
-        <span className="relative inline-flex h-2 w-2 rounded-full" style={{ background: color }} />
+        <span
+          className="relative inline-flex h-2 w-2 rounded-full"
+          style={{ background: entry.color }}
+        />
       </span>
-      <span className="text-xs font-semibold text-zinc-800 dark:text-zinc-100">{label}</span>
-      <span className="ml-auto text-[10px] text-zinc-400">{isUrl ? "Enlace" : "Solicitud"}</span>
+      <span className="text-xs font-semibold text-zinc-800 dark:text-zinc-100">{entry.label}</span>
+      <span className="ml-auto text-[10px] text-zinc-400">{entry.hint}</span>
     </button>
   );
 }

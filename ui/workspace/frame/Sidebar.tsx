@@ -10,9 +10,9 @@ import {
   SparkIcon,
 } from "./icons";
 import { PaletteItem } from "./PaletteItem";
-import { PALETTE_TYPES } from "./operations";
-import { SignInGate } from "./slots";
-import { PlusIcon } from "../canvas/icons";
+import { paletteEntries } from "../nodes/registry";
+import { SignInGate } from "../../account/SignInGate";
+import { PlusIcon } from "../widgets/icons";
 
 export type SidebarMode = "options" | "nodes";
 
@@ -85,7 +85,7 @@ export function Sidebar(p: SidebarProps) {
           Nodos
         </h2>
         <div className="flex flex-col gap-1.5">
-          {PALETTE_TYPES.map((type) => (
+          {paletteEntries.map(({ type }) => (
             <PaletteItem key={type} type={type} onAdd={(t) => p.addNodeToCanvas(t)} />
           ))}
         </div>

@@ -17,7 +17,7 @@ import {
   SunIcon,
   UndoIcon,
 } from "./icons";
-import { SignInGate } from "./slots";
+import { SignInGate } from "../../account/SignInGate";
 
 export type TopBarProps = {
   undo(nodes: FlowNode[], edges: FlowEdge[]): CanvasSnapshot | null;

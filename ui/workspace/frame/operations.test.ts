@@ -1,7 +1,8 @@
 import type { NodeChange } from "@xyflow/react";
-import type { FlowEdge, FlowNode } from "../records";
+import type { FlowNode } from "../records";
+import { edge, requestNode, urlNode } from "../testing/factories";
 import { autoLayout } from "./autoLayout";
-import type { DiscoveredEndpoint } from "./handover";
+import type { DiscoveredEndpoint } from "../../account/discoveredEndpoint";
 import {
   addPaletteNode,
   appendHistoryEntry,
@@ -14,27 +15,8 @@ import {
   mergeNodeData,
   mockApisFromEndpoints,
   narrowCanvasDeletion,
-  readStoredMockApis,
   removeNodes,
 } from "./operations";
-
-const url = (id: string, title?: string, locked = false): FlowNode => ({
-  id,
-  type: "url",
-  position: { x: 0, y: 0 },
-  data: { url: "", title, locked },
-});
-const req = (id: string, method = "GET"): FlowNode => ({
-  id,
-  type: "method",
-  position: { x: 0, y: 0 },
-  data: { method },
-});
-const edge = (source: string, target: string): FlowEdge => ({
-  id: `${source}->${target}`,
-  source,
-  target,
-});
 
 describe("palette additions", () => {
   it.each([
@@ -66,7 +48,15 @@ describe("palette additions", () => {
 
 describe("autoLayout", () => {
   it("places two groups and five request nodes as the worked example says", () => {
-    const nodes = [url("u0"), url("u1"), req("a"), req("b"), req("c"), req("d"), req("e")];
+    const nodes = [
+      urlNode("u0"),
+      urlNode("u1"),
+      requestNode("a"),
+      requestNode("b"),
+      requestNode("c"),
+      requestNode("d"),
+      requestNode("e"),
+    ];
     const edges = [
       edge("u0", "a"),
       edge("u0", "b"),
@@ -93,7 +83,7 @@ describe("autoLayout", () => {
       position: { x: 9, y: 9 },
       data: {},
     } as unknown as FlowNode;
-    const nodes = [url("u0"), url("u1"), req("a"), req("b"), other];
+    const nodes = [urlNode("u0"), urlNode("u1"), requestNode("a"), requestNode("b"), other];
     const edges = [edge("u1", "a"), edge("u0", "a"), edge("a", "b")];
     const pos = Object.fromEntries(autoLayout(nodes, edges).map((n) => [n.id, n.position]));
     expect(pos.a).toEqual({ x: 430, y: 180 });
@@ -104,12 +94,12 @@ describe("autoLayout", () => {
 
 describe("deleting", () => {
   const nodes = [
-    url("g", "Usuarios"),
-    req("a"),
-    req("b"),
-    url("plain"),
-    url("lonely", "Solo"),
-    req("c"),
+    urlNode("g", { title: "Usuarios" }),
+    requestNode("a"),
+    requestNode("b"),
+    urlNode("plain"),
+    urlNode("lonely", { title: "Solo" }),
+    requestNode("c"),
   ];
   const edges = [edge("g", "a"), edge("g", "b"), edge("a", "c"), edge("plain", "c")];
 
@@ -129,10 +119,10 @@ describe("deleting", () => {
   });
 
   it("ignores a node that is gone or was locked after it was selected", () => {
-    const selected = url("plain");
-    const locked = nodes.map((n) => (n.id === "plain" ? url("plain", undefined, true) : n));
+    const selected = urlNode("plain");
+    const locked = nodes.map((n) => (n.id === "plain" ? urlNode("plain", { locked: true }) : n));
     expect(decideDelete(selected, locked, edges).kind).toBe("ignore");
-    expect(decideDelete(url("gone"), nodes, edges).kind).toBe("ignore");
+    expect(decideDelete(urlNode("gone"), nodes, edges).kind).toBe("ignore");
   });
 
   it("removes the group's direct targets with their edges, or the head alone", () => {
@@ -147,7 +137,7 @@ describe("deleting", () => {
 
 describe("locked nodes and the canvas library", () => {
   it("drops moves, resizes and removals of locked nodes only", () => {
-    const nodes = [url("l", undefined, true), url("free")];
+    const nodes = [urlNode("l", { locked: true }), urlNode("free")];
     const changes: NodeChange<FlowNode>[] = [
       { type: "position", id: "l", position: { x: 1, y: 1 } },
       { type: "dimensions", id: "l", dimensions: { width: 1, height: 1 } },
@@ -162,7 +152,7 @@ describe("locked nodes and the canvas library", () => {
   });
 
   it("keeps the selected node, locked nodes and their unselected edges out of a key deletion", () => {
-    const current = [url("sel"), url("lock", undefined, true), req("m")];
+    const current = [urlNode("sel"), urlNode("lock", { locked: true }), requestNode("m")];
     const request = {
       nodes: current,
       edges: [edge("sel", "m"), edge("lock", "m"), { ...edge("m", "m"), selected: true }],
@@ -175,8 +165,8 @@ describe("locked nodes and the canvas library", () => {
 
 it("merges node data and removes fields given as undefined", () => {
   const nodes = [
-    { ...req("a"), data: { method: "GET", responses: [], body: "x" } } as FlowNode,
-    req("b"),
+    { ...requestNode("a"), data: { method: "GET", responses: [], body: "x" } } as FlowNode,
+    requestNode("b"),
   ];
   const next = mergeNodeData(nodes, "a", { responses: undefined, body: "y" });
   expect(next[0].data).toEqual({ method: "GET", body: "y" });
@@ -237,7 +227,7 @@ describe("flows handed over by other screens", () => {
   });
 
   it("'Probar' adds a titled URL node for the API joined to its first method", () => {
-    const taken = { nodes: [url("mock-url-5")], edges: [] };
+    const taken = { nodes: [urlNode("mock-url-5")], edges: [] };
     const out = appendMockTest(
       taken,
       { name: "Usuarios", methods: ["POST", "GET"], path: "users", port: 31234 },
@@ -263,7 +253,7 @@ describe("flows handed over by other screens", () => {
 
   it("applies a proposal with fresh ids and rewires its edges", () => {
     const canvas = {
-      nodes: [url("node-0")],
+      nodes: [urlNode("node-0")],
       edges: [{ id: "edge-0-1", source: "node-0", target: "node-0" }],
     };
     const out = appendProposedFlow(
@@ -296,16 +286,10 @@ describe("mock APIs from GitHub endpoints", () => {
     let n = 0;
     return { uuid: () => "uuid-" + n++, port: () => 30001 };
   };
-  const stored = (count: number) => Array.from({ length: count }, (_, i) => ({ id: "old-" + i }));
 
-  it("refuses when 18 are stored and three more would pass 20", () => {
-    expect(mockApisFromEndpoints(endpoints, stored(18), gen())).toBeNull();
-  });
-
-  it("puts three new APIs before 17 stored ones", () => {
-    const list = mockApisFromEndpoints(endpoints, stored(17), gen())!;
-    expect(list).toHaveLength(20);
-    expect(list.slice(3)).toEqual(stored(17));
+  it("makes one API per endpoint, not running, with the example body", () => {
+    const list = mockApisFromEndpoints(endpoints, gen());
+    expect(list).toHaveLength(3);
     expect(list[0]).toEqual({
       id: "uuid-0",
       name: "Usuarios",
@@ -325,19 +309,15 @@ describe("mock APIs from GitHub endpoints", () => {
     });
     expect(list[1]).toMatchObject({ name: "POST orders", path: "orders", fields: [] });
   });
-
-  it.each([[null], ["not json"], ['{"a":1}']])("reads %s as an empty stored list", (text) => {
-    expect(readStoredMockApis(text)).toEqual([]);
-  });
 });
 
 describe("restoring a history entry", () => {
   it("adds the stored nodes and edges unselected, skipping ids the canvas holds", () => {
-    const canvas = { nodes: [url("g")], edges: [] };
+    const canvas = { nodes: [urlNode("g")], edges: [] };
     const stored = {
       nodes: [
-        { ...url("g"), selected: true },
-        { ...req("a"), selected: true },
+        { ...urlNode("g"), selected: true },
+        { ...requestNode("a"), selected: true },
       ],
       edges: [edge("g", "a")],
     };

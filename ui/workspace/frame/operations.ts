@@ -2,36 +2,26 @@
 // node and edge lists. The component only takes the undo snapshot, calls one
 // of these and stores the result.
 import type { NodeChange, XYPosition } from "@xyflow/react";
+import type { DiscoveredEndpoint } from "../../account/discoveredEndpoint";
+import type { MockApi } from "../../mock/mockApis";
+import { createNode, createPaletteNode } from "../nodes/registry";
 import {
   isLocked,
   isMethodNode,
   isUrlNode,
   mockTestIds,
   githubImportIds,
-  newMethodNodeData,
   paletteNodeId,
+  placeholderBaseUrl,
   proposalNodeId,
   uniqueId,
   type FlowEdge,
   type FlowNode,
-  type KeyValue,
-  type MethodFlowNode,
+  type HeaderPair,
   type NodeDataPatch,
-  type UrlFlowNode,
 } from "../records";
-import {
-  MOCK_API_LIMIT,
-  placeholderBaseUrl,
-  type DiscoveredEndpoint,
-  type MockApiForTest,
-  type MockApiRecord,
-} from "./handover";
 
 export type Canvas = { nodes: FlowNode[]; edges: FlowEdge[] };
-
-/** The palette's types, in the order the sidebar lists them. */
-export const PALETTE_TYPES = ["url", "get", "post", "put", "patch", "delete", "update"] as const;
-const METHOD_TYPES = new Set(["get", "post", "put", "patch", "delete", "update"]);
 
 /**
  * Where a clicked palette item lands: near the window centre, in canvas
@@ -43,25 +33,6 @@ export function clickPosition(
   random: () => number = Math.random,
 ): XYPosition {
   return { x: width / 2 - 85 + random() * 70, y: height / 2 - 25 + random() * 50 };
-}
-
-/** The new node of a palette type, or null for a type the palette does not have. */
-export function createPaletteNode(type: string, position: XYPosition, id: string): FlowNode | null {
-  if (type === "url") {
-    return { id, type: "url", position, data: { url: "", headers: [], params: [] } };
-  }
-  if (!METHOD_TYPES.has(type)) return null;
-  return {
-    id,
-    type: "method",
-    position,
-    data: {
-      ...newMethodNodeData(type.toUpperCase()),
-      bodyType: "json",
-      auth: "None",
-      repeatCount: 1,
-    },
-  };
 }
 
 /** Appends a palette node; two additions in one millisecond still get distinct ids. */
@@ -205,7 +176,7 @@ export function appendProposedFlow(
 /** The mock manager's "Probar": a titled URL node for the API joined to a request node. */
 export function appendMockTest(
   canvas: Canvas,
-  api: MockApiForTest,
+  api: Pick<MockApi, "name" | "methods" | "path" | "port">,
   now: number = Date.now(),
   random: () => number = Math.random,
 ): Canvas {
@@ -213,31 +184,24 @@ export function appendMockTest(
   const urlId = uniqueId(ids.urlId, new Set(canvas.nodes.map((n) => n.id)));
   const methodId = uniqueId(ids.methodId, new Set([...canvas.nodes.map((n) => n.id), urlId]));
   const edgeId = uniqueId(ids.edgeId, new Set(canvas.edges.map((e) => e.id)));
-  const urlNode: UrlFlowNode = {
-    id: urlId,
-    type: "url",
-    position: { x: 100, y: 100 + random() * 200 },
-    data: {
+  const urlNode = createNode(
+    "url",
+    urlId,
+    { x: 100, y: 100 + random() * 200 },
+    {
       url: "http://localhost:" + api.port + "/" + api.path,
       title: api.name,
-      params: [],
-      headers: [],
     },
-  };
-  const methodNode: MethodFlowNode = {
-    id: methodId,
-    type: "method",
-    position: { x: 400, y: 100 + random() * 200 },
-    data: {
+  );
+  const methodNode = createNode(
+    "method",
+    methodId,
+    { x: 400, y: 100 + random() * 200 },
+    {
       method: api.methods?.[0] ?? "GET",
-      headers: [],
-      body: "",
-      bodyType: "json",
-      auth: "None",
       authValue: "",
-      repeatCount: 1,
     },
-  };
+  );
   const edge: FlowEdge = { id: edgeId, source: urlId, target: methodId, animated: true };
   return {
     nodes: [...canvas.nodes, urlNode, methodNode],
@@ -256,13 +220,13 @@ export function appendImportedEndpoints(canvas: Canvas, endpoints: DiscoveredEnd
     const urlId = uniqueId(ids.urlId, nodeIds);
     const methodId = uniqueId(ids.methodId, nodeIds);
     const x = 400 * i;
-    const headers: KeyValue[] = (ep.headers ?? []).map((h) => ({ key: h.name, value: h.value }));
+    const headers: HeaderPair[] = (ep.headers ?? []).map((h) => ({ key: h.name, value: h.value }));
     nodes.push(
-      {
-        id: urlId,
-        type: "url",
-        position: { x, y: 0 },
-        data: {
+      createNode(
+        "url",
+        urlId,
+        { x, y: 0 },
+        {
           url: (ep.baseUrl || placeholderBaseUrl) + ep.path,
           title: ep.summary || ep.path,
           params: (ep.params ?? [])
@@ -270,21 +234,20 @@ export function appendImportedEndpoints(canvas: Canvas, endpoints: DiscoveredEnd
             .map((p) => ({ key: p.name, value: "" })),
           headers,
         },
-      },
-      {
-        id: methodId,
-        type: "method",
-        position: { x: x + 300, y: 0 },
-        data: {
+      ),
+      createNode(
+        "method",
+        methodId,
+        { x: x + 300, y: 0 },
+        {
           method: ep.method,
           headers: headers.map((h) => ({ ...h })),
           body: ep.body ?? "",
           bodyType: ep.contentType === "application/json" ? "json" : "text",
           auth: "none",
           authValue: "",
-          repeatCount: 1,
         },
-      },
+      ),
     );
     edges.push({
       id: uniqueId(ids.edgeId, edgeIds),
@@ -296,29 +259,14 @@ export function appendImportedEndpoints(canvas: Canvas, endpoints: DiscoveredEnd
   return { nodes: [...canvas.nodes, ...nodes], edges: [...canvas.edges, ...edges] };
 }
 
-/** The stored mock list; missing or unreadable counts as empty. */
-export function readStoredMockApis(text: string | null): unknown[] {
-  try {
-    const value: unknown = JSON.parse(text ?? "null");
-    return Array.isArray(value) ? value : [];
-  } catch {
-    return [];
-  }
-}
-
 export type MockApiGenerators = { uuid(): string; port(): number };
 
-/**
- * Mock APIs for GitHub endpoints, put before the stored ones; null when the
- * list would pass the cap, in which case nothing may be stored.
- */
+/** GitHub import's "Crear Mock API": one mock API per endpoint, not yet running. */
 export function mockApisFromEndpoints(
   endpoints: DiscoveredEndpoint[],
-  stored: unknown[],
   gen: MockApiGenerators,
-): unknown[] | null {
-  if (stored.length + endpoints.length > MOCK_API_LIMIT) return null;
-  const created: MockApiRecord[] = endpoints.map((ep) => ({
+): MockApi[] {
+  return endpoints.map((ep) => ({
     id: gen.uuid(),
     name: ep.summary || ep.method + " " + ep.path,
     methods: [ep.method],
@@ -335,7 +283,6 @@ export function mockApisFromEndpoints(
     sampleData: [],
     pinned: false,
   }));
-  return [...created, ...stored];
 }
 
 /**

@@ -1,14 +1,52 @@
-// Places in the frame for panels and screens that other parts of the program
-// supply. Until a piece is wired in, its place stays empty or shows a short
-// notice with a way back.
-import type { ReactNode } from "react";
-import { CloseIcon } from "../canvas/icons";
+// Places in the frame for the screens, panels and dialogs that other parts of
+// the program supply, each with the hand-overs it receives. Whoever builds one
+// plugs it in: the workspace's own in `workspaceSlots` below, other
+// subsystems' through `WorkspaceSlotsProvider` from the page's top. Until
+// then a place shows a short notice with a way back.
+import { createContext, useContext, useMemo, type ComponentType, type ReactNode } from "react";
+import type { DiscoveredEndpoint } from "../../account/discoveredEndpoint";
+import type { MockApi } from "../../mock/mockApis";
+import type { GroupHistoryEntry } from "../history/groupHistory";
+import type { FlowEdge, FlowNode } from "../records";
+import { CloseIcon } from "../widgets/icons";
 import { closeButton, Modal } from "./Modal";
+import type { ProposedEdge, ProposedNode } from "./operations";
 
-/** Wraps the entries reserved for signed-in users; open to everyone until the gate is wired in. */
-export function SignInGate({ children }: { label: string; children: ReactNode }) {
-  return <>{children}</>;
-}
+export type MockApiScreenProps = {
+  onClose(): void;
+  /** "Probar": the API goes onto the canvas and the screen closes. */
+  onTestInCanvas(api: MockApi): void;
+};
+
+export type GithubImportScreenProps = {
+  onClose(): void;
+  /** "Llevar a diagrama". */
+  onImport(endpoints: DiscoveredEndpoint[]): void;
+  /** "Crear Mock API". */
+  onCreateMockApi(endpoints: DiscoveredEndpoint[]): void;
+};
+
+export type AssistantPanelProps = {
+  onClose(): void;
+  /** "Aplicar al canvas". */
+  onApplyFlow(nodes: ProposedNode[], edges: ProposedEdge[]): void;
+};
+
+export type CodeExportPanelProps = { nodes: FlowNode[]; edges: FlowEdge[]; onClose(): void };
+
+export type GroupHistoryDialogProps = {
+  onClose(): void;
+  /** "Retomar". */
+  onRetomar(entry: GroupHistoryEntry): void;
+};
+
+export type WorkspaceSlots = {
+  MockApiScreen: ComponentType<MockApiScreenProps>;
+  GithubImportScreen: ComponentType<GithubImportScreenProps>;
+  AssistantPanel: ComponentType<AssistantPanelProps>;
+  CodeExportPanel: ComponentType<CodeExportPanelProps>;
+  GroupHistoryDialog: ComponentType<GroupHistoryDialogProps>;
+};
 
 export function PendingPanel({
   title,
@@ -53,3 +91,29 @@ export function PendingDialog({ title, onClose }: { title: string; onClose(): vo
     </Modal>
   );
 }
+
+export const workspaceSlots: WorkspaceSlots = {
+  MockApiScreen: ({ onClose }) => <PendingPanel title="Generar API" wide onClose={onClose} />,
+  GithubImportScreen: ({ onClose }) => <PendingPanel title="Desde GitHub" wide onClose={onClose} />,
+  AssistantPanel: ({ onClose }) => <PendingPanel title="Asistente IA" onClose={onClose} />,
+  CodeExportPanel: ({ onClose }) => <PendingPanel title="Exportar código" onClose={onClose} />,
+  GroupHistoryDialog: ({ onClose }) => (
+    <PendingDialog title="Historial de grupos" onClose={onClose} />
+  ),
+};
+
+const SlotsContext = createContext<WorkspaceSlots>(workspaceSlots);
+
+/** Supplies other subsystems' screens; places left out keep the workspace's own. */
+export function WorkspaceSlotsProvider({
+  slots,
+  children,
+}: {
+  slots: Partial<WorkspaceSlots>;
+  children: ReactNode;
+}) {
+  const value = useMemo(() => ({ ...workspaceSlots, ...slots }), [slots]);
+  return <SlotsContext.Provider value={value}>{children}</SlotsContext.Provider>;
+}
+
+export const useWorkspaceSlots = () => useContext(SlotsContext);

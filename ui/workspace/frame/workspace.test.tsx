@@ -3,11 +3,15 @@ import type { AccountUser } from "../../account/userStore";
 import { useUserStore } from "../../account/userStore";
 import { useScreenStore } from "../../shell/screenStore";
 import { MainWorkspace } from "../MainWorkspace";
-import { installCanvasPolyfills } from "../canvas/testing/polyfills";
+import { installCanvasPolyfills } from "../testing/polyfills";
 import { HISTORY_KEY, readGroupHistory } from "../history/groupHistory";
 import type { FlowEdge, FlowNode } from "../records";
+import { edge, requestNode, urlNode } from "../testing/factories";
 import { useUndoStore } from "../undo/undoStore";
+import type { DiscoveredEndpoint } from "../../account/discoveredEndpoint";
+import { MOCK_APIS_KEY, type MockApi } from "../../mock/mockApis";
 import { workspaceServices } from "./services";
+import { WorkspaceSlotsProvider, type WorkspaceSlots } from "./slots";
 
 installCanvasPolyfills();
 
@@ -16,25 +20,6 @@ beforeEach(() => {
   document.documentElement.classList.remove("dark");
   useUndoStore.setState({ past: [], future: [] });
   useUserStore.setState({ user: null });
-});
-
-const url = (id: string, data: object = {}): FlowNode => ({
-  id,
-  type: "url",
-  position: { x: 0, y: 0 },
-  data: { url: "", ...data },
-});
-const req = (id: string): FlowNode => ({
-  id,
-  type: "method",
-  position: { x: 0, y: 200 },
-  data: { method: "GET" },
-});
-const edge = (source: string, target: string): FlowEdge => ({
-  id: source + "-" + target,
-  source,
-  target,
-  type: "animated",
 });
 
 /** Puts a canvas on screen the way the user would get it back: through undo. */
@@ -67,7 +52,7 @@ describe("MainWorkspace", () => {
   describe("deleting a titled group head", () => {
     const canvas = () => {
       showCanvas(
-        [url("g", { title: "Usuarios" }), req("a"), req("b"), url("other")],
+        [urlNode("g", { title: "Usuarios" }), requestNode("a"), requestNode("b"), urlNode("other")],
         [edge("g", "a"), edge("g", "b")],
       );
       fireEvent.contextMenu(nodeEl("g"));
@@ -95,7 +80,7 @@ describe("MainWorkspace", () => {
   });
 
   it("Backspace on a selected group head asks about the group instead of letting the canvas remove it", async () => {
-    showCanvas([url("g", { title: "Usuarios" }), req("a")], [edge("g", "a")]);
+    showCanvas([urlNode("g", { title: "Usuarios" }), requestNode("a")], [edge("g", "a")]);
     fireEvent.click(nodeEl("g"));
     fireEvent.keyDown(document.body, { key: "Backspace" });
     fireEvent.keyUp(document.body, { key: "Backspace" });
@@ -107,7 +92,7 @@ describe("MainWorkspace", () => {
   });
 
   it("a locked URL node cannot be typed into, selected or deleted, but its menu unlocks it", () => {
-    showCanvas([url("l", { url: "http://x", locked: true })]);
+    showCanvas([urlNode("l", { url: "http://x", locked: true })]);
     const input = within(nodeEl("l") as HTMLElement).getByLabelText("URL");
     expect(input).toHaveAttribute("readonly");
     expect(screen.queryByLabelText("Limpiar URL")).toBeNull();
@@ -124,7 +109,7 @@ describe("MainWorkspace", () => {
   });
 
   it("duplicating a titled URL node gives a second head with the same title and no edges", () => {
-    showCanvas([url("g", { title: "Usuarios" }), req("a")], [edge("g", "a")]);
+    showCanvas([urlNode("g", { title: "Usuarios" }), requestNode("a")], [edge("g", "a")]);
     fireEvent.contextMenu(nodeEl("g"));
     fireEvent.click(screen.getByRole("menuitem", { name: "Duplicar" }));
     const ids = nodeIds();
@@ -135,20 +120,23 @@ describe("MainWorkspace", () => {
   });
 
   it("a selected edge's own button removes only that edge, without an undo step", () => {
-    showCanvas([url("u"), req("a"), req("b")], [edge("u", "a"), edge("u", "b")]);
+    showCanvas(
+      [urlNode("u"), requestNode("a"), requestNode("b")],
+      [edge("u", "a"), edge("u", "b")],
+    );
     const before = useUndoStore.getState().past.length;
-    fireEvent.click(document.querySelector('.react-flow__edge[data-id="u-b"]')!);
+    fireEvent.click(document.querySelector('.react-flow__edge[data-id="u->b"]')!);
     fireEvent.click(screen.getByLabelText("Eliminar conexión"));
     expect(
       Array.from(document.querySelectorAll(".react-flow__edge")).map((e) =>
         e.getAttribute("data-id"),
       ),
-    ).toEqual(["u-a"]);
+    ).toEqual(["u->a"]);
     expect(useUndoStore.getState().past.length).toBe(before);
   });
 
   it("writes the group history from the inspector's edits but not from the node's own input", () => {
-    showCanvas([url("u")]);
+    showCanvas([urlNode("u")]);
     fireEvent.click(nodeEl("u"));
     const panel = screen.getByRole("complementary", { name: "Inspector" });
     const title = within(panel).getByPlaceholderText("e.g. Obtener usuario");
@@ -167,7 +155,7 @@ describe("MainWorkspace", () => {
   });
 
   it("refreshes every titled group's entry when the edge count changes", () => {
-    showCanvas([url("g", { title: "G" }), req("a")], [edge("g", "a")]);
+    showCanvas([urlNode("g", { title: "G" }), requestNode("a")], [edge("g", "a")]);
     expect(readGroupHistory()[0]).toMatchObject({ id: "g", methodCount: 1 });
   });
 
@@ -248,7 +236,100 @@ describe("MainWorkspace", () => {
 
   it("keeps history keys it does not own untouched when nothing is titled", () => {
     localStorage.setItem(HISTORY_KEY, "[]");
-    showCanvas([url("plain"), req("a")], [edge("plain", "a")]);
+    showCanvas([urlNode("plain"), requestNode("a")], [edge("plain", "a")]);
     expect(localStorage.getItem(HISTORY_KEY)).toBe("[]");
+  });
+});
+
+describe("screens plugged into the frame", () => {
+  const api = { name: "Usuarios", methods: ["POST"], path: "users", port: 31234 } as MockApi;
+  const endpoint: DiscoveredEndpoint = { method: "GET", path: "/users", summary: "Usuarios" };
+  const entry = {
+    id: "g",
+    title: "Guardado",
+    url: "",
+    timestamp: 1,
+    methodCount: 0,
+    nodes: [urlNode("g", { title: "Guardado" })],
+    edges: [],
+  };
+  // Each stand-in hands back what the real screen would.
+  const slots: WorkspaceSlots = {
+    MockApiScreen: ({ onTestInCanvas }) => (
+      <button onClick={() => onTestInCanvas(api)}>Probar</button>
+    ),
+    GithubImportScreen: ({ onImport, onCreateMockApi }) => (
+      <>
+        <button onClick={() => onImport([endpoint])}>Llevar a diagrama</button>
+        <button onClick={() => onCreateMockApi([endpoint])}>Crear Mock API</button>
+      </>
+    ),
+    AssistantPanel: ({ onApplyFlow }) => (
+      <button onClick={() => onApplyFlow([{ type: "url", data: {} }], [])}>
+        Aplicar al canvas
+      </button>
+    ),
+    CodeExportPanel: ({ nodes }) => <p>{nodes.length + " nodos para exportar"}</p>,
+    GroupHistoryDialog: ({ onRetomar }) => (
+      <button onClick={() => onRetomar(entry)}>Retomar</button>
+    ),
+  };
+  const open = (entryLabel: string) => {
+    render(
+      <WorkspaceSlotsProvider slots={slots}>
+        <MainWorkspace />
+      </WorkspaceSlotsProvider>,
+    );
+    fireEvent.click(screen.getByText(entryLabel));
+  };
+
+  it("'Probar' puts the API on the canvas, closes the mock manager and can be undone", async () => {
+    open("Generar API");
+    fireEvent.click(screen.getByText("Probar"));
+    await screen.findByDisplayValue("http://localhost:31234/users");
+    expect(screen.queryByText("Probar")).toBeNull();
+    expect(screen.getByTestId("request-node")).toHaveTextContent("POST");
+    expect(useUndoStore.getState().past).toEqual([{ nodes: [], edges: [] }]);
+  });
+
+  it("'Llevar a diagrama' adds the endpoints and closes the GitHub screen", async () => {
+    open("Desde GitHub");
+    fireEvent.click(screen.getByText("Llevar a diagrama"));
+    await waitFor(() => expect(nodeIds()).toEqual(["gh-url-0", "gh-method-0"]));
+    expect(screen.queryByText("Llevar a diagrama")).toBeNull();
+  });
+
+  it("'Crear Mock API' stores the APIs and opens the mock manager, or refuses past 20", () => {
+    open("Desde GitHub");
+    fireEvent.click(screen.getByText("Crear Mock API"));
+    expect(JSON.parse(localStorage.getItem(MOCK_APIS_KEY)!)).toMatchObject([
+      { name: "Usuarios", path: "users", methods: ["GET"] },
+    ]);
+    expect(screen.getByText("Probar")).toBeInTheDocument();
+
+    const full = JSON.stringify(Array.from({ length: 20 }, (_, i) => ({ id: String(i) })));
+    localStorage.setItem(MOCK_APIS_KEY, full);
+    const alert = vi.spyOn(window, "alert").mockImplementation(() => {});
+    fireEvent.click(screen.getByText("Desde GitHub"));
+    fireEvent.click(screen.getByText("Crear Mock API"));
+    expect(alert).toHaveBeenCalledWith("Límite de 20 APIs de prueba alcanzado");
+    expect(localStorage.getItem(MOCK_APIS_KEY)).toBe(full);
+    expect(screen.getByText("Crear Mock API")).toBeInTheDocument();
+    alert.mockRestore();
+  });
+
+  it("applies the assistant's flow and hands the canvas to the code export", async () => {
+    open("Asistente IA");
+    fireEvent.click(screen.getByText("Aplicar al canvas"));
+    await waitFor(() => expect(nodeIds()).toEqual(["node-0"]));
+    fireEvent.click(screen.getByText("Exportar código"));
+    expect(screen.getByText("1 nodos para exportar")).toBeInTheDocument();
+  });
+
+  it("'Retomar' brings a history entry back and closes the dialog", async () => {
+    open("Historial");
+    fireEvent.click(screen.getByText("Retomar"));
+    await waitFor(() => expect(nodeIds()).toEqual(["g"]));
+    expect(screen.queryByText("Retomar")).toBeNull();
   });
 });

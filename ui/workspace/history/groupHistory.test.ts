@@ -1,4 +1,4 @@
-import type { FlowEdge, FlowNode } from "../records";
+import type { FlowEdge } from "../records";
 import {
   buildGroupHistoryEntry,
   HISTORY_KEY,
@@ -7,14 +7,10 @@ import {
   writeGroupHistoryEntry,
   type GroupHistoryEntry,
 } from "./groupHistory";
+import { requestNode, urlNode } from "../testing/factories";
 
-const head: FlowNode = {
-  id: "u",
-  type: "url",
-  position: { x: 0, y: 0 },
-  data: { title: "Usuarios" },
-};
-const a: FlowNode = { id: "a", type: "method", position: { x: 0, y: 0 }, data: { method: "GET" } };
+const head = urlNode("u", { title: "Usuarios" });
+const a = requestNode("a");
 const entry = (id: string, title = id): GroupHistoryEntry => ({
   id,
   title,

@@ -1,20 +1,15 @@
 // The right-hand column that shows and edits the selected node.
+import { kindOf } from "../nodes/registry";
 import {
   isLocked,
-  isMethodNode,
-  isUrlNode,
-  methodDotColor,
   NEUTRAL_COLOR,
-  URL_NODE_COLOR,
   type FlowNode,
   type MethodNodeData,
   type NodeDataPatch,
 } from "../records";
 import { ResponseViewer } from "../response/ResponseViewer";
 import { TemplateVariablesList } from "../response/TemplateVariablesList";
-import { CloseIcon, LockIcon, UnlockIcon } from "../canvas/icons";
-import { RequestInspector } from "./RequestInspector";
-import { UrlInspector } from "./UrlInspector";
+import { CloseIcon, LockIcon, UnlockIcon } from "../widgets/icons";
 
 export type NodeSidePanelProps = {
   node: FlowNode;
@@ -24,13 +19,9 @@ export type NodeSidePanelProps = {
 
 export function NodeSidePanel({ node, setNodeData, onClose }: NodeSidePanelProps) {
   const locked = isLocked(node);
-  const method = isMethodNode(node) ? node.data.method : undefined;
-  const dot = isUrlNode(node)
-    ? URL_NODE_COLOR
-    : method === undefined
-      ? NEUTRAL_COLOR
-      : methodDotColor(method);
-  const label = isUrlNode(node) ? "URL" : (method ?? "Method");
+  const kind = kindOf(node.type);
+  const dot = kind ? kind.color(node.data) : NEUTRAL_COLOR;
+  const label = kind ? kind.label(node.data) : "Method";
 
   return (
     <aside
@@ -64,19 +55,16 @@ export function NodeSidePanel({ node, setNodeData, onClose }: NodeSidePanelProps
         </div>
       </header>
       <div className="flex-1 overflow-y-auto px-4 py-4">
-        {isUrlNode(node) ? (
-          <UrlInspector node={node} setNodeData={setNodeData} />
-        ) : isMethodNode(node) ? (
-          <>
-            <RequestInspector node={node} setNodeData={setNodeData} />
-            <div className="mt-4">
-              <TemplateVariablesList />
-            </div>
-          </>
-        ) : null}
+        {kind && <kind.Inspector node={node} setNodeData={setNodeData} />}
+        {kind?.sendsRequests && (
+          <div className="mt-4">
+            <TemplateVariablesList />
+          </div>
+        )}
         {(node.data as MethodNodeData).response && (
           <div className="mt-4">
-            <ResponseViewer node={node} setNodeData={setNodeData} />
+            {/* Keyed by the node: selecting another node starts a fresh viewer. */}
+            <ResponseViewer key={node.id} node={node} setNodeData={setNodeData} />
           </div>
         )}
       </div>

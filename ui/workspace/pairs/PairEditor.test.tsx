@@ -1,9 +1,15 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
-import type { KeyValue } from "../records";
+import type { HeaderPair } from "../records";
 import { PairEditor } from "./PairEditor";
 
-function Owner({ initial, onChange }: { initial: KeyValue[]; onChange?: (p: KeyValue[]) => void }) {
+function Owner({
+  initial,
+  onChange,
+}: {
+  initial: HeaderPair[];
+  onChange?: (p: HeaderPair[]) => void;
+}) {
   const [pairs, setPairs] = useState(initial);
   return (
     <PairEditor

@@ -2,14 +2,14 @@
 // only gives each row a stable identity so that the focused input survives
 // the re-render that every keystroke causes.
 import { useRef } from "react";
-import type { KeyValue } from "../records";
+import type { HeaderPair } from "../records";
 
 // One counter for the whole page, so identities never repeat across editors.
 let nextRowId = 1;
 
 export type PairEditorProps = {
-  pairs: KeyValue[];
-  onChange(pairs: KeyValue[]): void;
+  pairs: HeaderPair[];
+  onChange(pairs: HeaderPair[]): void;
   keyLabel?: string;
   valueLabel?: string;
 };

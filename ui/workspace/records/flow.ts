@@ -2,54 +2,7 @@
 // edge records, so the same objects go to React Flow, into flow files and into
 // the group history without conversion.
 import type { Edge, Node } from "@xyflow/react";
-
-/** One key/value text pair: headers, query parameters, form fields, variables. */
-export type KeyValue = { key: string; value: string };
-
-export function isKeyValue(value: unknown): value is KeyValue {
-  return (
-    typeof value === "object" &&
-    value !== null &&
-    typeof (value as KeyValue).key === "string" &&
-    typeof (value as KeyValue).value === "string"
-  );
-}
-
-/** What one run of `make_request` answers; failed runs are stored in the same shape. */
-export type ResponseOutput = {
-  status: number;
-  statusText: string;
-  headers: KeyValue[];
-  body: string;
-  durationMs: number;
-};
-
-/** The argument "input" of `make_request`: one fully expanded request. */
-export type RequestInput = {
-  url: string;
-  method: string;
-  headers: KeyValue[];
-  body?: string;
-  bodyType?: string;
-  authType?: string;
-  authValue?: string;
-};
-
-/** The failure record of every native command; the page receives it as the rejection value. */
-export type CommandError = {
-  kind: "network" | "invalid_method" | "server" | "not_found";
-  message: string;
-};
-
-export function isCommandError(value: unknown): value is CommandError {
-  return (
-    typeof value === "object" &&
-    value !== null &&
-    !(value instanceof Error) &&
-    typeof (value as CommandError).kind === "string" &&
-    typeof (value as CommandError).message === "string"
-  );
-}
+import type { HeaderPair, ResponseOutput } from "./bridge";
 
 export type BodyType = "json" | "text" | "form";
 export type AuthType = "None" | "Basic" | "Bearer";
@@ -59,9 +12,9 @@ export type UrlNodeData = {
   url?: string;
   /** A non-empty title makes the node the head of a group. */
   title?: string;
-  params?: KeyValue[];
+  params?: HeaderPair[];
   /** Shown by the code export only; runs do not send them. */
-  headers?: KeyValue[];
+  headers?: HeaderPair[];
   locked?: boolean;
 };
 
@@ -69,7 +22,7 @@ export type UrlNodeData = {
 export type MethodNodeData = {
   /** Absent counts as "GET". Values outside `MethodColors` may come from files. */
   method?: string;
-  headers?: KeyValue[];
+  headers?: HeaderPair[];
   /** For `bodyType` "form": the JSON text of the form editor's list of pairs. */
   body?: string;
   /** Absent counts as "json"; kept open because stored files may carry anything. */
@@ -125,10 +78,9 @@ export function effectiveRepeatCount(data: MethodNodeData): number {
   return typeof n === "number" && Number.isFinite(n) && n >= 1 ? Math.floor(n) : 1;
 }
 
-export function newUrlNodeData(): UrlNodeData {
-  return { url: "", params: [], headers: [] };
-}
-
-export function newMethodNodeData(method: string = DEFAULT_METHOD): MethodNodeData {
-  return { method, headers: [], body: "" };
-}
+/**
+ * Base address put in front of an imported or proposed endpoint path that came
+ * without one. A reserved example host, so nothing real is ever addressed by
+ * accident.
+ */
+export const placeholderBaseUrl = "https://api.example.com";

@@ -1,3 +1,4 @@
 export * from "./flow";
 export * from "./colors";
 export * from "./ids";
+export * from "./bridge";

@@ -1,27 +1,23 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
-import type { FlowNode, MethodNodeData, ResponseOutput } from "../records";
+import type { MethodNodeData, ResponseOutput } from "../records";
 import { useExecutionStore } from "../run/executionStore";
+import { requestNode, response } from "../testing/factories";
 import { ResponseViewer } from "./ResponseViewer";
 import { TemplateVariablesList } from "./TemplateVariablesList";
 
-const res = (status: number, body: string, over: Partial<ResponseOutput> = {}): ResponseOutput => ({
-  status,
-  statusText: status === 200 ? "OK" : "Not Found",
-  headers: [{ key: "content-type", value: "application/json" }],
-  body,
-  durationMs: 12,
-  ...over,
-});
-const node = (data: MethodNodeData): FlowNode => ({
-  id: "m1",
-  type: "method",
-  position: { x: 0, y: 0 },
-  data,
-});
+const res = (status: number, body: string, over: Partial<ResponseOutput> = {}) =>
+  response({
+    status,
+    statusText: status === 200 ? "OK" : "Not Found",
+    headers: [{ key: "content-type", value: "application/json" }],
+    body,
+    durationMs: 12,
+    ...over,
+  });
 
 function show(data: MethodNodeData) {
   const setNodeData = vi.fn();
-  const view = render(<ResponseViewer node={node(data)} setNodeData={setNodeData} />);
+  const view = render(<ResponseViewer node={requestNode("m1", data)} setNodeData={setNodeData} />);
   return { setNodeData, ...view };
 }
 

@@ -7,38 +7,19 @@ import type {
   NodeDataPatch,
   RequestInput,
   ResponseOutput,
-  UrlNodeData,
 } from "../records";
+import { edge, requestNode, response, urlNode } from "../testing/factories";
 import { useExecutionStore } from "./executionStore";
 import { runRequestNode, type RunContext } from "./runRequestNode";
 import { useRunEngine } from "./useRunEngine";
 
-const ok = (body: string, status = 200): ResponseOutput => ({
-  status,
-  statusText: "OK",
-  headers: [{ key: "content-type", value: "application/json" }],
-  body,
-  durationMs: 3,
-});
-
-const urlNode = (id: string, data: UrlNodeData): FlowNode => ({
-  id,
-  type: "url",
-  position: { x: 0, y: 0 },
-  data,
-});
-const methodNode = (id: string, data: MethodNodeData = {}): FlowNode => ({
-  id,
-  type: "method",
-  position: { x: 0, y: 0 },
-  data,
-});
-const edge = (source: string, target: string): FlowEdge => ({
-  id: source + ">" + target,
-  source,
-  target,
-  type: "animated",
-});
+const ok = (body: string, status = 200) =>
+  response({
+    status,
+    headers: [{ key: "content-type", value: "application/json" }],
+    body,
+    durationMs: 3,
+  });
 
 /** A fake bridge that records each input and answers from a script of outcomes. */
 function fakeBridge(outcomes: Array<ResponseOutput | { reject: unknown } | "hang">) {
@@ -89,7 +70,7 @@ describe("runRequestNode", () => {
   it("sends a default request node to its URL node's address with a scheme added", async () => {
     const inputs = fakeBridge([ok("{}")]);
     const { ctx, writes, loadingSeen } = canvas(
-      [urlNode("u", { url: "host/users" }), methodNode("m")],
+      [urlNode("u", { url: "host/users" }), requestNode("m")],
       [edge("u", "m")],
     );
     await runRequestNode("m", ctx);
@@ -130,7 +111,7 @@ describe("runRequestNode", () => {
     useEnvironmentStore.getState().upsertVar("dev", "k", "id");
     useEnvironmentStore.getState().upsertVar("dev", "v", "1/2");
     const inputs = fakeBridge([ok("")]);
-    const { ctx } = canvas([urlNode("u", { url, params }), methodNode("m")], [edge("u", "m")]);
+    const { ctx } = canvas([urlNode("u", { url, params }), requestNode("m")], [edge("u", "m")]);
     await runRequestNode("m", ctx);
     expect(inputs[0].url).toBe(expected);
   });
@@ -145,8 +126,8 @@ describe("runRequestNode", () => {
     const { ctx } = canvas(
       [
         urlNode("u", { url: "h/items/{{$prev.body.id}}" }),
-        methodNode("a"),
-        methodNode("m", {
+        requestNode("a"),
+        requestNode("m", {
           method: "POST",
           headers: [
             { key: "X-Status", value: "{{$prev.status}}" },
@@ -175,7 +156,7 @@ describe("runRequestNode", () => {
 
   it("finds the previous node above a URL node and leaves templates of a node that never ran", async () => {
     const inputs = fakeBridge([ok("")]);
-    const nodes = [urlNode("u", { url: "h" }), methodNode("a"), methodNode("m")];
+    const nodes = [urlNode("u", { url: "h" }), requestNode("a"), requestNode("m")];
     const { ctx } = canvas(nodes, [edge("a", "u"), edge("u", "m"), edge("u", "u")]);
     const m = nodes[2] as FlowNode & { data: MethodNodeData };
     m.data.body = "{{$prev.status}}";
@@ -196,7 +177,7 @@ describe("runRequestNode", () => {
       { key: "c", value: "é~*" },
     ];
     const { ctx } = canvas(
-      [methodNode("m", { method: "POST", bodyType: "form", body: JSON.stringify(pairs) })],
+      [requestNode("m", { method: "POST", bodyType: "form", body: JSON.stringify(pairs) })],
       [],
     );
     await runRequestNode("m", ctx);
@@ -206,7 +187,7 @@ describe("runRequestNode", () => {
   it("sends a form body that is not a pair list as expanded text", async () => {
     useEnvironmentStore.getState().upsertVar("dev", "token", "t");
     const inputs = fakeBridge([ok("")]);
-    const { ctx } = canvas([methodNode("m", { bodyType: "form", body: "a={{token}}" })], []);
+    const { ctx } = canvas([requestNode("m", { bodyType: "form", body: "a={{token}}" })], []);
     await runRequestNode("m", ctx);
     expect(inputs[0].body).toBe("a=t");
   });
@@ -214,7 +195,7 @@ describe("runRequestNode", () => {
   it("repeats one call after another, keeps all answers and adds only the last to the history", async () => {
     const answers = [ok("1"), ok("2"), ok("3")];
     const inputs = fakeBridge(answers);
-    const { ctx, writes } = canvas([methodNode("m", { repeatCount: 3 })], []);
+    const { ctx, writes } = canvas([requestNode("m", { repeatCount: 3 })], []);
     await runRequestNode("m", ctx);
     expect(inputs).toHaveLength(3);
     expect(writes).toEqual([["m", { response: answers[2], responses: answers }]]);
@@ -230,7 +211,7 @@ describe("runRequestNode", () => {
         return new Promise((resolve) => (release = resolve));
       },
     };
-    const { ctx } = canvas([methodNode("m", { repeatCount: 2 })], []);
+    const { ctx } = canvas([requestNode("m", { repeatCount: 2 })], []);
     const run = runRequestNode("m", ctx);
     await Promise.resolve();
     expect(calls).toBe(1);
@@ -243,14 +224,14 @@ describe("runRequestNode", () => {
 
   it.each([0, -2])("a repeat count of %s runs once", async (repeatCount) => {
     const inputs = fakeBridge([ok("")]);
-    await runRequestNode("m", canvas([methodNode("m", { repeatCount })], []).ctx);
+    await runRequestNode("m", canvas([requestNode("m", { repeatCount })], []).ctx);
     expect(inputs).toHaveLength(1);
   });
 
   it("a failure in the second repeat drops the first answer and stores the command's message", async () => {
     const message = "Request failed (GET http://h): error sending request";
     const inputs = fakeBridge([ok("1"), { reject: { kind: "network", message } }, ok("3")]);
-    const { ctx, writes } = canvas([methodNode("m", { repeatCount: 3 })], []);
+    const { ctx, writes } = canvas([requestNode("m", { repeatCount: 3 })], []);
     await runRequestNode("m", ctx);
     const failure = { status: 0, statusText: "Error", headers: [], body: message, durationMs: 0 };
     expect(inputs).toHaveLength(2);
@@ -262,7 +243,7 @@ describe("runRequestNode", () => {
 
   it("a bridge refusal text becomes the failure body as it stands", async () => {
     fakeBridge([{ reject: "invalid args `input` for command make_request: missing field `url`" }]);
-    await runRequestNode("m", canvas([methodNode("m")], []).ctx);
+    await runRequestNode("m", canvas([requestNode("m")], []).ctx);
     expect(exec().responses.m.body).toBe(
       "invalid args `input` for command make_request: missing field `url`",
     );
@@ -271,7 +252,7 @@ describe("runRequestNode", () => {
   it("the timer's expiry becomes the failure body", async () => {
     vi.useFakeTimers();
     fakeBridge(["hang"]);
-    const run = runRequestNode("m", canvas([methodNode("m")], []).ctx);
+    const run = runRequestNode("m", canvas([requestNode("m")], []).ctx);
     expect(exec().loading.m).toBe(true);
     await act(() => vi.advanceTimersByTimeAsync(34_999));
     expect(exec().loading.m).toBe(true);
@@ -284,7 +265,7 @@ describe("runRequestNode", () => {
   it("reads one snapshot of the stored results for the whole run", async () => {
     exec().setResponse("a", ok("before"));
     const inputs = fakeBridge([ok("")]);
-    const nodes = [methodNode("a"), methodNode("m", { body: "{{a}}", repeatCount: 2 })];
+    const nodes = [requestNode("a"), requestNode("m", { body: "{{a}}", repeatCount: 2 })];
     window.__VARQO_IPC__ = {
       invoke: (_name, args) => {
         inputs.push((args as { input: RequestInput }).input);
@@ -298,7 +279,7 @@ describe("runRequestNode", () => {
 
   it("does nothing for an unknown or locked node", async () => {
     const inputs = fakeBridge([ok("")]);
-    const { ctx, writes } = canvas([methodNode("m", { locked: true })], []);
+    const { ctx, writes } = canvas([requestNode("m", { locked: true })], []);
     await runRequestNode("m", ctx);
     await runRequestNode("gone", ctx);
     expect(inputs).toHaveLength(0);
@@ -317,7 +298,7 @@ describe("runRequestNode", () => {
 describe("useRunEngine", () => {
   it("installs a run over the given canvas and removes it on unmount", async () => {
     const inputs = fakeBridge([ok("")]);
-    const { ctx } = canvas([urlNode("u", { url: "h/x" }), methodNode("m")], [edge("u", "m")]);
+    const { ctx } = canvas([urlNode("u", { url: "h/x" }), requestNode("m")], [edge("u", "m")]);
     const { unmount } = renderHook(() => useRunEngine(ctx.nodes, ctx.edges, ctx.setNodeData));
     await exec().executeFn!("m");
     expect(inputs[0].url).toBe("http://h/x");

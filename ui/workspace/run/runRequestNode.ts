@@ -9,13 +9,13 @@ import {
   DEFAULT_METHOD,
   effectiveRepeatCount,
   isCommandError,
-  isKeyValue,
+  isHeaderPair,
   isLocked,
   isMethodNode,
   isUrlNode,
   type FlowEdge,
   type FlowNode,
-  type KeyValue,
+  type HeaderPair,
   type MethodNodeData,
   type NodeDataPatch,
   type RequestInput,
@@ -78,7 +78,7 @@ export function findUrlNode(
   return null;
 }
 
-function readFormPairs(body: string): KeyValue[] | null {
+function readFormPairs(body: string): HeaderPair[] | null {
   let value: unknown;
   try {
     value = JSON.parse(body);
@@ -86,7 +86,7 @@ function readFormPairs(body: string): KeyValue[] | null {
     return null;
   }
   if (!Array.isArray(value)) return null;
-  return value.every(isKeyValue) ? value : null;
+  return value.every(isHeaderPair) ? value : null;
 }
 
 /** Builds the expanded request of a request node; throws what the expansion throws. */

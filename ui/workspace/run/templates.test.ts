@@ -1,17 +1,9 @@
 import type { ResponseOutput } from "../records";
+import { response } from "../testing/factories";
 import { resolveTemplates } from "./templates";
 
-const result = (over: Partial<ResponseOutput>): ResponseOutput => ({
-  status: 200,
-  statusText: "OK",
-  headers: [],
-  body: "",
-  durationMs: 5,
-  ...over,
-});
-
 const results: Record<string, ResponseOutput> = {
-  prev: result({
+  prev: response({
     status: 201,
     statusText: "Created",
     headers: [
@@ -29,9 +21,9 @@ const results: Record<string, ResponseOutput> = {
       "a.b": "dotted",
     }),
   }),
-  "node-17": result({ body: "plain text", status: 404, statusText: "Not Found" }),
-  failed: result({ status: 0, statusText: "Error", body: "Request failed (GET http://x): boom" }),
-  "node-arr": result({ body: "[10,20]" }),
+  "node-17": response({ body: "plain text", status: 404, statusText: "Not Found" }),
+  failed: response({ status: 0, statusText: "Error", body: "Request failed (GET http://x): boom" }),
+  "node-arr": response({ body: "[10,20]" }),
 };
 
 const vars = new Map([
@@ -69,7 +61,7 @@ describe("resolveTemplates", () => {
     ["several in one pass", "{{token}}/{{$prev.body.items.0.id}}/{{token}}", "abc/7/abc"],
     ["replacement not scanned again", "{{replay}}", "{{token}}"],
   ])("%s: %s", (_, text, expected) => {
-    const withReplay = { ...results, replay: result({ body: "{{token}}" }) };
+    const withReplay = { ...results, replay: response({ body: "{{token}}" }) };
     expect(resolveTemplates(text, withReplay, "prev", vars)).toBe(expected);
   });
 

@@ -1,5 +1,6 @@
 import { act, renderHook } from "@testing-library/react";
 import type { FlowEdge, FlowNode } from "../records";
+import { requestNode } from "../testing/factories";
 import { createUndoStore, useUndoRedo, useUndoStore } from "./undoStore";
 import {
   handleCanvasKey,
@@ -7,12 +8,7 @@ import {
   type CanvasShortcutOptions,
 } from "./useCanvasShortcuts";
 
-const node = (id: string, locked = false): FlowNode => ({
-  id,
-  type: "method",
-  position: { x: 0, y: 0 },
-  data: { method: "GET", locked },
-});
+const node = (id: string, locked = false) => requestNode(id, { method: "GET", locked });
 
 describe("UndoStore", () => {
   it("keeps the last 50 snapshots as deep copies", () => {

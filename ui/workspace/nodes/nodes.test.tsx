@@ -1,10 +1,12 @@
+import { ReactFlowProvider, type NodeProps } from "@xyflow/react";
 import { fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
-import type { FlowNode, MethodFlowNode, NodeDataPatch } from "../records";
+import type { MethodFlowNode, NodeDataPatch } from "../records";
 import { mergeData } from "../frame/operations";
-import { NodeSidePanel } from "./NodeSidePanel";
+import { useExecutionStore } from "../run/executionStore";
 import { RequestInspector } from "./RequestInspector";
-import { clampRepeatCount, formRows } from "./rules";
+import { RequestNode } from "./RequestNode";
+import { clampRepeatCount, formRows } from "./requestRules";
 
 /** The inspector over a live node, as the workspace holds it; every patch is recorded. */
 function renderRequest(data: MethodFlowNode["data"]) {
@@ -131,31 +133,43 @@ describe("method and auth buttons", () => {
   });
 });
 
-describe("NodeSidePanel", () => {
-  const node = (data: object, type = "method") =>
-    ({ id: "n", type, position: { x: 0, y: 0 }, data }) as FlowNode;
+describe("RequestNode", () => {
+  const props = (data: MethodFlowNode["data"]) =>
+    ({ id: "r", data, selected: false, type: "method" }) as unknown as NodeProps<MethodFlowNode>;
+  const show = (data: MethodFlowNode["data"]) =>
+    render(
+      <ReactFlowProvider>
+        <RequestNode {...props(data)} />
+      </ReactFlowProvider>,
+    );
 
-  it.each([
-    [node({}), "Method", "rgb(161, 161, 170)"],
-    [node({ method: "HEAD" }), "HEAD", "rgb(161, 161, 170)"],
-    [node({ method: "POST" }), "POST", "rgb(59, 130, 246)"],
-    [node({}, "url"), "URL", "rgb(16, 185, 129)"],
-  ])("names the node and colours its dot", (n, label, color) => {
-    render(<NodeSidePanel node={n} setNodeData={() => {}} onClose={() => {}} />);
-    const title = screen.getByText(label, { selector: "header span" });
-    expect((title.previousElementSibling as HTMLElement).style.background).toBe(color);
+  beforeEach(() => useExecutionStore.setState({ loading: {}, executeFn: null }));
+
+  it("draws an unknown method in grey and still runs it", () => {
+    const executeFn = vi.fn();
+    useExecutionStore.setState({ executeFn });
+    show({ method: "HEAD", repeatCount: 2 });
+    expect(screen.getByText("HEAD")).toHaveStyle({ color: "#a1a1aa" });
+    expect(screen.getByText("×2")).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: /Ejecutar/ }));
+    expect(executeFn).toHaveBeenCalledWith("r");
   });
 
-  it("toggles the lock through setNodeData", () => {
-    const setNodeData = vi.fn();
-    render(
-      <NodeSidePanel
-        node={node({ locked: true }, "url")}
-        setNodeData={setNodeData}
-        onClose={() => {}}
-      />,
-    );
-    fireEvent.click(screen.getByLabelText("Desbloquear nodo"));
-    expect(setNodeData).toHaveBeenCalledWith("n", { locked: false });
+  it.each([
+    ["locked", { method: "GET", locked: true }, {}, "Bloqueado"],
+    ["sending", { method: "GET" }, { r: true }, "Enviando..."],
+  ])("while %s the run button is disabled", (_, data, loading, label) => {
+    const executeFn = vi.fn();
+    useExecutionStore.setState({ executeFn, loading });
+    show(data);
+    const button = screen.getByRole("button", { name: new RegExp(label) });
+    expect(button).toBeDisabled();
+    fireEvent.click(button);
+    expect(executeFn).not.toHaveBeenCalled();
+  });
+
+  it("shows no repeat badge for a single run", () => {
+    show({ method: "GET", repeatCount: 1 });
+    expect(screen.queryByText(/×/)).toBeNull();
   });
 });

@@ -3,10 +3,15 @@ import { LoginScreen } from "../account/LoginScreen";
 import { getCurrentUser } from "../account/session";
 import { useUserStore } from "../account/userStore";
 import { installCloseGuard } from "../mock/closeGuard";
+import { WorkspaceSlotsProvider, type WorkspaceSlots } from "../workspace/frame/slots";
 import { MainWorkspace } from "../workspace/MainWorkspace";
 import { SettingsScreen } from "../workspace/settings/SettingsScreen";
 import { OnboardingScreen } from "./OnboardingScreen";
-import { useScreenStore, type Screen } from "./screenStore";
+import { useScreenStore, type Screen } from "../shell/screenStore";
+
+// The screens of other subsystems that the workspace shows in its places
+// (the mock manager, the GitHub import); a place left out shows its notice.
+const workspaceSlots: Partial<WorkspaceSlots> = {};
 
 export function AppRoot() {
   const screen = useScreenStore((s) => s.screen);
@@ -36,7 +41,11 @@ export function AppRoot() {
   const screens: Record<Screen, () => JSX.Element> = {
     onboarding: () => <OnboardingScreen onDone={goToAuth} />,
     auth: () => <LoginScreen onSuccess={goToMain} />,
-    main: () => <MainWorkspace />,
+    main: () => (
+      <WorkspaceSlotsProvider slots={workspaceSlots}>
+        <MainWorkspace />
+      </WorkspaceSlotsProvider>
+    ),
     settings: () => <SettingsScreen />,
   };
 

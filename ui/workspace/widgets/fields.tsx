@@ -1,4 +1,4 @@
-// Shared pieces of the inspectors' look.
+// Shared pieces of the node inspectors' look.
 import type { ReactNode } from "react";
 
 export function FieldLabel({ children }: { children: ReactNode }) {

@@ -7,8 +7,8 @@ import {
   type NodeDataPatch,
 } from "../records";
 import { PairEditor } from "../pairs/PairEditor";
-import { clampRepeatCount, formBody, formRows, JSON_BODY_TEMPLATE } from "./rules";
-import { Choice, FieldLabel, textInput } from "./ui";
+import { clampRepeatCount, formBody, formRows, JSON_BODY_TEMPLATE } from "./requestRules";
+import { Choice, FieldLabel, textInput } from "../widgets/fields";
 
 export type RequestInspectorProps = {
   node: MethodFlowNode;

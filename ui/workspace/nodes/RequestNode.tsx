@@ -10,7 +10,7 @@ import {
   type MethodFlowNode,
 } from "../records";
 import { useExecutionStore } from "../run/executionStore";
-import { LockIcon, PlayIcon, SpinnerIcon } from "./icons";
+import { LockIcon, PlayIcon, SpinnerIcon } from "../widgets/icons";
 
 function RequestNodeView({ id, data, selected }: NodeProps<MethodFlowNode>) {
   const loading = useExecutionStore((s) => s.loading[id] === true);

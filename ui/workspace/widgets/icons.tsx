@@ -1,4 +1,4 @@
-// Small stroke icons of the canvas and its panels.
+// Small stroke icons shared by the workspace's canvas, panels and frame.
 import type { SVGProps } from "react";
 
 export type IconProps = SVGProps<SVGSVGElement> & { size?: number };

@@ -1,8 +1,8 @@
 // Edits a URL node: group name, base address, headers and query parameters.
 import type { NodeDataPatch, UrlFlowNode } from "../records";
 import { PairEditor } from "../pairs/PairEditor";
-import { URL_PLACEHOLDER } from "../canvas/UrlNode";
-import { FieldLabel, textInput } from "./ui";
+import { URL_PLACEHOLDER } from "./UrlNode";
+import { FieldLabel, textInput } from "../widgets/fields";
 
 export type UrlInspectorProps = {
   node: UrlFlowNode;

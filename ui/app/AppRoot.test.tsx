@@ -4,7 +4,7 @@ import userEvent from "@testing-library/user-event";
 import type { AccountUser } from "../account/userStore";
 import { useUserStore } from "../account/userStore";
 import { AppRoot } from "./AppRoot";
-import { useScreenStore } from "./screenStore";
+import { useScreenStore } from "../shell/screenStore";
 
 const session = vi.hoisted(() => ({ getCurrentUser: vi.fn() }));
 const guard = vi.hoisted(() => ({ installCloseGuard: vi.fn() }));

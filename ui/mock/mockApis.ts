@@ -1,0 +1,63 @@
+// The page's mock API definitions and their one store, "varqo-mock-apis".
+// The mock manager owns the list; the workspace adds to it for GitHub import.
+import type { HeaderPair } from "../shell/bridge";
+import type { FieldDef } from "./bridge";
+
+/** The page's definition of one mock API, from which a server's config is built. */
+export type MockApi = {
+  /** UUID version 4. */
+  id: string;
+  name: string;
+  methods: string[];
+  /** Without a leading "/". */
+  path: string;
+  port: number;
+  running: boolean;
+  serverId: string | null;
+  statusCode: number;
+  responseBody: string;
+  responseHeaders: HeaderPair[];
+  delayMs: number;
+  /** Per method: status code, body and headers. */
+  methodBodies: Record<string, unknown>;
+  /** `maxLength` is used by the page only. */
+  fields: (FieldDef & { maxLength?: number })[];
+  sampleData: Record<string, string>[];
+  pinned: boolean;
+  /** The group the sidebar lists it under; not part of the cloud copy. */
+  collection?: string;
+};
+
+export const MOCK_APIS_KEY = "varqo-mock-apis";
+export const MOCK_API_LIMIT = 20;
+export const MOCK_LIMIT_MESSAGE = "Límite de 20 APIs de prueba alcanzado";
+
+/** The stored list as it stands; missing or unreadable counts as empty. */
+export function readStoredMockApis(text: string | null): unknown[] {
+  try {
+    const value: unknown = JSON.parse(text ?? "null");
+    return Array.isArray(value) ? value : [];
+  } catch {
+    return [];
+  }
+}
+
+export function loadStoredMockApis(storage: Pick<Storage, "getItem"> = localStorage): unknown[] {
+  return readStoredMockApis(storage.getItem(MOCK_APIS_KEY));
+}
+
+export function storeMockApis(
+  list: readonly unknown[],
+  storage: Pick<Storage, "setItem"> = localStorage,
+): void {
+  storage.setItem(MOCK_APIS_KEY, JSON.stringify(list));
+}
+
+/**
+ * New APIs put before the stored ones; null when the list would pass the cap.
+ * Nothing stored is ever dropped to make room.
+ */
+export function prependMockApis(created: MockApi[], stored: unknown[]): unknown[] | null {
+  if (stored.length + created.length > MOCK_API_LIMIT) return null;
+  return [...created, ...stored];
+}

@@ -1,0 +1,184 @@
+// The canvas's node and edge lists and every change to them: the undo
+// snapshot, the group-history writes and the run function follow from here.
+// The changes themselves are the pure functions of ./operations.
+import {
+  addEdge,
+  applyEdgeChanges,
+  applyNodeChanges,
+  useEdgesState,
+  useNodesState,
+  type Connection,
+  type EdgeChange,
+  type NodeChange,
+  type XYPosition,
+} from "@xyflow/react";
+import { useCallback, useEffect, useRef } from "react";
+import { useUserStore } from "../../account/userStore";
+import { buildGroupHistoryEntry, isTitledUrlNode, recordGroupEntry } from "../history/groupHistory";
+import { isUrlNode, type FlowEdge, type FlowNode, type NodeDataPatch } from "../records";
+import { useRunEngine } from "../run/useRunEngine";
+import { useUndoStore, type CanvasSnapshot } from "../undo/undoStore";
+import { autoLayout as layOut } from "./autoLayout";
+import {
+  addPaletteNode,
+  clickPosition,
+  decideDelete,
+  duplicateNode as duplicated,
+  filterNodeChanges,
+  idsToDelete,
+  mergeData,
+  mergeNodeData,
+  narrowCanvasDeletion,
+  removeNodes as removed,
+  type Canvas,
+  type DeleteDecision,
+} from "./operations";
+import { workspaceServices as services } from "./services";
+
+export type CanvasEdits = ReturnType<typeof useCanvasEdits>;
+
+export function useCanvasEdits() {
+  const [nodes, setNodes] = useNodesState<FlowNode>([]);
+  const [edges, setEdges] = useEdgesState<FlowEdge>([]);
+  const userId = useUserStore((s) => s.user?.$id);
+
+  // Operations read the lists as they stand now, not as they were when the
+  // operation was handed out.
+  const nodesRef = useRef(nodes);
+  const edgesRef = useRef(edges);
+  nodesRef.current = nodes;
+  edgesRef.current = edges;
+  const userIdRef = useRef(userId);
+  userIdRef.current = userId;
+
+  const current = useCallback(
+    (): Canvas => ({ nodes: nodesRef.current, edges: edgesRef.current }),
+    [],
+  );
+  const snapshot = useCallback(
+    () => useUndoStore.getState().takeSnapshot(nodesRef.current, edgesRef.current),
+    [],
+  );
+  const setCanvas = useCallback(
+    (canvas: Canvas) => {
+      setNodes(canvas.nodes);
+      setEdges(canvas.edges);
+    },
+    [setNodes, setEdges],
+  );
+  const applySnapshot = useCallback(
+    (s: CanvasSnapshot) => setCanvas({ nodes: s.nodes, edges: s.edges }),
+    [setCanvas],
+  );
+
+  const record = useCallback((urlNode: FlowNode) => {
+    const entry = buildGroupHistoryEntry(urlNode, nodesRef.current, edgesRef.current);
+    recordGroupEntry(entry, userIdRef.current, services.upsertCloudHistory);
+  }, []);
+
+  const setNodeData = useCallback(
+    (nodeId: string, fields: NodeDataPatch) => {
+      const node = nodesRef.current.find((n) => n.id === nodeId);
+      if (node && isUrlNode(node) && ("title" in fields || "url" in fields)) {
+        const merged = { ...node, data: mergeData(node.data, fields) };
+        if (isTitledUrlNode(merged)) record(merged);
+      }
+      setNodes((ns) => mergeNodeData(ns, nodeId, fields));
+    },
+    [record, setNodes],
+  );
+
+  // Every change of the edge count refreshes the entry of every titled group.
+  const edgeCount = useRef(edges.length);
+  useEffect(() => {
+    if (edges.length === edgeCount.current) return;
+    edgeCount.current = edges.length;
+    for (const n of nodesRef.current) if (isTitledUrlNode(n)) record(n);
+  }, [edges.length, record]);
+
+  useRunEngine(nodes, edges, setNodeData);
+
+  const addNodeToCanvas = useCallback(
+    (type: string, position?: XYPosition) => {
+      snapshot();
+      const at = position ?? clickPosition(window.innerWidth, window.innerHeight);
+      setNodes((ns) => addPaletteNode(ns, type, at));
+    },
+    [snapshot, setNodes],
+  );
+
+  const duplicateNode = useCallback(
+    (node: FlowNode) => {
+      snapshot();
+      setNodes((ns) => duplicated(ns, node));
+    },
+    [snapshot, setNodes],
+  );
+
+  /** Removes a node (with its group's request nodes) and its edges; answers the ids removed. */
+  const removeNodes = useCallback(
+    (node: FlowNode, withGroup: boolean): Set<string> => {
+      snapshot();
+      const ids = idsToDelete(node, edgesRef.current, withGroup);
+      setCanvas(removed(current(), ids));
+      return ids;
+    },
+    [snapshot, setCanvas, current],
+  );
+
+  const judgeDelete = useCallback(
+    (node: FlowNode): DeleteDecision => decideDelete(node, nodesRef.current, edgesRef.current),
+    [],
+  );
+
+  const onConnect = useCallback(
+    (connection: Connection) => {
+      snapshot();
+      setEdges((es) => addEdge({ ...connection, type: "animated" }, es));
+    },
+    [snapshot, setEdges],
+  );
+
+  const onNodesChange = useCallback(
+    (changes: NodeChange<FlowNode>[]) =>
+      setNodes((ns) => applyNodeChanges(filterNodeChanges(changes, ns), ns)),
+    [setNodes],
+  );
+  const onEdgesChange = useCallback(
+    (changes: EdgeChange<FlowEdge>[]) => setEdges((es) => applyEdgeChanges(changes, es)),
+    [setEdges],
+  );
+
+  /** What the canvas library's own delete key may remove, given the side panel's node. */
+  const narrowDeletion = useCallback(
+    (request: Canvas, selectedId: string | null) =>
+      narrowCanvasDeletion(request, nodesRef.current, selectedId),
+    [],
+  );
+
+  const autoLayout = useCallback(() => {
+    snapshot();
+    setNodes(layOut(nodesRef.current, edgesRef.current));
+  }, [snapshot, setNodes]);
+
+  return {
+    nodes,
+    edges,
+    setNodes,
+    setEdges,
+    current,
+    snapshot,
+    setCanvas,
+    applySnapshot,
+    setNodeData,
+    addNodeToCanvas,
+    duplicateNode,
+    removeNodes,
+    judgeDelete,
+    onConnect,
+    onNodesChange,
+    onEdgesChange,
+    narrowDeletion,
+    autoLayout,
+  };
+}
