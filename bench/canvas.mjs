@@ -10,6 +10,7 @@
 // store is reached from the canvas element's React fibre, from this script
 // only.
 import { By, launchApp, until } from "../tests/e2e/harness.mjs";
+import { steps } from "../tests/e2e/steps.mjs";
 
 const runs = Number(process.env.RUNS ?? 5);
 const sizes = [20, 200, 1000];
@@ -149,16 +150,7 @@ const results = {};
 try {
   const { driver } = app;
   await driver.manage().window().setRect({ width: 1280, height: 800 });
-  await app.ready();
-  await (
-    await driver.wait(until.elementLocated(By.xpath("//button[normalize-space()='Saltar']")), 10000)
-  ).click();
-  await (
-    await driver.wait(
-      until.elementLocated(By.xpath("//button[normalize-space()='Entrar como invitado']")),
-      10000,
-    )
-  ).click();
+  await steps(app).enterAsGuest();
   await driver.wait(until.elementLocated(By.css(".react-flow")), 10000);
   await driver.executeScript(installScript);
   driver.manage().setTimeouts({ script: 120000 });

@@ -9,6 +9,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
 import { By, fakeService, launchApp, root, sleep, until, waitFor } from "../tests/e2e/harness.mjs";
+import { steps } from "../tests/e2e/steps.mjs";
 
 const out = join(root, "ui/public");
 const work = mkdtempSync(join(tmpdir(), "varqo-media-"));
@@ -153,7 +154,7 @@ function writePicture(screenshot, target, { crop, scale }) {
   execFileSync("optipng", ["-quiet", "-o5", target]);
 }
 
-/** Helpers that speak the user's language over the running app. */
+/** Helpers that frame the recording: finding, measuring and panning. */
 function workspace(app) {
   const { driver } = app;
   const find = (css) => driver.findElement(By.css(css));
@@ -169,25 +170,6 @@ function workspace(app) {
     find,
     byText,
     rect,
-    async connect(from, to) {
-      const a = await find(`${from} .react-flow__handle.source`);
-      const b = await find(`${to} .react-flow__handle.target`);
-      await driver
-        .actions({ async: true })
-        .move({ origin: a })
-        .press()
-        .move({ origin: a, x: 30, y: 10, duration: 150 })
-        .move({ origin: b, duration: 450 })
-        .release()
-        .perform();
-    },
-    async run(nodeCss) {
-      await (
-        await find(nodeCss)
-      )
-        .findElement(By.xpath(".//button[contains(., 'Ejecutar')]"))
-        .click();
-    },
     /** Turns the real mouse wheel over a point of the window (no window manager: it sits at 0,0). */
     zoomOut(x, y, steps) {
       execFileSync("xdotool", [
@@ -245,12 +227,10 @@ const app = await launchApp();
 try {
   const { driver } = app;
   const ws = workspace(app);
+  const user = steps(app);
   await driver.manage().window().setRect({ width: WIDTH, height: HEIGHT });
-  await app.ready();
-  await (await ws.byText("Saltar", "button")).click();
-  await (await ws.byText("Entrar como invitado", "button")).click();
-  await ws.byText("Get Started", "h2");
-  await (await ws.byText("Hacer peticiones", "button")).click();
+  await user.enterAsGuest();
+  await user.openPalette();
   await ws.find('[data-testid="palette-url"]');
   await sleep(600);
 
@@ -264,9 +244,9 @@ try {
   // request three times.
   const build = record("build");
   await sleep(500);
-  await ws.find('[data-testid="palette-url"]').then((e) => e.click());
+  await user.addFromPalette("url");
   await sleep(400);
-  await ws.find('[data-testid="palette-get"]').then((e) => e.click());
+  await user.addFromPalette("get");
   await sleep(400);
   await (await ws.find('[aria-label="Auto-layout nodos"]')).click();
   await sleep(600);
@@ -278,7 +258,7 @@ try {
   }
   await ws.centreNodes((cx + WIDTH - 288) / 2, 260);
   await sleep(400);
-  await ws.connect(".react-flow__node-url", ".react-flow__node-method");
+  await user.connect("url", "method", { duration: 450 });
   await waitFor(
     async () => (await driver.findElements(By.css(".react-flow__edge"))).length === 1,
     "the edge",
@@ -301,7 +281,7 @@ try {
   await repeat.click();
   await repeat.sendKeys(Key.END, Key.BACK_SPACE, Key.BACK_SPACE, "3");
   await sleep(500);
-  await ws.run(".react-flow__node-method");
+  await user.run();
   await waitFor(() => api.served() === 3, "three requests");
   await ws.byText("Respuestas (3)", "h3");
   await sleep(1200);

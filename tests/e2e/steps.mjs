@@ -1,0 +1,131 @@
+// What a user does on the real app, in the user's words, over one running
+// app from the harness: enter as a guest, add nodes from the palette, connect
+// them, run a request and read its answer in the side panel.
+import { execFileSync } from "node:child_process";
+import { Key } from "selenium-webdriver";
+import { By, until, waitFor } from "./harness.mjs";
+
+export function steps(app) {
+  const { driver } = app;
+  const find = (css) => driver.findElement(By.css(css));
+  const byText = (text, tag = "*") =>
+    driver.wait(until.elementLocated(By.xpath(`//${tag}[normalize-space()='${text}']`)), 10000);
+  const node = (type) => find(`.react-flow__node-${type}`);
+  const self = {
+    find,
+    byText,
+    node,
+    /** From the introduction through the sign-in screen to the empty canvas. */
+    async enterAsGuest() {
+      await app.ready();
+      await (await byText("Saltar", "button")).click();
+      await (await byText("Entrar como invitado", "button")).click();
+      await byText("Get Started", "h2");
+    },
+    /** Opens the palette ("Hacer peticiones") in the sidebar. */
+    async openPalette() {
+      await (await byText("Hacer peticiones", "button")).click();
+    },
+    async addFromPalette(type) {
+      await find(`[data-testid="palette-${type}"]`).click();
+    },
+    /**
+     * Drags from the first node of one type's output to the first of another's
+     * input; `duration` paces the last stretch of the drag.
+     */
+    async connect(fromType, toType, { duration = 200 } = {}) {
+      const from = await find(`.react-flow__node-${fromType} .react-flow__handle.source`);
+      const to = await find(`.react-flow__node-${toType} .react-flow__handle.target`);
+      await driver
+        .actions({ async: true })
+        .move({ origin: from })
+        .press()
+        .move({ origin: from, x: 30, y: 10, duration: 100 })
+        .move({ origin: to, duration })
+        .release()
+        .perform();
+    },
+    /**
+     * Zooms the canvas out with the real mouse wheel at a point of the window
+     * (the window sits at the screen's origin under Xvfb).
+     */
+    async zoomOut(x, y, clicks) {
+      execFileSync("xdotool", [
+        "mousemove",
+        String(x),
+        String(y),
+        "click",
+        "--repeat",
+        String(clicks),
+        "--delay",
+        "40",
+        "5",
+      ]);
+      await driver.sleep(500);
+    },
+    async autoLayout() {
+      await (await find('[aria-label="Auto-layout nodos"]')).click();
+    },
+    /**
+     * A URL node and a GET node joined, the URL typed into the node; the view
+     * is zoomed out and laid out first so both handles are in reach.
+     */
+    async buildRequest(url) {
+      await self.openPalette();
+      await self.addFromPalette("url");
+      await self.addFromPalette("get");
+      await self.zoomOut(600, 350, 8);
+      await self.autoLayout();
+      await self.connect("url", "method");
+      await waitFor(async () => (await self.edgeCount()) === 1, "the edge");
+      await find('.react-flow__node-url input[aria-label="URL"]').sendKeys(url);
+    },
+    /** Presses the run button of the first request node. */
+    async run() {
+      await (
+        await node("method")
+      )
+        .findElement(By.xpath(".//button[contains(., 'Ejecutar')]"))
+        .click();
+    },
+    /** Opens the side panel of the first node of a type; answers the panel. */
+    async select(type) {
+      const label =
+        type === "url"
+          ? By.xpath(".//span[normalize-space()='URL']")
+          : By.css("[data-testid='request-node'] span");
+      await (await node(type)).findElement(label).click();
+      return driver.wait(until.elementLocated(By.css('aside[aria-label="Inspector"]')), 10000);
+    },
+    /** The status bars of the answer shown in the side panel, as the user reads them. */
+    async answers() {
+      const bars = await driver.findElements(By.css('aside [data-testid="status-bar"]'));
+      return Promise.all(bars.map((b) => b.getAttribute("textContent")));
+    },
+    /** Opens the context menu of the first node of a type; answers the menu. */
+    async rightClick(type) {
+      await driver
+        .actions({ async: true })
+        .contextClick(await node(type))
+        .perform();
+      return driver.wait(until.elementLocated(By.css('[role="menu"]')), 10000);
+    },
+    edgeCount: async () => (await driver.findElements(By.css(".react-flow__edge"))).length,
+    nodeCount: async () => (await driver.findElements(By.css(".react-flow__node"))).length,
+    /** Presses Ctrl with the given keys. */
+    async press(...keys) {
+      await driver
+        .actions()
+        .keyDown(Key.CONTROL)
+        .sendKeys(...keys)
+        .keyUp(Key.CONTROL)
+        .perform();
+    },
+    isDark: () =>
+      driver.executeScript("return document.documentElement.classList.contains('dark')"),
+    async toggleTheme() {
+      await (await find('[aria-label="Alternar tema"]')).click();
+    },
+  };
+  return self;
+}
