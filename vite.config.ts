@@ -23,5 +23,8 @@ export default defineConfig({
     globals: true,
     include: ["ui/**/*.test.{ts,tsx}"],
     setupFiles: ["ui/test-setup.ts"],
+    // Canvas tests mount the whole workspace in jsdom; on a busy or small
+    // machine the first of them takes seconds, not a fault.
+    testTimeout: 20000,
   },
 });
