@@ -4,6 +4,7 @@
 # Usage: bench/canvas.sh [path/to/varqo]   (default build/varqo)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/node-path.sh
 export VARQO_BINARY=$(realpath "${1:-${VARQO_BINARY:-build/varqo}}")
 export GTK_A11Y=none WEBKIT_DISABLE_COMPOSITING_MODE=1 NO_AT_BRIDGE=1
 HOME=$(mktemp -d) dbus-run-session -- sh -c 'echo -n bench | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1

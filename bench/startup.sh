@@ -4,6 +4,7 @@
 # Usage: bench/startup.sh [path/to/varqo]   (default build/varqo)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/node-path.sh
 export VARQO_BINARY=${1:-${VARQO_BINARY:-build/varqo}}
 VARQO_BINARY=$(realpath "$VARQO_BINARY")
 . scripts/virtual-display.sh

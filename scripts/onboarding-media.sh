@@ -5,6 +5,7 @@
 # this again when the workspace's look changes, then rebuild page and app.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/node-path.sh
 
 if [ "${1:-}" != "--inside" ]; then
   missing=()

@@ -19,6 +19,7 @@ step() {
 step "native tests" ctest --test-dir build --output-on-failure --parallel "$(nproc)"
 step "fuzzing (brief)" scripts/fuzz.sh
 step "page tests" npx vitest run
+step "script tests" node --test scripts/*.test.mjs
 if compgen -G "tests/e2e/*.test.mjs" >/dev/null; then
   step "end-to-end tests" node --test --test-concurrency=1 tests/e2e/
 fi

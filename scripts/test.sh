@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh
+. scripts/node-path.sh
 
 export VARQO_TEST_HOME
 VARQO_TEST_HOME=$(mktemp -d)

@@ -5,6 +5,7 @@
 #   bench/mock/run.sh [build-dir]     (BENCH_SECONDS, SOAK_SECONDS, WRK_CONNECTIONS)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. scripts/node-path.sh
 build=${1:-build-mock}
 seconds=${BENCH_SECONDS:-10}
 soak=${SOAK_SECONDS:-60}
