@@ -4,6 +4,7 @@
 // so a new kind (or a new use of a kind, such as code export) is one entry.
 import type { NodeProps, NodeTypes, XYPosition } from "@xyflow/react";
 import type { ComponentType } from "react";
+import type { ExportRequest } from "../export/exportRequests";
 import {
   DEFAULT_AUTH,
   DEFAULT_BODY_TYPE,
@@ -12,7 +13,10 @@ import {
   MethodColors,
   methodDotColor,
   NEUTRAL_COLOR,
+  pairsField,
+  textField,
   URL_NODE_COLOR,
+  MAX_REPEAT_COUNT,
   type FlowNode,
   type MethodFlowNode,
   type NodeDataPatch,
@@ -56,7 +60,16 @@ export type NodeKind<N extends FlowNode> = {
   View: ComponentType<NodeProps<N>>;
   Inspector: ComponentType<InspectorProps<N>>;
   palette: readonly PaletteEntry[];
+  /** The fields of outside data (a proposed flow) that this kind's nodes hold, each with its right type. */
+  readData(raw: Record<string, unknown>): N["data"];
+  /** What a node of this kind gives the request the code export writes. */
+  exportPart(data: N["data"]): Partial<ExportRequest>;
 };
+
+/** The object without its absent members. */
+const present = <T extends object>(fields: T): T =>
+  Object.fromEntries(Object.entries(fields).filter(([, v]) => v !== undefined)) as T;
+const flag = (value: unknown) => (typeof value === "boolean" ? value : undefined);
 
 const url: NodeKind<UrlFlowNode> = {
   type: "url",
@@ -68,6 +81,16 @@ const url: NodeKind<UrlFlowNode> = {
   View: UrlNode,
   Inspector: UrlInspector,
   palette: [{ type: "url", label: "URL", hint: "Enlace", color: URL_NODE_COLOR, data: {} }],
+  readData: (raw) =>
+    present({
+      url: textField(raw.url),
+      title: textField(raw.title),
+      params: pairsField(raw.params),
+      headers: pairsField(raw.headers),
+      locked: flag(raw.locked),
+    }),
+  exportPart: (data) =>
+    present({ title: data.title, url: data.url, headers: data.headers, params: data.params }),
 };
 
 const method: NodeKind<MethodFlowNode> = {
@@ -94,6 +117,33 @@ const method: NodeKind<MethodFlowNode> = {
     color: MethodColors[m].dot,
     data: { method: m },
   })),
+  readData: (raw) => {
+    const repeat = raw.repeatCount;
+    return present({
+      method: textField(raw.method),
+      headers: pairsField(raw.headers),
+      body: textField(raw.body),
+      bodyType: textField(raw.bodyType),
+      auth: textField(raw.auth),
+      authValue: textField(raw.authValue),
+      repeatCount:
+        Number.isInteger(repeat) &&
+        (repeat as number) >= 1 &&
+        (repeat as number) <= MAX_REPEAT_COUNT
+          ? (repeat as number)
+          : undefined,
+      locked: flag(raw.locked),
+    });
+  },
+  exportPart: (data) =>
+    present({
+      method: data.method,
+      headers: data.headers,
+      body: data.body,
+      bodyType: data.bodyType,
+      auth: data.auth,
+      authValue: data.authValue,
+    }),
 };
 
 export const nodeKinds: { readonly [T in NodeType]: NodeKind<NodeOf<T>> } = { url, method };

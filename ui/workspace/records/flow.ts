@@ -2,7 +2,7 @@
 // edge records, so the same objects go to React Flow, into flow files and into
 // the group history without conversion.
 import type { Edge, Node } from "@xyflow/react";
-import type { HeaderPair, ResponseOutput } from "./bridge";
+import { isHeaderPair, type HeaderPair, type ResponseOutput } from "./bridge";
 
 export type BodyType = "json" | "text" | "form";
 export type AuthType = "None" | "Basic" | "Bearer";
@@ -76,6 +76,18 @@ export function isLocked(node: { data?: { locked?: unknown } } | undefined): boo
 export function effectiveRepeatCount(data: MethodNodeData): number {
   const n = data.repeatCount;
   return typeof n === "number" && Number.isFinite(n) && n >= 1 ? Math.floor(n) : 1;
+}
+
+/**
+ * Readers of node data that came from outside (a file, a proposal): a field
+ * of the wrong type counts as absent, and a list keeps only its text pairs.
+ */
+export function textField(value: unknown): string | undefined {
+  return typeof value === "string" ? value : undefined;
+}
+
+export function pairsField(value: unknown): HeaderPair[] | undefined {
+  return Array.isArray(value) ? value.filter(isHeaderPair) : undefined;
 }
 
 /**

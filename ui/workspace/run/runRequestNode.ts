@@ -9,13 +9,11 @@ import {
   DEFAULT_METHOD,
   effectiveRepeatCount,
   isCommandError,
-  isHeaderPair,
   isLocked,
   isMethodNode,
   isUrlNode,
   type FlowEdge,
   type FlowNode,
-  type HeaderPair,
   type MethodNodeData,
   type NodeDataPatch,
   type RequestInput,
@@ -23,6 +21,7 @@ import {
   type UrlFlowNode,
 } from "../records";
 import { useExecutionStore } from "./executionStore";
+import { readFormPairs, serialiseForm } from "./formBody";
 import { resolveTemplates, type StoredResults } from "./templates";
 
 export const MAKE_REQUEST_LIMIT_MS = 35_000;
@@ -78,17 +77,6 @@ export function findUrlNode(
   return null;
 }
 
-function readFormPairs(body: string): HeaderPair[] | null {
-  let value: unknown;
-  try {
-    value = JSON.parse(body);
-  } catch {
-    return null;
-  }
-  if (!Array.isArray(value)) return null;
-  return value.every(isHeaderPair) ? value : null;
-}
-
 /** Builds the expanded request of a request node; throws what the expansion throws. */
 export function buildRequestInput(
   node: FlowNode & { data: MethodNodeData },
@@ -116,11 +104,7 @@ export function buildRequestInput(
 
   const rawBody = data.body ?? "";
   const formPairs = data.bodyType === "form" ? readFormPairs(rawBody) : null;
-  const body = formPairs
-    ? new URLSearchParams(
-        formPairs.filter((p) => p.key !== "").map((p) => [expand(p.key), expand(p.value)]),
-      ).toString()
-    : expand(rawBody);
+  const body = formPairs ? serialiseForm(formPairs, expand) : expand(rawBody);
 
   return {
     url,

@@ -1,0 +1,95 @@
+// The requests that the code export turns into text: one per edge from a URL
+// node to a request node, with the environment's variables filled in when the
+// user asks for it.
+import { nodeKinds } from "../nodes/registry";
+import {
+  DEFAULT_AUTH,
+  DEFAULT_BODY_TYPE,
+  DEFAULT_METHOD,
+  isMethodNode,
+  isUrlNode,
+  type FlowEdge,
+  type FlowNode,
+  type HeaderPair,
+} from "../records";
+import { readFormPairs, serialiseForm } from "../run/formBody";
+import { resolveTemplates } from "../run/templates";
+
+export type ExportRequest = {
+  title: string;
+  url: string;
+  method: string;
+  /** The URL node's headers followed by the request node's, empty keys included. */
+  headers: HeaderPair[];
+  body: string;
+  bodyType: string;
+  auth: string;
+  authValue: string;
+  params: HeaderPair[];
+};
+
+const UNTITLED = "Sin título";
+
+/** The request two nodes make, with the defaults for what they leave empty or absent. */
+function exportRequest(head: Partial<ExportRequest>, call: Partial<ExportRequest>): ExportRequest {
+  return {
+    title: head.title || UNTITLED,
+    url: head.url ?? "",
+    method: call.method || DEFAULT_METHOD,
+    headers: [...(head.headers ?? []), ...(call.headers ?? [])],
+    body: call.body ?? "",
+    bodyType: call.bodyType || DEFAULT_BODY_TYPE,
+    auth: call.auth || DEFAULT_AUTH,
+    authValue: call.authValue ?? "",
+    params: head.params ?? [],
+  };
+}
+
+/**
+ * For each URL node in list order, each edge leaving it in edge order that
+ * reaches a request node. A request node fed by two URL nodes is exported
+ * twice; one that no URL node feeds directly is not exported.
+ */
+export function collectExportRequests(nodes: FlowNode[], edges: FlowEdge[]): ExportRequest[] {
+  const { url, method } = nodeKinds;
+  const byId = new Map(nodes.map((n) => [n.id, n]));
+  const out: ExportRequest[] = [];
+  for (const urlNode of nodes) {
+    if (!isUrlNode(urlNode)) continue;
+    // Stored flows may carry anything: fields of the wrong type count as absent.
+    const head = url.exportPart(url.readData(urlNode.data ?? {}));
+    for (const edge of edges) {
+      if (edge.source !== urlNode.id) continue;
+      const target = byId.get(edge.target);
+      if (!isMethodNode(target)) continue;
+      out.push(exportRequest(head, method.exportPart(method.readData(target.data ?? {}))));
+    }
+  }
+  return out;
+}
+
+/**
+ * The request as the generators receive it: with `vars` (the active
+ * environment, later pairs winning) every template naming a variable is
+ * replaced, others stay as written; without, templates stay. A form body
+ * becomes its serialisation either way.
+ */
+export function prepareExportRequest(
+  request: ExportRequest,
+  vars: HeaderPair[] | null,
+): ExportRequest {
+  const values = new Map((vars ?? []).map((v) => [v.key, v.value]));
+  const expand = vars ? (s: string) => resolveTemplates(s, {}, null, values) : (s: string) => s;
+  const expandPairs = (list: HeaderPair[]) =>
+    list.map((p) => ({ key: expand(p.key), value: expand(p.value) }));
+  const formPairs = request.bodyType === "form" ? readFormPairs(request.body) : null;
+  return {
+    ...request,
+    title: expand(request.title),
+    url: expand(request.url),
+    headers: expandPairs(request.headers),
+    body: formPairs ? serialiseForm(formPairs, expand) : expand(request.body),
+    authValue: expand(request.authValue),
+    params: expandPairs(request.params),
+  };
+}
