@@ -1,0 +1,132 @@
+import { useAiSettingsStore } from "./aiSettingsStore";
+import { callAiText, extractJson } from "./aiText";
+import {
+  closedPortBase,
+  GEMINI_PATH,
+  geminiText,
+  OPENAI_PATH,
+  openAiText,
+  startFakeAi,
+} from "./testing/fakeAi";
+
+let fake: Awaited<ReturnType<typeof startFakeAi>>;
+
+beforeAll(async () => {
+  fake = await startFakeAi();
+  // A trailing slash in a setting must not double the path's.
+  window.__VARQO_SETTINGS__ = { geminiApiBase: fake.base, openaiApiBase: fake.base + "/" };
+});
+afterAll(() => fake.close());
+beforeEach(() => {
+  fake.received.length = 0;
+  vi.spyOn(console, "error").mockImplementation(() => {});
+});
+afterEach(() => vi.restoreAllMocks());
+
+const use = (provider: "local" | "gemini" | "openai", apiKey: string) =>
+  useAiSettingsStore.setState({ provider, apiKey });
+
+describe("extractJson", () => {
+  it.each([
+    [
+      "a fenced block with text around it",
+      'Aquí está:\n```json\n{"a": 1}\n```\nListo.',
+      '{"a": 1}',
+    ],
+    ["a fence marked JSON in capitals", '```JSON\n  {"a": {"b": 2}}  \n```', '{"a": {"b": 2}}'],
+    ["braces inside text, outermost kept", 'x {"a": "}"} y', '{"a": "}"}'],
+    ["no braces: the trimmed text", "  [1, 2]  ", "[1, 2]"],
+    ["a closing brace before the opening one", "} nada {", "} nada {"],
+  ])("%s", (_, text, json) => {
+    expect(extractJson(text)).toBe(json);
+  });
+});
+
+describe("callAiText", () => {
+  it("asks Gemini with the key in its header and answers the first part's text", async () => {
+    use("gemini", "AIza-key");
+    fake.answer({ status: 200, body: geminiText("hola") });
+    await expect(callAiText("¿qué?")).resolves.toBe("hola");
+    expect(fake.received).toHaveLength(1);
+    const [call] = fake.received;
+    expect(call).toMatchObject({ method: "POST", path: GEMINI_PATH });
+    expect(call.headers["x-goog-api-key"]).toBe("AIza-key");
+    expect(call.headers["content-type"]).toBe("application/json");
+    expect(call.headers.authorization).toBeUndefined();
+    expect(JSON.parse(call.body)).toEqual({ contents: [{ parts: [{ text: "¿qué?" }] }] });
+  });
+
+  it("asks OpenAI's gpt-4o-mini with a bearer key and answers the first message", async () => {
+    use("openai", "sk-key");
+    fake.answer({ status: 200, body: openAiText("hi") });
+    await expect(callAiText("p")).resolves.toBe("hi");
+    const [call] = fake.received;
+    expect(call).toMatchObject({ method: "POST", path: OPENAI_PATH });
+    expect(call.headers.authorization).toBe("Bearer sk-key");
+    expect(JSON.parse(call.body)).toEqual({
+      model: "gpt-4o-mini",
+      messages: [{ role: "user", content: "p" }],
+    });
+  });
+
+  it.each([
+    ["local", "local", "k"],
+    ["a service without key", "gemini", ""],
+  ] as const)("answers empty text without a request for %s", async (_, provider, key) => {
+    use(provider, key);
+    await expect(callAiText("p")).resolves.toBe("");
+    expect(fake.received).toHaveLength(0);
+  });
+
+  it.each([
+    ["gemini", "{}"],
+    ["gemini", '{"candidates": [{"content": {"parts": []}}]}'],
+    ["gemini", "null"],
+    ["openai", '{"choices": [{"message": {"content": 5}}]}'],
+  ] as const)("answers empty text when %s's answer %s lacks the text", async (provider, body) => {
+    use(provider, "k");
+    fake.answer({ status: 200, body });
+    await expect(callAiText("p")).resolves.toBe("");
+  });
+
+  it.each([
+    ["gemini", "Gemini error 400: "],
+    ["openai", "OpenAI error 400: "],
+  ] as const)("fails with %s's status and the first 200 characters", async (provider, start) => {
+    use(provider, "k");
+    const body = JSON.stringify({ error: { message: "API key not valid ".repeat(20) } });
+    fake.answer({ status: 400, body });
+    await expect(callAiText("p")).rejects.toThrow(new Error(start + body.slice(0, 200)));
+  });
+
+  it.each([
+    ["gemini", "Gemini devolvió HTML. Revisá tu API key o probá con Local: "],
+    ["openai", "OpenAI devolvió HTML. Revisá tu API key o probá con Local: "],
+  ] as const)("fails with a note when %s answers a page", async (provider, start) => {
+    use(provider, "k");
+    const page = "<!doctype html><html>" + "é".repeat(300) + "</html>";
+    fake.answer({ status: 200, body: page, type: "text/html" });
+    await expect(callAiText("p")).rejects.toThrow(
+      new Error(start + Array.from(page).slice(0, 200).join("")),
+    );
+  });
+
+  it("cuts a service that never answers at the limit", async () => {
+    use("openai", "k");
+    fake.answer("hang");
+    const started = Date.now();
+    await expect(callAiText("p", { limitMs: 200 })).rejects.toMatchObject({ name: "AbortError" });
+    expect(Date.now() - started).toBeLessThan(5000);
+  });
+});
+
+describe("callAiText without a service", () => {
+  it("fails at once with the network error when nothing listens", async () => {
+    vi.resetModules();
+    window.__VARQO_SETTINGS__ = { geminiApiBase: await closedPortBase() };
+    const store = (await import("./aiSettingsStore")).useAiSettingsStore;
+    const { callAiText: call } = await import("./aiText");
+    store.setState({ provider: "gemini", apiKey: "k" });
+    await expect(call("p")).rejects.toBeInstanceOf(TypeError);
+  });
+});

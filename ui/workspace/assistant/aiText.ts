@@ -1,0 +1,105 @@
+// The call to the chosen AI service and the cleaning of its answer. The page
+// calls the services directly with the user's key; their base addresses are
+// installation settings, so tests and other installations can point elsewhere.
+import { getInstallationSettings } from "../../shell/settings";
+import { useAiSettingsStore } from "./aiSettingsStore";
+
+export const AI_CALL_LIMIT_MS = 30_000;
+
+export type AiCallOptions = {
+  /** How long the whole call may take; the service's own limit is 30 s. */
+  limitMs?: number;
+};
+
+/** The first `n` characters of a text, never splitting one in two. */
+export function firstChars(text: string, n: number): string {
+  return Array.from(text).slice(0, n).join("");
+}
+
+const base = (address: string) => address.replace(/\/+$/, "");
+
+type Service = {
+  name: string;
+  url: string;
+  headers: Record<string, string>;
+  body: unknown;
+  read(answer: unknown): unknown;
+};
+
+function service(provider: string, apiKey: string, prompt: string): Service | null {
+  if (apiKey === "") return null;
+  const settings = getInstallationSettings();
+  if (provider === "gemini") {
+    return {
+      name: "Gemini",
+      url: base(settings.geminiApiBase) + "/v1beta/models/gemini-2.0-flash:generateContent",
+      headers: { "Content-Type": "application/json", "X-Goog-Api-Key": apiKey },
+      body: { contents: [{ parts: [{ text: prompt }] }] },
+      read: (a) => (a as GeminiAnswer)?.candidates?.[0]?.content?.parts?.[0]?.text,
+    };
+  }
+  if (provider === "openai") {
+    return {
+      name: "OpenAI",
+      url: base(settings.openaiApiBase) + "/v1/chat/completions",
+      headers: { "Content-Type": "application/json", Authorization: "Bearer " + apiKey },
+      body: { model: "gpt-4o-mini", messages: [{ role: "user", content: prompt }] },
+      read: (a) => (a as OpenAiAnswer)?.choices?.[0]?.message?.content,
+    };
+  }
+  return null;
+}
+
+type GeminiAnswer = { candidates?: { content?: { parts?: { text?: unknown }[] } }[] } | null;
+type OpenAiAnswer = { choices?: { message?: { content?: unknown } }[] } | null;
+
+/**
+ * The chosen service's answer to `prompt`; empty, without any request, when
+ * the provider is "local" or no key is given. Fails with the service's
+ * status, with a note when the answer is not JSON, or with the webview's own
+ * error when the network fails or the limit passes.
+ */
+export async function callAiText(prompt: string, options: AiCallOptions = {}): Promise<string> {
+  const { provider, apiKey } = useAiSettingsStore.getState();
+  const target = service(provider, apiKey, prompt);
+  if (!target) return "";
+  const controller = new AbortController();
+  const timer = setTimeout(() => controller.abort(), options.limitMs ?? AI_CALL_LIMIT_MS);
+  try {
+    const response = await fetch(target.url, {
+      method: "POST",
+      headers: target.headers,
+      body: JSON.stringify(target.body),
+      signal: controller.signal,
+    });
+    const text = await response.text();
+    if (!response.ok) {
+      throw new Error(target.name + " error " + response.status + ": " + firstChars(text, 200));
+    }
+    let answer: unknown;
+    try {
+      answer = JSON.parse(text);
+    } catch {
+      throw new Error(
+        target.name +
+          " devolvió HTML. Revisá tu API key o probá con Local: " +
+          firstChars(text, 200),
+      );
+    }
+    const content = target.read(answer);
+    return typeof content === "string" ? content : "";
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+/** The JSON part of an answer: code fences removed, then the outermost braces when there are any. */
+export function extractJson(text: string): string {
+  const cleaned = text
+    .replace(/```(?:json)?\s*/gi, "")
+    .replace(/\s*```/g, "")
+    .trim();
+  const open = cleaned.indexOf("{");
+  const close = cleaned.lastIndexOf("}");
+  return open >= 0 && close > open ? cleaned.slice(open, close + 1) : cleaned;
+}
