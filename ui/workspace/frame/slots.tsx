@@ -5,6 +5,8 @@
 // then a place shows a short notice with a way back.
 import { createContext, useContext, useMemo, type ComponentType, type ReactNode } from "react";
 import type { DiscoveredEndpoint } from "../../account/discoveredEndpoint";
+import { AssistantPanel } from "../assistant/AssistantPanel";
+import { CodeExportPanel } from "../export/CodeExportPanel";
 import type { MockApi } from "../../mock/mockApis";
 import type { GroupHistoryEntry } from "../history/groupHistory";
 import type { FlowEdge, FlowNode } from "../records";
@@ -95,8 +97,8 @@ export function PendingDialog({ title, onClose }: { title: string; onClose(): vo
 export const workspaceSlots: WorkspaceSlots = {
   MockApiScreen: ({ onClose }) => <PendingPanel title="Generar API" wide onClose={onClose} />,
   GithubImportScreen: ({ onClose }) => <PendingPanel title="Desde GitHub" wide onClose={onClose} />,
-  AssistantPanel: ({ onClose }) => <PendingPanel title="Asistente IA" onClose={onClose} />,
-  CodeExportPanel: ({ onClose }) => <PendingPanel title="Exportar código" onClose={onClose} />,
+  AssistantPanel,
+  CodeExportPanel,
   GroupHistoryDialog: ({ onClose }) => (
     <PendingDialog title="Historial de grupos" onClose={onClose} />
   ),

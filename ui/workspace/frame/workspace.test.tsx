@@ -333,3 +333,23 @@ describe("screens plugged into the frame", () => {
     expect(screen.queryByText("Retomar")).toBeNull();
   });
 });
+
+describe("the workspace's own panels", () => {
+  it("applies two local proposals as separate groups and exports both", async () => {
+    render(<MainWorkspace />);
+    fireEvent.click(screen.getByText("Asistente IA"));
+    const input = screen.getByPlaceholderText("Describí el flujo...");
+    for (let i = 1; i <= 2; i++) {
+      fireEvent.change(input, { target: { value: "obtener usuarios" } });
+      fireEvent.keyDown(input, { key: "Enter" });
+      fireEvent.click(await screen.findByRole("button", { name: "Aplicar al canvas" }));
+      await waitFor(() => expect(nodeIds()).toHaveLength(2 * i));
+    }
+    expect(new Set(nodeIds()).size).toBe(4);
+    fireEvent.click(screen.getByText("Exportar código"));
+    expect(screen.getByText("2 endpoints detectados en el canvas")).toBeInTheDocument();
+    expect(screen.getByTestId("export-code")).toHaveTextContent(
+      'curl "https://api.example.com/usuarios"',
+    );
+  });
+});
