@@ -5,20 +5,15 @@
 #include <optional>
 #include <string>
 
+#include "auth/records.hpp"
 #include "lib/async_mutex.hpp"
 #include "lib/runtime.hpp"
 
 namespace varqo::auth {
 
-// The pair that a backend sign-in hands back on a loopback callback or in a
-// login window.
-struct OAuthCallbackOutput {
-  std::string userId;
-  std::string secret;
-};
-
-// The sign-in callback servers' results: callback port -> the pair received
-// on it, if any. One per run, shared by reference.
+// Managed state of the backend sign-in callback servers: callback port -> the
+// session pair received on it, if any. Shared by reference; lives for the
+// whole run. The mutex is held for one map operation at a time.
 struct OAuthState {
   OAuthState() : mutex(runtime_executor()) {}
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <boost/asio/use_awaitable.hpp>
 
 #include "http/server.hpp"
@@ -66,11 +68,16 @@ const std::string* Response::header(std::string_view name) const {
 }
 
 void Router::add(std::string path, Extract extract, Handler handler) {
-  exact_.push_back({std::move(path), extract, std::move(handler)});
+  add(std::move(path), {}, extract, std::move(handler));
+}
+
+void Router::add(std::string path, std::vector<std::string> methods, Extract extract,
+                 Handler handler) {
+  exact_.push_back({std::move(path), std::move(methods), extract, std::move(handler)});
 }
 
 void Router::add_catch_all(Extract extract, Handler handler) {
-  catch_all_ = Route{"", extract, std::move(handler)};
+  catch_all_ = Route{"", {}, extract, std::move(handler)};
 }
 
 boost::asio::awaitable<Response> Router::route(Request request) const {
@@ -83,6 +90,13 @@ boost::asio::awaitable<Response> Router::route(Request request) const {
     route = &*catch_all_;
   }
   if (!route) co_return Response{404, {}, {}};
+  const auto& methods = route->methods;
+  if (!methods.empty() &&
+      std::find(methods.begin(), methods.end(), request.method) == methods.end()) {
+    std::string allow;
+    for (const auto& method : methods) allow += (allow.empty() ? "" : ",") + method;
+    co_return Response{405, {{"allow", std::move(allow)}}, {}};
+  }
   if (route->extract.query && !parse_query(request.query, request.params))
     co_return plain(400, "Failed to deserialize query string: invalid UTF-8");
   if (route->extract.body && !is_valid_utf8(request.body))

@@ -68,7 +68,7 @@ Server::Server(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Server::~Server() = default;
 
 std::shared_ptr<Server> Server::bind(std::uint16_t port, Limits limits,
-                                     boost::system::error_code& error) {
+                                     boost::system::error_code& error, bool* reading_address) {
   auto impl = std::make_unique<Impl>(limits);
   auto& acceptor = impl->acceptor;
   const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
@@ -77,8 +77,10 @@ std::shared_ptr<Server> Server::bind(std::uint16_t port, Limits limits,
   if (!error) acceptor.set_option(tcp::acceptor::reuse_address(true), error);
   if (!error) acceptor.bind(endpoint, error);
   if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
-  std::uint16_t bound = 0;
-  if (!error) bound = acceptor.local_endpoint(error).port();
+  if (reading_address) *reading_address = false;
+  if (error) return nullptr;
+  const std::uint16_t bound = acceptor.local_endpoint(error).port();
+  if (reading_address) *reading_address = bool(error);
   if (error) return nullptr;
   auto server = std::shared_ptr<Server>(new Server(std::move(impl)));
   server->port_ = bound;
@@ -105,6 +107,11 @@ void Server::shutdown() {
       if (!session->busy) session->stream.cancel();
     });
   }
+}
+
+awaitable<void> Server::listener_closed() {
+  // Runs after the close that `shutdown` queued on the same strand.
+  co_await asio::post(impl_->strand, asio::use_awaitable);
 }
 
 bool Server::stopping() const { return impl_->stopping.load(); }

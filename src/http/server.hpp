@@ -2,9 +2,9 @@
 
 // The HTTP/1.1 server core shared by every local server of the app (mock
 // servers, sign-in callback servers): a listener on the shared runtime, one
-// task per connection, a small router of exact paths and one catch-all, and
-// handlers that are plain functions of a request. Beast stays inside
-// server.cpp.
+// task per connection, a small router of exact paths (each for all methods or
+// a list of them) and one catch-all, and handlers that are plain functions of
+// a request. Beast stays inside server.cpp.
 
 #include <chrono>
 #include <cstdint>
@@ -53,16 +53,22 @@ struct Extract {
 
 class Router {
  public:
+  // A route for every method.
   void add(std::string path, Extract extract, Handler handler);
+  // A route for the listed methods only (matched exactly, letter case kept);
+  // other methods on the path get 405 with an "allow" header.
+  void add(std::string path, std::vector<std::string> methods, Extract extract, Handler handler);
   // Every path with at least one character after the leading "/".
   void add_catch_all(Extract extract, Handler handler);
 
-  // The route's answer, the router's refusal, or 404 with an empty body.
+  // The route's answer, the router's refusal, or 404 / 405 with an empty
+  // body.
   boost::asio::awaitable<Response> route(Request request) const;
 
  private:
   struct Route {
     std::string path;
+    std::vector<std::string> methods;  // empty: every method
     Extract extract;
     Handler handler;
   };
@@ -84,9 +90,12 @@ struct Limits {
 // the object lives while its accept task or any connection still runs.
 class Server : public std::enable_shared_from_this<Server> {
  public:
-  // Binds a listener on 127.0.0.1:port (0 = any free port).
+  // Binds a listener on 127.0.0.1:port (0 = any free port). On failure,
+  // `reading_address` (when given) tells a bound listener whose address could
+  // not be read from one that could not be bound.
   static std::shared_ptr<Server> bind(std::uint16_t port, Limits limits,
-                                      boost::system::error_code& error);
+                                      boost::system::error_code& error,
+                                      bool* reading_address = nullptr);
   ~Server();
 
   std::uint16_t port() const { return port_; }
@@ -95,6 +104,9 @@ class Server : public std::enable_shared_from_this<Server> {
   // Stops accepting and closes the listening socket at once; idle
   // connections close, a request being handled is answered first.
   void shutdown();
+  // Completes once an earlier `shutdown` has closed the listening socket, so
+  // that a new connection to the port is refused.
+  boost::asio::awaitable<void> listener_closed();
   bool stopping() const;
   std::size_t open_connections() const;
 

@@ -60,6 +60,12 @@ Router echo_router() {
   router.add("/fixed", {}, [](Request&) -> boost::asio::awaitable<Response> {
     co_return Response{200, {{"content-type", "text/plain"}}, "fixed"};
   });
+  router.add("/get", {"GET"}, {.query = true}, [](Request& r) -> boost::asio::awaitable<Response> {
+    co_return Response{200, {}, "get " + r.params["q"]};
+  });
+  router.add("/get-head", {"GET", "HEAD"}, {}, [](Request& r) -> boost::asio::awaitable<Response> {
+    co_return Response{200, {}, r.method};
+  });
   router.add_catch_all(
       {.query = true, .body = true}, [](Request& r) -> boost::asio::awaitable<Response> {
         Response response;
@@ -80,9 +86,9 @@ struct Running {
   ~Running() {
     if (server) server->shutdown();
   }
-  std::string get(const std::string& path) {
+  std::string get(const std::string& path, const std::string& method = "GET") {
     RawClient client(server->port());
-    client.send("GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    client.send(method + " " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     return client.read(2s);
   }
   std::shared_ptr<Server> server;
@@ -105,6 +111,31 @@ TEST(ServerCore, RoutingAndExtraction) {
   EXPECT_NE(r.get("/bad%zzescape").find("GET bad%zzescape"), std::string::npos);
   EXPECT_TRUE(r.get("/").starts_with("HTTP/1.1 404 Not Found\r\n"));
   EXPECT_TRUE(r.get("/%ff").starts_with("HTTP/1.1 400 "));
+}
+
+TEST(ServerCore, RoutesForSomeMethodsRefuseTheOthers) {
+  Running r;
+  struct Case {
+    std::string method, path, status_line, allow;
+  };
+  const std::vector<Case> cases = {
+      {"GET", "/get?q=1", "HTTP/1.1 200", ""},
+      {"POST", "/get", "HTTP/1.1 405", "allow: GET\r\n"},
+      {"HEAD", "/get", "HTTP/1.1 405", "allow: GET\r\n"},
+      {"get", "/get", "HTTP/1.1 405", "allow: GET\r\n"},
+      // The method is checked before the query is read.
+      {"PUT", "/get?q=%ff", "HTTP/1.1 405", "allow: GET\r\n"},
+      {"HEAD", "/get-head", "HTTP/1.1 200", ""},
+      {"DELETE", "/get-head", "HTTP/1.1 405", "allow: GET,HEAD\r\n"},
+  };
+  for (const auto& c : cases) {
+    const auto answer = r.get(c.path, c.method);
+    EXPECT_TRUE(answer.starts_with(c.status_line)) << c.method << " " << c.path << " -> " << answer;
+    if (!c.allow.empty()) EXPECT_NE(answer.find(c.allow), std::string::npos) << answer;
+  }
+  EXPECT_NE(r.get("/get?q=1").find("\r\n\r\nget 1"), std::string::npos);
+  EXPECT_TRUE(r.get("/get?q=%ff").starts_with("HTTP/1.1 400"));
+  EXPECT_NE(r.get("/get-head").find("\r\n\r\nGET"), std::string::npos);
 }
 
 TEST(ServerCore, BadInputIsRefusedAndOthersAreStillServed) {

@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "auth/backend_session.hpp"
+#include "auth/callbacks.hpp"
+#include "auth/fake_providers.hpp"
+#include "mock/test_support.hpp"
+
+namespace varqo::auth {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing;
+using varqo::testing::fetch;
+using Clock = std::chrono::steady_clock;
+
+template <class T>
+std::string text_of(const Result<T>& result) {
+  return result.ok() ? to_json(result.value())
+                     : std::string(kind_name(result.error().kind)) + ": " + result.error().message;
+}
+
+std::optional<std::optional<OAuthCallbackOutput>> entry(const std::shared_ptr<OAuthState>& oauth,
+                                                        std::uint16_t port) {
+  return varqo::testing::run(
+      [](std::shared_ptr<OAuthState> o, std::uint16_t p)
+          -> boost::asio::awaitable<std::optional<std::optional<OAuthCallbackOutput>>> {
+        auto guard = co_await o->mutex.lock();
+        const auto found = o->results.find(p);
+        if (found == o->results.end()) co_return std::nullopt;
+        co_return found->second;
+      }(oauth, port));
+}
+
+const std::string timed_out = "not_found: Tiempo de espera agotado para el inicio de sesión";
+
+class BackendServer : public ::testing::Test {
+ protected:
+  std::shared_ptr<OAuthState> oauth = std::make_shared<OAuthState>();
+  OAuthServerOutput server;
+
+  void SetUp() override {
+    const auto started = finish(start_oauth_server(oauth));
+    ASSERT_TRUE(started.ok()) << text_of(started);
+    server = started.value();
+  }
+  std::string callback(const std::string& query) const {
+    return "http://127.0.0.1:" + std::to_string(server.port) + "/callback?" + query;
+  }
+};
+
+TEST_F(BackendServer, PairArrivesThroughTheCallbackAndTheWait) {
+  EXPECT_EQ(text_of(Result<OAuthServerOutput>(server)),
+            "{\"port\":" + std::to_string(server.port) + ",\"state\":\"" + server.state + "\"}");
+  EXPECT_TRUE(std::regex_match(server.state, std::regex("[A-Za-z0-9]{16}")));
+  EXPECT_EQ(entry(oauth, server.port),
+            std::optional<std::optional<OAuthCallbackOutput>>(std::optional<OAuthCallbackOutput>()))
+      << "an empty slot is registered";
+
+  // A pair that arrives while the wait sleeps is answered at the next poll.
+  auto waiting = start(wait_oauth_callback(oauth, server.port));
+  std::this_thread::sleep_for(700ms);
+  const auto page = fetch("GET", callback("state=" + server.state + "&userId=u%2B1&secret=s+2"));
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.body, backend_success_page());
+  EXPECT_EQ(*page.header("content-type"), "text/html; charset=utf-8");
+  ASSERT_EQ(waiting.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(text_of(waiting.get()), R"({"userId":"u+1","secret":"s 2"})");
+  EXPECT_EQ(entry(oauth, server.port), std::nullopt);
+}
+
+TEST_F(BackendServer, HostileCallbackRequests) {
+  struct Case {
+    std::string method, query;
+    long status;
+    std::string body;
+  };
+  const std::string right = "state=" + server.state;
+  const std::vector<Case> cases = {
+      {"GET", "", 400, "State inválido"},
+      {"GET", "state=", 400, "State inválido"},
+      {"GET", "userId=u&secret=s&state=" + server.state + "x", 400, "State inválido"},
+      {"GET", right + "&userId=u&secret=", 400, std::string(callback_error_page())},
+      {"GET", right + "&userId=%ff&secret=s", 400,
+       "Failed to deserialize query string: invalid UTF-8"},
+      {"GET", "state=%C0%80&userId=u&secret=s", 400,
+       "Failed to deserialize query string: invalid UTF-8"},
+      {"GET", right + "&userId=" + std::string(20000, 'u') + "&secret=s", 431,
+       "Request header fields too large"},
+      {"POST", right + "&userId=u&secret=s", 405, ""},
+      {"HEAD", right + "&userId=u", 400, ""},
+  };
+  for (const auto& c : cases) {
+    const auto answer = fetch(c.method, callback(c.query));
+    EXPECT_EQ(answer.status, c.status) << c.method << " " << c.query.substr(0, 80);
+    EXPECT_EQ(answer.body, c.body) << c.method << " " << c.query.substr(0, 80);
+    if (c.status == 405) EXPECT_EQ(*answer.header("allow"), "GET,HEAD");
+  }
+  EXPECT_EQ(entry(oauth, server.port),
+            std::optional<std::optional<OAuthCallbackOutput>>(std::optional<OAuthCallbackOutput>()))
+      << "no refused request stored anything";
+
+  // Of a key given twice the last value counts; HEAD stores as GET does.
+  const auto head = fetch("HEAD", callback("state=wrong&" + right + "&userId=a&userId=b&secret=s"));
+  EXPECT_EQ(head.status, 200);
+  EXPECT_TRUE(head.body.empty());
+  EXPECT_EQ(entry(oauth, server.port)->value(), (OAuthCallbackOutput{"b", "s"}));
+}
+
+TEST_F(BackendServer, TwoWaitsForOnePortCompete) {
+  const WaitPolls polls{30, 50ms};
+  auto first = start(wait_oauth_callback(oauth, server.port, polls));
+  auto second = start(wait_oauth_callback(oauth, server.port, polls));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(fetch("GET", callback("state=" + server.state + "&userId=u&secret=s")).status, 200);
+  const std::vector<std::string> answers = {text_of(finish(first)), text_of(finish(second))};
+  EXPECT_EQ(std::count(answers.begin(), answers.end(), R"({"userId":"u","secret":"s"})"), 1);
+  EXPECT_EQ(std::count(answers.begin(), answers.end(), timed_out), 1);
+}
+
+TEST_F(BackendServer, WaitWithoutAPairTimesOutAndLeavesNoEntry) {
+  const auto began = Clock::now();
+  EXPECT_EQ(text_of(finish(wait_oauth_callback(oauth, server.port, {4, 50ms}))), timed_out);
+  EXPECT_GE(Clock::now() - began, 200ms) << "four sleeps, the last after the last poll";
+  EXPECT_EQ(entry(oauth, server.port), std::nullopt);
+  EXPECT_EQ(text_of(finish(wait_oauth_callback(oauth, 1, {2, 10ms}))), timed_out);
+
+  // A pair stored after the last poll re-creates the entry and stays.
+  EXPECT_EQ(fetch("GET", callback("state=" + server.state + "&userId=u&secret=s")).status, 200);
+  EXPECT_EQ(entry(oauth, server.port)->value(), (OAuthCallbackOutput{"u", "s"}));
+}
+
+TEST(BackendServers, EachCallHasItsOwnPortAndState) {
+  auto oauth = std::make_shared<OAuthState>();
+  const auto a = finish(start_oauth_server(oauth));
+  const auto b = finish(start_oauth_server(oauth));
+  ASSERT_TRUE(a.ok() && b.ok());
+  EXPECT_NE(a.value().port, b.value().port);
+  EXPECT_NE(a.value().state, b.value().state);
+  // A's state does not open B's door.
+  const auto crossed =
+      fetch("GET", "http://127.0.0.1:" + std::to_string(b.value().port) +
+                       "/callback?state=" + a.value().state + "&userId=u&secret=s");
+  EXPECT_EQ(crossed.body, "State inválido");
+}
+
+TEST(LoginNavigation, RecognisesOnlyTheConsoleSuccessPage) {
+  struct Case {
+    std::string url;
+    std::optional<OAuthCallbackOutput> pair;
+  };
+  const std::string path = "/console/auth/oauth2/success";
+  const std::vector<Case> cases = {
+      {"https://cloud.example.io" + path + "?key=u1&secret=s1&project=p",
+       OAuthCallbackOutput{"u1", "s1"}},
+      {"https://fra.cloud.example.io" + path + "?secret=s%2F1&key=u+1",
+       OAuthCallbackOutput{"u 1", "s/1"}},
+      {"https://CLOUD.Example.IO:8443" + path + "?key=u&secret=s&key=u2",
+       OAuthCallbackOutput{"u2", "s"}},
+      {"https://cloud.example.io" + path + "?secret=s", OAuthCallbackOutput{"", "s"}},
+      {"https://cloud.example.io" + path, OAuthCallbackOutput{"", ""}},
+      {"http://cloud.example.io" + path + "?key=u&secret=s", std::nullopt},
+      {"https://evilcloud.example.io" + path + "?key=u&secret=s", std::nullopt},
+      {"https://cloud.example.io.evil.com" + path + "?key=u&secret=s", std::nullopt},
+      {"https://cloud.example.io@evil.com" + path + "?key=u&secret=s", std::nullopt},
+      {"https://example.io" + path + "?key=u&secret=s", std::nullopt},
+      {"https://evil.com/?next=https://cloud.example.io" + path + "&key=u&secret=s", std::nullopt},
+      {"https://evil.com/x?" + path.substr(1) + "&key=u&secret=s", std::nullopt},
+      {"https://cloud.example.io" + path + "/?key=u&secret=s", std::nullopt},
+      {"https://cloud.example.io/console/auth/oauth2/success2?key=u", std::nullopt},
+      {"https://cloud.example.io/console/auth/oauth2%2Fsuccess?key=u", std::nullopt},
+      {"https://cloud.example.io/console/auth/oauth2/failure?key=u", std::nullopt},
+      {"about:blank", std::nullopt},
+      {"not a url", std::nullopt},
+  };
+  const std::string host = console_host("https://Cloud.Example.io/");
+  EXPECT_EQ(host, "cloud.example.io");
+  for (const auto& c : cases) {
+    EXPECT_EQ(success_page_pair(c.url, host), c.pair) << c.url;
+
+    auto [sender, receiver] = one_shot<OAuthCallbackOutput>();
+    PairHandOver hand_over;
+    hand_over.sender.emplace(std::move(sender));
+    EXPECT_EQ(login_navigation_handler(c.url, host, hand_over), !c.pair) << c.url;
+    EXPECT_EQ(hand_over.sender.has_value(), !c.pair) << c.url;
+    if (c.pair) {
+      auto received = varqo::testing::run(receiver.receive(1s));
+      EXPECT_EQ(std::get<OAuthCallbackOutput>(received), *c.pair);
+      // Cancelled again, nothing more sent.
+      EXPECT_FALSE(login_navigation_handler(c.url, host, hand_over));
+    }
+  }
+}
+
+// Stands in for the shell: records the window and lets the test navigate it.
+class FakeWindows : public LoginWindows {
+ public:
+  std::optional<std::string> failure;
+  std::mutex mutex;
+  std::vector<LoginWindowSpec> opened;
+  std::vector<std::string> closed;
+
+  void open(LoginWindowSpec spec, std::function<void(std::optional<std::string>)> done) override {
+    std::lock_guard lock(mutex);
+    if (!failure) opened.push_back(std::move(spec));
+    std::thread([done, failure = failure] { done(failure); }).detach();
+  }
+  void close(const std::string& label) override {
+    std::lock_guard lock(mutex);
+    closed.push_back(label);
+  }
+  // What the window's hook says to a navigation, once the window exists.
+  bool navigate(const std::string& url) {
+    for (int i = 0; i < 500; ++i) {
+      {
+        std::lock_guard lock(mutex);
+        if (!opened.empty()) return opened.back().on_navigation(url);
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    throw std::runtime_error("no window");
+  }
+};
+
+TEST(LoginWindow, CapturesThePairAndClosesTheWindow) {
+  FakeWindows windows;
+  const std::string success = "https://cloud.example.io/console/auth/oauth2/success";
+  auto answer = start(
+      start_oauth_webview("https://provider.example/authorize?x=1", &windows, "cloud.example.io"));
+  EXPECT_TRUE(windows.navigate("https://provider.example/consent"));
+  EXPECT_TRUE(windows.navigate("https://evilcloud.example.io/console/auth/oauth2/success?key=x"));
+  EXPECT_FALSE(windows.navigate(success + "?key=user-1&secret=sec-1"));
+  EXPECT_FALSE(windows.navigate(success + "?key=user-2&secret=sec-2"));
+  EXPECT_EQ(text_of(finish(answer)), R"({"userId":"user-1","secret":"sec-1"})");
+
+  std::lock_guard lock(windows.mutex);
+  ASSERT_EQ(windows.opened.size(), 1u);
+  const auto& spec = windows.opened[0];
+  EXPECT_TRUE(std::regex_match(spec.label, std::regex("oauth_[1-9][0-9]{18,}"))) << spec.label;
+  EXPECT_EQ(spec.url, "https://provider.example/authorize?x=1");
+  EXPECT_EQ(spec.width, 800);
+  EXPECT_EQ(spec.height, 700);
+  EXPECT_EQ(spec.title, "Varqo — Iniciar sesión");
+  EXPECT_EQ(windows.closed, std::vector<std::string>{spec.label});
+}
+
+TEST(LoginWindow, FailuresBeforeAndAfterTheWindowOpens) {
+  FakeWindows windows;
+  EXPECT_EQ(text_of(finish(start_oauth_webview("/relative/path", &windows, "h"))),
+            "server: URL inválida: relative URL without a base");
+  EXPECT_EQ(text_of(finish(start_oauth_webview("https://", &windows, "h"))),
+            "server: URL inválida: empty host");
+  EXPECT_TRUE(windows.opened.empty());
+
+  windows.failure = "cannot open display";
+  EXPECT_EQ(text_of(finish(start_oauth_webview("https://p.example/", &windows, "h"))),
+            "server: Error al crear la ventana de inicio de sesión: cannot open display");
+  EXPECT_EQ(text_of(finish(start_oauth_webview("https://p.example/", nullptr, "h"))),
+            "server: Error al crear la ventana de inicio de sesión: no window system");
+  EXPECT_TRUE(windows.closed.empty());
+
+  // Nobody reaches the success page: the window is closed at the deadline.
+  windows.failure.reset();
+  EXPECT_EQ(text_of(finish(start_oauth_webview("https://p.example/", &windows, "h", {300ms}))),
+            timed_out);
+  ASSERT_EQ(windows.opened.size(), 1u);
+  EXPECT_EQ(windows.closed, std::vector<std::string>{windows.opened[0].label});
+}
+
+TEST(LoginWindow, LabelsCountNanosecondsSince1970) {
+  using namespace std::chrono;
+  EXPECT_EQ(login_window_label(system_clock::time_point(seconds(1'700'000'000))),
+            "oauth_1700000000000000000");
+  EXPECT_EQ(login_window_label(system_clock::time_point(-seconds(5))), "oauth_0");
+}
+
+}  // namespace
+}  // namespace varqo::auth
