@@ -59,8 +59,8 @@ void run(int argc, char** argv) {
   });
   if (refused) fail(*refused);
 
-  // Login windows come with the sign-in commands that open them.
-  const AppState state = make_app_state({context->settings, shell::open_with_system, nullptr});
+  const AppState state =
+      make_app_state({context->settings, shell::open_with_system, shell::login_window_factory()});
   shell::AppBuilder builder;
   builder.link_opener(/*with_link_click_script=*/true);
   builder.invoke_handler(

@@ -3,7 +3,10 @@
 // The page commands of sign-in and the state they share for the whole run.
 
 #include <array>
+#include <memory>
 
+#include "auth/backend_session.hpp"
+#include "auth/code_flow.hpp"
 #include "auth/oauth_state.hpp"
 #include "lib/command.hpp"
 #include "shell/platform.hpp"
@@ -15,7 +18,13 @@ struct SignIn {
 
   // Client ids and service addresses, the system browser, login windows.
   shell::Platform platform;
-  OAuthState oauth;
+  // Shared with the callback servers, which outlive the command that
+  // started them.
+  std::shared_ptr<OAuthState> oauth = std::make_shared<OAuthState>();
+  // How long the commands wait; shorter in tests.
+  CodeFlowLimits code_flow;
+  WaitPolls polls;
+  WebviewLimits webview;
 };
 
 // login_with_github, login_with_google {clientId, clientSecret} -> LoginOutput

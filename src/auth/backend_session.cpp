@@ -136,9 +136,9 @@ std::optional<std::string> absolute_url_error(std::string_view url) {
   return std::nullopt;
 }
 
-awaitable<Result<OAuthCallbackOutput>> start_oauth_webview(std::string url, LoginWindows* windows,
-                                                           std::string console_host,
-                                                           WebviewLimits limits) {
+awaitable<Result<OAuthCallbackOutput>> start_oauth_webview(
+    std::string url, const shell::LoginWindowFactory& open_window, std::string console_host,
+    WebviewLimits limits) {
   if (auto error = absolute_url_error(url))
     co_return CommandError{ErrorKind::server, "URL inválida: " + *error};
 
@@ -146,32 +146,24 @@ awaitable<Result<OAuthCallbackOutput>> start_oauth_webview(std::string url, Logi
   auto hand_over = std::make_shared<PairHandOver>();
   hand_over->sender.emplace(std::move(sender));
 
-  LoginWindowSpec spec;
-  spec.label = login_window_label(std::chrono::system_clock::now());
-  spec.url = url;
-  spec.title = std::string(login_window_title);
-  spec.on_navigation = [hand_over, console_host](const std::string& target) {
+  shell::LoginWindowRequest request;
+  request.label = login_window_label(std::chrono::system_clock::now());
+  request.url = url;
+  request.title = std::string(login_window_title);
+  request.width = 800;
+  request.height = 700;
+  request.allow_navigation = [hand_over, console_host](const std::string& target) {
     return login_navigation_handler(target, console_host, *hand_over);
   };
-  const std::string label = spec.label;
-
-  std::optional<std::string> failure = "no window system";
-  if (windows) {
-    auto [opened, opening] = one_shot<std::optional<std::string>>();
-    auto done = std::make_shared<OneShotSender<std::optional<std::string>>>(std::move(opened));
-    windows->open(std::move(spec),
-                  [done](std::optional<std::string> result) { done->send(std::move(result)); });
-    auto created = co_await opening.receive(limits.wait);
-    failure = std::holds_alternative<std::optional<std::string>>(created)
-                  ? std::get<std::optional<std::string>>(created)
-                  : std::optional<std::string>("the window system did not answer");
-  }
-  if (failure)
+  auto opened = open_window ? open_window(std::move(request))
+                            : shell::LoginWindowFactory::result_type("no window system");
+  if (auto* failure = std::get_if<std::string>(&opened))
     co_return CommandError{ErrorKind::server,
                            "Error al crear la ventana de inicio de sesión: " + *failure};
+  auto window = std::move(std::get<std::unique_ptr<shell::LoginWindow>>(opened));
 
   auto received = co_await receiver.receive(limits.wait);
-  windows->close(label);
+  if (window) window->close();
   // `hand_over` stays held until here, so a closed window leaves the wait
   // running until its deadline.
   if (auto* pair = std::get_if<OAuthCallbackOutput>(&received)) co_return std::move(*pair);

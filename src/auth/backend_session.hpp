@@ -16,11 +16,11 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "auth/login_window.hpp"
 #include "auth/oauth_state.hpp"
 #include "auth/one_shot.hpp"
 #include "auth/records.hpp"
 #include "lib/command_error.hpp"
+#include "shell/platform.hpp"
 
 namespace varqo::auth {
 
@@ -66,10 +66,11 @@ struct WebviewLimits {
   std::chrono::milliseconds wait{180'000};
 };
 
-boost::asio::awaitable<Result<OAuthCallbackOutput>> start_oauth_webview(std::string url,
-                                                                        LoginWindows* windows,
-                                                                        std::string console_host,
-                                                                        WebviewLimits limits = {});
+// Opens a login window on `url` and answers the pair of the first success
+// page it is about to show. `open_window` unset: no window system here.
+boost::asio::awaitable<Result<OAuthCallbackOutput>> start_oauth_webview(
+    std::string url, const shell::LoginWindowFactory& open_window, std::string console_host,
+    WebviewLimits limits = {});
 
 inline constexpr std::string_view login_window_title = "Varqo — Iniciar sesión";
 

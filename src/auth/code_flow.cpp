@@ -15,8 +15,8 @@
 #include "auth/callback_state.hpp"
 #include "auth/callbacks.hpp"
 #include "auth/one_shot.hpp"
+#include "http/http_client.hpp"
 #include "http/server.hpp"
-#include "lib/http_client.hpp"
 #include "lib/json_read.hpp"
 #include "lib/json_write.hpp"
 

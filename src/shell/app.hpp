@@ -9,6 +9,7 @@
 
 #include "lib/command.hpp"
 #include "shell/app_context.hpp"
+#include "shell/platform.hpp"
 
 namespace varqo::shell {
 
@@ -18,6 +19,10 @@ struct LaunchOptions {
   std::optional<std::string> dev_url;  // --dev-server or VARQO_DEV_URL
 };
 LaunchOptions take_launch_options(int& argc, char** argv, const std::string& default_dev_url);
+
+// Opens login windows in the application that `AppBuilder::run` runs, from
+// any thread (each blocks until the main loop has made the window).
+LoginWindowFactory login_window_factory();
 
 class AppBuilder {
  public:

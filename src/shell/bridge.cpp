@@ -127,6 +127,9 @@ void handle_bridge_message(const BridgeContext& context, WindowPort& window,
                                         : std::string();
   if (uri_origin(window.current_uri()) != context.app_origin || sender_origin != context.app_origin)
     return reject(reply, not_allowed_text(name));
+  // Other windows (login windows) are granted nothing, whatever they show.
+  if (window.label() != context.config->main_window.label)
+    return reject(reply, not_allowed_text(name));
 
   Json args = Json::parse(call_json["args"].get<std::string>(), nullptr, false);
   if (!args.is_object())

@@ -164,6 +164,8 @@ std::string_view link_click_script() { return link_click_source; }
 
 std::string_view bridge_script() { return bridge_source; }
 
+std::string_view ipc_script() { return ipc_source; }
+
 std::string main_world_script(const InstallationSettings& settings, std::string_view app_origin) {
   // ASCII-only JSON is also a valid JavaScript literal (no U+2028 pitfalls).
   const auto literal = [](const nlohmann::json& value) {

@@ -21,6 +21,10 @@ std::string_view bridge_script();
 // window.__VARQO_SETTINGS__.
 std::string main_world_script(const InstallationSettings& settings, std::string_view app_origin);
 
+// window.__VARQO_IPC__ alone, for windows that show outside pages: their
+// calls reach the bridge (which refuses them) and they never see settings.
+std::string_view ipc_script();
+
 // The link opener's click handler, injected into every frame.
 std::string_view link_click_script();
 

@@ -6,13 +6,18 @@
 // Each call is answered, before the next line is read, by one compact JSON
 // line: {"ok":VALUE} or {"error":VALUE}, VALUE being exactly what the page
 // would receive. Servers started by commands live until the input ends.
+// Installation settings are read as the app reads them; unreadable ones end
+// the driver with status 101.
 
 #include <future>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "app/commands.hpp"
+#include "shell/opener.hpp"
+#include "shell/settings.hpp"
 
 namespace {
 
@@ -47,9 +52,18 @@ int call(const varqo::AppState& state, const std::string& name, const std::strin
 }  // namespace
 
 int main(int argc, char** argv) {
-  // No browser and no windows here: commands that need them answer their
-  // own failure texts.
-  const varqo::AppState state = varqo::make_app_state({});
+  // The same installation settings and link opener as the app (so
+  // VARQO_SETTINGS_FILE and VARQO_OPENER_COMMAND work here too); no windows
+  // here: the login-window command answers its own failure text.
+  auto settings =
+      varqo::shell::read_installation_settings(varqo::shell::installation_settings_path());
+  if (auto* error = std::get_if<std::string>(&settings)) {
+    std::cerr << *error << std::endl;
+    return 101;
+  }
+  const varqo::AppState state =
+      varqo::make_app_state({std::get<varqo::shell::InstallationSettings>(std::move(settings)),
+                             varqo::shell::open_with_system, nullptr});
   if (argc >= 2) return call(state, argv[1], argc >= 3 ? argv[2] : "");
   std::string line;
   while (std::getline(std::cin, line)) {

@@ -2,12 +2,17 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "shell/app.hpp"
@@ -50,6 +55,8 @@ namespace {
 
 class MainWindow;
 
+class LoginWindowPort;
+
 struct Shell {
   AppContext context;
   BridgeContext bridge;
@@ -59,7 +66,14 @@ struct Shell {
   bool link_click_script = false;
   WebKitWebContext* web_context = nullptr;
   std::unique_ptr<MainWindow> main;
+  // Login windows show outside pages: they share nothing with window "main"
+  // (no app scheme, no stored cookies). Touched only on the main thread.
+  WebKitWebContext* login_context = nullptr;
+  std::map<std::string, std::shared_ptr<LoginWindowPort>> login_windows;
 };
+
+// The running shell, for login windows opened from command tasks.
+std::atomic<Shell*> running_shell{nullptr};
 
 // A pending bridge reply: answered once, on the main loop.
 struct PendingReply {
@@ -186,9 +200,18 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   g_object_unref(stream);
 }
 
+// Whose calls a content manager's bridge carries: window "main" (no port)
+// or one login window.
+struct BridgeTarget {
+  Shell* shell;
+  std::shared_ptr<WindowPort> window;
+};
+
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
                            WebKitScriptMessageReply* reply, gpointer data) {
-  auto& shell = *static_cast<Shell*>(data);
+  auto& target = *static_cast<BridgeTarget*>(data);
+  auto& shell = *target.shell;
+  WindowPort* window = target.window ? target.window.get() : shell.main.get();
   auto* pending_reply = webkit_script_message_reply_ref(reply);
   auto* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
   auto respond = [pending_reply, js, sent = std::make_shared<bool>(false)](std::string text) {
@@ -197,17 +220,21 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
     g_main_context_invoke(nullptr, deliver_reply,
                           new PendingReply{pending_reply, js, std::move(text)});
   };
-  if (!shell.main || !jsc_value_is_string(message)) {
+  if (!window || !jsc_value_is_string(message)) {
     respond("{\"ok\":false,\"value\":\"Command bridge received a malformed call\"}");
     return TRUE;
   }
   gchar* text = jsc_value_to_string(message);
-  handle_bridge_message(shell.bridge, *shell.main, text ? text : "", respond);
+  handle_bridge_message(shell.bridge, *window, text ? text : "", respond);
   g_free(text);
   return TRUE;
 }
 
-WebKitUserContentManager* make_content_manager(Shell& shell) {
+// The scripts of a window's pages and its end of the bridge. A login window
+// (`login` set) gets the bridge, so its pages' calls are refused in its
+// name, and the bare call interface: never the settings or the link opener.
+WebKitUserContentManager* make_content_manager(Shell& shell,
+                                               std::shared_ptr<WindowPort> login = nullptr) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   const std::string world(bridge_world), handler(bridge_handler);
   auto add = [&](std::string_view source, const char* world_name,
@@ -225,11 +252,17 @@ WebKitUserContentManager* make_content_manager(Shell& shell) {
   };
   // Top frames only: no iframe can reach the bridge.
   add(bridge_script(), world.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
-  add(shell.context.main_script, nullptr, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
-  if (shell.link_click_script)
-    add(link_click_script(), nullptr, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
-  g_signal_connect(manager, ("script-message-with-reply-received::" + handler).c_str(),
-                   G_CALLBACK(on_bridge_message), &shell);
+  if (login) {
+    add(ipc_script(), nullptr, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  } else {
+    add(shell.context.main_script, nullptr, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+    if (shell.link_click_script)
+      add(link_click_script(), nullptr, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  }
+  g_signal_connect_data(
+      manager, ("script-message-with-reply-received::" + handler).c_str(),
+      G_CALLBACK(on_bridge_message), new BridgeTarget{&shell, std::move(login)},
+      [](gpointer data, GClosure*) { delete static_cast<BridgeTarget*>(data); }, GConnectFlags(0));
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler.c_str(),
                                                                          world.c_str());
   return manager;
@@ -344,7 +377,163 @@ void create_main_window(Shell& shell) {
   gtk_widget_grab_focus(GTK_WIDGET(view));
 }
 
+// One login window, as the bridge and the sign-in command see it. Lives in
+// `Shell::login_windows` from creation until the window is destroyed.
+class LoginWindowPort final : public WindowPort {
+ public:
+  LoginWindowPort(std::string label, std::function<bool(const std::string&)> allow)
+      : label_(std::move(label)), allow_(std::move(allow)) {}
+
+  std::string label() const override { return label_; }
+  std::string current_uri() const override {
+    const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+    return uri ? uri : "";
+  }
+  // The bridge grants a login window no window command; nothing to do.
+  void set_close_listener(bool) override {}
+  void request_close() override { destroy(); }
+  void destroy() override {
+    if (window_) gtk_widget_destroy(window_);
+  }
+
+  bool allow(const std::string& uri) const { return !allow_ || allow_(uri); }
+  void attach(WebKitWebView* view, GtkWidget* window) {
+    view_ = view;
+    window_ = window;
+  }
+  void detach() { attach(nullptr, nullptr); }
+
+ private:
+  std::string label_;
+  std::function<bool(const std::string&)> allow_;
+  WebKitWebView* view_ = nullptr;
+  GtkWidget* window_ = nullptr;
+};
+
+// Every navigation of a login window, new-window requests and server
+// redirects included, goes to its hook first. An allowed new window opens in
+// the login window itself.
+gboolean on_login_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                         WebKitPolicyDecisionType type, gpointer data) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto& port = *static_cast<std::shared_ptr<LoginWindowPort>*>(data);
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
+  if (!port->allow(uri ? uri : "")) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_web_view_load_request(view, request);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+template <class T>
+void connect_owning(gpointer instance, const char* signal, GCallback callback,
+                    const std::shared_ptr<T>& value) {
+  g_signal_connect_data(
+      instance, signal, callback, new std::shared_ptr<T>(value),
+      [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<T>*>(data); },
+      GConnectFlags(0));
+}
+
+using Opened = std::variant<std::unique_ptr<LoginWindow>, std::string>;
+
+class LoginWindowHandle final : public LoginWindow {
+ public:
+  explicit LoginWindowHandle(std::string label) : label_(std::move(label)) {}
+  void close() override {
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          const auto& label = *static_cast<std::string*>(data);
+          Shell* shell = running_shell.load();
+          if (!shell) return G_SOURCE_REMOVE;
+          const auto found = shell->login_windows.find(label);
+          if (found != shell->login_windows.end()) found->second->destroy();
+          return G_SOURCE_REMOVE;
+        },
+        new std::string(label_), [](gpointer data) { delete static_cast<std::string*>(data); });
+  }
+
+ private:
+  std::string label_;
+};
+
+// On the main thread.
+Opened create_login_window(Shell& shell, LoginWindowRequest request) {
+  if (shell.login_windows.contains(request.label))
+    return "a login window labelled " + request.label + " is already open";
+  if (!shell.login_context) {
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+    shell.login_context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+  }
+  auto port = std::make_shared<LoginWindowPort>(request.label, std::move(request.allow_navigation));
+  WebKitUserContentManager* content = make_content_manager(shell, port);
+  auto* view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.login_context,
+                                   "user-content-manager", content, nullptr));
+  g_object_unref(content);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), request.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), request.width, request.height);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  port->attach(view, window);
+  shell.login_windows.emplace(request.label, port);
+
+  connect_owning(view, "decide-policy", G_CALLBACK(on_login_policy), port);
+  // window.close() from the page closes the login window; the command keeps
+  // waiting until its deadline.
+  connect_owning(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
+                   (*static_cast<std::shared_ptr<LoginWindowPort>*>(data))->destroy();
+                 }),
+                 port);
+  connect_owning(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                   auto& port = *static_cast<std::shared_ptr<LoginWindowPort>*>(data);
+                   port->detach();
+                   if (Shell* shell = running_shell.load())
+                     shell->login_windows.erase(port->label());
+                 }),
+                 port);
+
+  webkit_web_view_load_uri(view, request.url.c_str());
+  gtk_widget_show_all(window);
+  return std::make_unique<LoginWindowHandle>(request.label);
+}
+
 }  // namespace
+
+LoginWindowFactory login_window_factory() {
+  return [](LoginWindowRequest request) -> Opened {
+    if (!running_shell.load()) return std::string("the application is not running");
+    struct Task {
+      LoginWindowRequest request;
+      std::promise<Opened> done;
+    };
+    auto* task = new Task{std::move(request), {}};
+    auto opened = task->done.get_future();
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto& task = *static_cast<Task*>(data);
+          Shell* shell = running_shell.load();
+          task.done.set_value(shell ? create_login_window(*shell, std::move(task.request))
+                                    : Opened(std::string("the application is not running")));
+          return G_SOURCE_REMOVE;
+        },
+        task, [](gpointer data) { delete static_cast<Task*>(data); });
+    // The main loop answers at once unless it is stuck or gone.
+    if (opened.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+      return std::string("the window system did not answer");
+    return opened.get();
+  };
+}
 
 int AppBuilder::run(AppContext context, const LaunchOptions& options, int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) {
@@ -376,6 +565,7 @@ int AppBuilder::run(AppContext context, const LaunchOptions& options, int argc, 
         return G_SOURCE_REMOVE;
       },
       shell.get());
+  running_shell.store(shell.get());
   gtk_main();
   // Leaked on purpose: command tasks may still hold references at exit.
   (void)shell.release();

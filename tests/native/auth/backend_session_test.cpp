@@ -5,7 +5,8 @@
 #include "auth/backend_session.hpp"
 #include "auth/callbacks.hpp"
 #include "auth/fake_providers.hpp"
-#include "mock/test_support.hpp"
+#include "support/fetch.hpp"
+#include "support/run_task.hpp"
 
 namespace varqo::auth {
 namespace {
@@ -194,40 +195,50 @@ TEST(LoginNavigation, RecognisesOnlyTheConsoleSuccessPage) {
 }
 
 // Stands in for the shell: records the window and lets the test navigate it.
-class FakeWindows : public LoginWindows {
+class FakeWindows {
  public:
   std::optional<std::string> failure;
   std::mutex mutex;
-  std::vector<LoginWindowSpec> opened;
+  std::vector<shell::LoginWindowRequest> opened;
   std::vector<std::string> closed;
 
-  void open(LoginWindowSpec spec, std::function<void(std::optional<std::string>)> done) override {
-    std::lock_guard lock(mutex);
-    if (!failure) opened.push_back(std::move(spec));
-    std::thread([done, failure = failure] { done(failure); }).detach();
-  }
-  void close(const std::string& label) override {
-    std::lock_guard lock(mutex);
-    closed.push_back(label);
+  shell::LoginWindowFactory factory() {
+    return [this](shell::LoginWindowRequest request) -> shell::LoginWindowFactory::result_type {
+      std::lock_guard lock(mutex);
+      if (failure) return *failure;
+      opened.push_back(std::move(request));
+      return std::make_unique<Window>(*this, opened.back().label);
+    };
   }
   // What the window's hook says to a navigation, once the window exists.
   bool navigate(const std::string& url) {
     for (int i = 0; i < 500; ++i) {
       {
         std::lock_guard lock(mutex);
-        if (!opened.empty()) return opened.back().on_navigation(url);
+        if (!opened.empty()) return opened.back().allow_navigation(url);
       }
       std::this_thread::sleep_for(10ms);
     }
     throw std::runtime_error("no window");
   }
+
+ private:
+  struct Window : shell::LoginWindow {
+    Window(FakeWindows& owner, std::string label) : owner(owner), label(std::move(label)) {}
+    void close() override {
+      std::lock_guard lock(owner.mutex);
+      owner.closed.push_back(label);
+    }
+    FakeWindows& owner;
+    std::string label;
+  };
 };
 
 TEST(LoginWindow, CapturesThePairAndClosesTheWindow) {
   FakeWindows windows;
   const std::string success = "https://cloud.example.io/console/auth/oauth2/success";
-  auto answer = start(
-      start_oauth_webview("https://provider.example/authorize?x=1", &windows, "cloud.example.io"));
+  auto answer = start(start_oauth_webview("https://provider.example/authorize?x=1",
+                                          windows.factory(), "cloud.example.io"));
   EXPECT_TRUE(windows.navigate("https://provider.example/consent"));
   EXPECT_TRUE(windows.navigate("https://evilcloud.example.io/console/auth/oauth2/success?key=x"));
   EXPECT_FALSE(windows.navigate(success + "?key=user-1&secret=sec-1"));
@@ -236,25 +247,26 @@ TEST(LoginWindow, CapturesThePairAndClosesTheWindow) {
 
   std::lock_guard lock(windows.mutex);
   ASSERT_EQ(windows.opened.size(), 1u);
-  const auto& spec = windows.opened[0];
-  EXPECT_TRUE(std::regex_match(spec.label, std::regex("oauth_[1-9][0-9]{18,}"))) << spec.label;
-  EXPECT_EQ(spec.url, "https://provider.example/authorize?x=1");
-  EXPECT_EQ(spec.width, 800);
-  EXPECT_EQ(spec.height, 700);
-  EXPECT_EQ(spec.title, "Varqo — Iniciar sesión");
-  EXPECT_EQ(windows.closed, std::vector<std::string>{spec.label});
+  const auto& request = windows.opened[0];
+  EXPECT_TRUE(std::regex_match(request.label, std::regex("oauth_[1-9][0-9]{18,}")))
+      << request.label;
+  EXPECT_EQ(request.url, "https://provider.example/authorize?x=1");
+  EXPECT_EQ(request.width, 800);
+  EXPECT_EQ(request.height, 700);
+  EXPECT_EQ(request.title, "Varqo — Iniciar sesión");
+  EXPECT_EQ(windows.closed, std::vector<std::string>{request.label});
 }
 
 TEST(LoginWindow, FailuresBeforeAndAfterTheWindowOpens) {
   FakeWindows windows;
-  EXPECT_EQ(text_of(finish(start_oauth_webview("/relative/path", &windows, "h"))),
+  EXPECT_EQ(text_of(finish(start_oauth_webview("/relative/path", windows.factory(), "h"))),
             "server: URL inválida: relative URL without a base");
-  EXPECT_EQ(text_of(finish(start_oauth_webview("https://", &windows, "h"))),
+  EXPECT_EQ(text_of(finish(start_oauth_webview("https://", windows.factory(), "h"))),
             "server: URL inválida: empty host");
   EXPECT_TRUE(windows.opened.empty());
 
   windows.failure = "cannot open display";
-  EXPECT_EQ(text_of(finish(start_oauth_webview("https://p.example/", &windows, "h"))),
+  EXPECT_EQ(text_of(finish(start_oauth_webview("https://p.example/", windows.factory(), "h"))),
             "server: Error al crear la ventana de inicio de sesión: cannot open display");
   EXPECT_EQ(text_of(finish(start_oauth_webview("https://p.example/", nullptr, "h"))),
             "server: Error al crear la ventana de inicio de sesión: no window system");
@@ -262,8 +274,9 @@ TEST(LoginWindow, FailuresBeforeAndAfterTheWindowOpens) {
 
   // Nobody reaches the success page: the window is closed at the deadline.
   windows.failure.reset();
-  EXPECT_EQ(text_of(finish(start_oauth_webview("https://p.example/", &windows, "h", {300ms}))),
-            timed_out);
+  EXPECT_EQ(
+      text_of(finish(start_oauth_webview("https://p.example/", windows.factory(), "h", {300ms}))),
+      timed_out);
   ASSERT_EQ(windows.opened.size(), 1u);
   EXPECT_EQ(windows.closed, std::vector<std::string>{windows.opened[0].label});
 }

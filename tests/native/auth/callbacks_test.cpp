@@ -5,7 +5,8 @@
 #include "auth/callback_state.hpp"
 #include "auth/callbacks.hpp"
 #include "auth/fake_providers.hpp"
-#include "mock/test_support.hpp"
+#include "support/fetch.hpp"
+#include "support/run_task.hpp"
 
 namespace varqo::auth {
 namespace {

@@ -26,6 +26,7 @@
 #include "lib/command_error.hpp"
 #include "lib/runtime.hpp"
 #include "support/loopback_server.hpp"
+#include "support/run_task.hpp"
 
 namespace varqo::auth::testing {
 
@@ -242,8 +243,7 @@ Result<T> finish(std::future<Result<T>>& future,
 
 template <class T>
 Result<T> finish(boost::asio::awaitable<Result<T>> task) {
-  auto future = start(std::move(task));
-  return finish(future);
+  return varqo::testing::run(std::move(task));
 }
 
 }  // namespace varqo::auth::testing

@@ -149,10 +149,14 @@ TEST_F(Bridge, ShellCommandsOfWindowMain) {
 TEST_F(Bridge, UngrantedPluginCommandsAndOtherWindowsAreRefused) {
   EXPECT_EQ(call(message("plugin:window|set_title", R"({"title":"x"})")),
             refused("Command plugin:window|set_title not allowed by ACL"));
+  // A login window is granted nothing, even on a page of the app's origin.
   window.name = "oauth_1";
   EXPECT_EQ(call(message("plugin:window|close")),
             refused("Command plugin:window|close not allowed by ACL"));
+  EXPECT_EQ(call(message("make_request", R"({"input":{}})")),
+            refused("Command make_request not allowed by ACL"));
   EXPECT_EQ(window.close_requests, 0);
+  EXPECT_TRUE(dispatched.empty());
 }
 
 TEST_F(Bridge, OpenerOnlyOpensItsSchemes) {

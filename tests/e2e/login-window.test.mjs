@@ -1,0 +1,139 @@
+// The backend sign-in's login window, on the real app: a fake provider page
+// in it reaches the backend console's success address, the navigation is
+// cancelled and the session pair captured, and the page's own bridge calls
+// are refused in the window's name.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { createServer } from "node:net";
+import { test } from "node:test";
+import { fakeService, launchApp, sleep, waitFor, writeSettings } from "./harness.mjs";
+
+const title = "Varqo — Iniciar sesión";
+
+/** X windows whose title mentions the login window, with their names and sizes. */
+function loginWindows() {
+  let ids = [];
+  try {
+    ids = execFileSync("xdotool", ["search", "--name", "Iniciar sesi"], { encoding: "utf8" })
+      .trim()
+      .split("\n")
+      .filter(Boolean);
+  } catch {
+    return []; // xdotool exits 1 when nothing matches
+  }
+  return ids.map((id) => {
+    const name = execFileSync("xdotool", ["getwindowname", id], { encoding: "utf8" }).trim();
+    const geometry = execFileSync("xdotool", ["getwindowgeometry", id], { encoding: "utf8" });
+    return { id, name, size: /Geometry: (\d+x\d+)/.exec(geometry)?.[1] };
+  });
+}
+
+/**
+ * A provider page: calls a command through the bridge, reports the outcome,
+ * waits for the test's go-ahead, then leaves for `next` with `how`.
+ */
+function providerPage(how, next) {
+  const leave =
+    how === "redirect" ? `location.href = "/finish";` : `location.assign(${JSON.stringify(next)});`;
+  return `<!doctype html><title>Proveedor</title><p>Proveedor de prueba</p><script>
+  (async () => {
+    let outcome = "no bridge";
+    if (window.__VARQO_IPC__) {
+      try {
+        await window.__VARQO_IPC__.invoke("make_request", {
+          input: { url: location.origin + "/ran", method: "GET", headers: [] } });
+        outcome = "ran";
+      } catch (error) {
+        outcome = typeof error === "string" ? error : JSON.stringify(error);
+      }
+    }
+    outcome += " | settings: " + typeof window.__VARQO_SETTINGS__;
+    await fetch("/report", { method: "POST", body: outcome });
+    while ((await (await fetch("/proceed")).text()) !== "yes") await new Promise((r) => setTimeout(r, 100));
+    ${leave}
+  })();
+  </script>`;
+}
+
+test(
+  "the login window captures the session on a redirect and on a script navigation",
+  { timeout: 120000 },
+  async () => {
+    // A load of the success address would land here.
+    let consoleConnections = 0;
+    const consoleHost = createServer((socket) => {
+      consoleConnections += 1;
+      socket.destroy();
+    });
+    // Both loopback families: "localhost" may resolve to either.
+  await new Promise((r) => consoleHost.listen(0, "::", r));
+    const success = (key, secret) =>
+      `https://localhost:${consoleHost.address().port}/console/auth/oauth2/success?key=${key}&secret=${secret}&project=p`;
+
+    const reports = [];
+    let proceed = false;
+    const provider = await fakeService({
+      "/v1/account": (req, res) => {
+        res.writeHead(401, { "content-type": "application/json" });
+        res.end(
+          JSON.stringify({ message: "User (role: guests) missing scope (account)", code: 401 }),
+        );
+      },
+      "/css2": { body: "", type: "text/css" },
+      "/redirect-page": { body: providerPage("redirect"), type: "text/html" },
+      "/script-page": {
+        body: providerPage("script", success("user-2", "sec-2")),
+        type: "text/html",
+      },
+      "/finish": (req, res) => {
+        res.writeHead(302, { location: success("user-1", "sec-1") });
+        res.end();
+      },
+      "/report": (req, res) => {
+        let body = "";
+        req.on("data", (d) => (body += d));
+        req.on("end", () => {
+          reports.push(body);
+          res.end("ok");
+        });
+      },
+      "/proceed": (req, res) => res.end(proceed ? "yes" : "no"),
+    });
+    const settings = writeSettings(provider.url, { backendConsoleBase: "https://localhost" });
+    const app = await launchApp({ settings });
+    try {
+      await app.ready();
+      await app.driver.manage().setTimeouts({ script: 60000 });
+
+      for (const [page, pair] of [
+        ["/redirect-page", { userId: "user-1", secret: "sec-1" }],
+        ["/script-page", { userId: "user-2", secret: "sec-2" }],
+      ]) {
+        proceed = false;
+        const before = reports.length;
+        const answer = app.invoke("start_oauth_webview", { url: `${provider.url}${page}` });
+        await waitFor(() => reports.length > before, `the report of ${page}`, 30000);
+        assert.equal(
+          reports[before],
+          "Command make_request not allowed by ACL | settings: undefined",
+          "the login window's page gets the refusal and no settings",
+        );
+        const [window] = loginWindows();
+        assert.ok(window, "the login window is open");
+        assert.equal(window.name, title);
+        assert.equal(window.size, "800x700");
+
+        proceed = true;
+        assert.deepEqual(await answer, { ok: true, value: pair });
+        await waitFor(() => loginWindows().length === 0, "the login window to close");
+      }
+      await sleep(300);
+      assert.equal(consoleConnections, 0, "nothing reached the console host");
+      assert.ok(!provider.hits.includes("/ran"), "the refused command did not run");
+    } finally {
+      await app.quit();
+      await provider.close();
+      consoleHost.close();
+    }
+  },
+);
