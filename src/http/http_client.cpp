@@ -17,25 +17,13 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "http/http_text.hpp"
 #include "lib/runtime.hpp"
 
 namespace varqo::http_client {
 namespace {
 
 using Stage = ClientFailure::Stage;
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = lower(c);
-  return out;
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return lower(x) == lower(y); });
-}
 
 std::string_view trim_blanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -112,7 +100,8 @@ struct Transfer {
     }
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) return;
-    HeaderPair pair{lower(line.substr(0, colon)), std::string(trim_blanks(line.substr(colon + 1)))};
+    HeaderPair pair{http::to_ascii_lower(line.substr(0, colon)),
+                    std::string(trim_blanks(line.substr(colon + 1)))};
     if (pair.key == "location") has_location = true;
     head.push_back(std::move(pair));
   }
@@ -232,8 +221,9 @@ class Engine {
 };
 
 bool has_header(const std::vector<HeaderPair>& headers, std::string_view name) {
-  return std::any_of(headers.begin(), headers.end(),
-                     [&](const HeaderPair& h) { return same_name(h.key, name); });
+  return std::any_of(headers.begin(), headers.end(), [&](const HeaderPair& h) {
+    return http::equals_ignore_ascii_case(h.key, name);
+  });
 }
 
 // Builds the easy handle, or answers the failure the send step reports.
@@ -260,7 +250,7 @@ std::optional<ClientFailure> prepare(Transfer& t, ClientRequest& request) {
   // libcurl would pass CR, LF or NUL straight onto the wire; refuse them
   // (and anything else that is not HTTP) before a byte is sent.
   for (const auto& header : request.headers)
-    if (!is_token(header.key) || !is_valid_header_value(header.value))
+    if (!http::is_token(header.key) || !http::is_header_value(header.value))
       return ClientFailure{Stage::send, "builder error"};
 
   auto append = [&](const std::string& line) {
@@ -270,7 +260,7 @@ std::optional<ClientFailure> prepare(Transfer& t, ClientRequest& request) {
     return true;
   };
   for (const auto& header : request.headers) {
-    const std::string name = lower(header.key);
+    const std::string name = http::to_ascii_lower(header.key);
     // "name;" is libcurl's way to send a header with an empty value; "name:"
     // alone would remove the header instead.
     const std::string_view value = trim_blanks(header.value);
@@ -337,24 +327,6 @@ std::optional<ClientFailure> prepare(Transfer& t, ClientRequest& request) {
 }
 
 }  // namespace
-
-bool is_token(std::string_view text) {
-  if (text.empty()) return false;
-  for (unsigned char c : text) {
-    const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    if (!alnum &&
-        std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) == std::string_view::npos)
-      return false;
-  }
-  return true;
-}
-
-bool is_valid_header_value(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char ch) {
-    const auto c = static_cast<unsigned char>(ch);
-    return c == '\t' || (c >= 32 && c != 127);
-  });
-}
 
 boost::asio::awaitable<ClientOutcome> perform(ClientRequest request) {
   Engine& engine = Engine::instance();

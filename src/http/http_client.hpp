@@ -53,9 +53,4 @@ using ClientOutcome = std::variant<ClientResponse, ClientFailure>;
 // coroutine's executor.
 boost::asio::awaitable<ClientOutcome> perform(ClientRequest request);
 
-// RFC 9110 token: one or more of the tchar characters.
-bool is_token(std::string_view text);
-// A header value HTTP can carry: no control characters except tab, no DEL.
-bool is_valid_header_value(std::string_view text);
-
 }  // namespace varqo::http_client

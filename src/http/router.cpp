@@ -8,14 +8,6 @@
 namespace varqo::http {
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool token_char(unsigned char c) {
-  if (c >= '0' && c <= '9') return true;
-  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
-  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -56,9 +48,7 @@ void Response::set_header(std::string_view name, std::string value) {
       existing = std::move(value);
       return;
     }
-  std::string key(name);
-  for (char& c : key) c = lower(c);
-  headers.emplace_back(std::move(key), std::move(value));
+  headers.emplace_back(to_ascii_lower(name), std::move(value));
 }
 
 const std::string* Response::header(std::string_view name) const {
@@ -120,26 +110,6 @@ std::string percent_decode(std::string_view text, bool plus_is_space) {
     out.push_back(plus_is_space && c == '+' ? ' ' : c);
   }
   return out;
-}
-
-bool equals_ignore_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
-
-bool valid_header_name(std::string_view name) {
-  if (name.empty()) return false;
-  for (unsigned char c : name)
-    if (!token_char(c)) return false;
-  return true;
-}
-
-bool valid_header_value(std::string_view value) {
-  for (unsigned char c : value)
-    if ((c < 32 && c != '\t') || c == 127) return false;
-  return true;
 }
 
 }  // namespace varqo::http

@@ -234,7 +234,7 @@ awaitable<void> Server::Impl::serve([[maybe_unused]] std::shared_ptr<Server> sel
       response.version(version);
       response.result(status);
       for (const auto& [name, value] : answer.headers)
-        if (valid_header_name(name) && valid_header_value(value)) response.insert(name, value);
+        if (is_token(name) && is_header_value(value)) response.insert(name, value);
       // Answers that cannot carry a body go out without one.
       const bool bodiless = status < 200 || status == 204 || status == 304;
       const bool closing = !keep_alive || stopping.load() || status < 200;

@@ -20,6 +20,8 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/system/error_code.hpp>
 
+#include "http/http_text.hpp"
+
 namespace varqo::http {
 
 struct Request {
@@ -121,11 +123,5 @@ class Server : public std::enable_shared_from_this<Server> {
 // Percent-decoding of a path or query component; '+' means a blank only in
 // queries. A malformed escape stays as written.
 std::string percent_decode(std::string_view text, bool plus_is_space);
-
-bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
-// A header name of token characters, and a value without control bytes
-// other than tab: what may go on the wire unchanged.
-bool valid_header_name(std::string_view name);
-bool valid_header_value(std::string_view value);
 
 }  // namespace varqo::http

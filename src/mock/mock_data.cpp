@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "http/server.hpp"
+#include "http/http_text.hpp"
 #include "lib/json_write.hpp"
 
 namespace varqo::mock {

@@ -5,6 +5,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "http/http_text.hpp"
 #include "lib/json_write.hpp"
 #include "mock/mock_data.hpp"
 
@@ -14,8 +15,6 @@ namespace {
 namespace asio = boost::asio;
 using asio::awaitable;
 using http::Response;
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string_view trim_slashes(std::string_view text) {
   while (!text.empty() && text.front() == '/') text.remove_prefix(1);
@@ -60,21 +59,12 @@ void write(std::string& out, const RequestLogEntry& entry) {
   out += '}';
 }
 
-MockServerState::MockServerState(const MockConfig& config, std::string base_path,
+MockServerState::MockServerState(MockConfig started_with, std::string base_path,
                                  std::uint16_t bound_port, asio::any_io_executor executor,
                                  MonotonicClock clock)
-    : methods(config.methods),
-      methodConfigs(config.methodConfigs),
-      status(config.status),
-      headers(config.headers),
-      body(config.body),
-      delayMs(config.delayMs),
-      fields(config.fields),
-      sampleData(config.sampleData),
+    : config(std::move(started_with)),
       path(std::move(base_path)),
       port(bound_port),
-      rateLimit(config.rateLimit),
-      envVars(config.envVars),
       logMutex(executor),
       rateMutex(executor),
       now(std::move(clock)) {}
@@ -100,16 +90,16 @@ awaitable<Response> handle_mock_request(std::shared_ptr<MockServerState> state,
   if (request.method == "OPTIONS") co_return empty_with_cors(200);
 
   std::string m = request.method;
-  for (char& c : m) c = upper(c);
+  for (char& c : m) c = http::to_ascii_upper(c);
   bool allowed = false;
-  for (const auto& method : state->methods)
+  for (const auto& method : state->config.methods)
     if (http::equals_ignore_ascii_case(method, m)) allowed = true;
   if (!allowed) co_return empty_with_cors(405);
 
-  if (state->rateLimit > 0) {
+  if (state->config.rateLimit > 0) {
     auto guard = co_await state->rateMutex.lock();
     const auto now = state->now();
-    if (window_size_after_expiry(*state, now) >= state->rateLimit) {
+    if (window_size_after_expiry(*state, now) >= state->config.rateLimit) {
       Response refused;
       refused.status = 429;
       refused.set_header("retry-after", "60");
@@ -129,31 +119,31 @@ awaitable<Response> handle_mock_request(std::shared_ptr<MockServerState> state,
     log.last = std::move(entry);
   }
 
-  if (state->delayMs > 0) {
+  if (state->config.delayMs > 0) {
     asio::steady_timer timer(co_await asio::this_coro::executor);
     const auto limit = std::chrono::milliseconds::max().count();
-    const auto ms = state->delayMs > static_cast<std::uint64_t>(limit) / 1000000
+    const auto ms = state->config.delayMs > static_cast<std::uint64_t>(limit) / 1000000
                         ? limit / 1000000
-                        : static_cast<std::int64_t>(state->delayMs);
+                        : static_cast<std::int64_t>(state->config.delayMs);
     timer.expires_after(std::chrono::milliseconds(ms));
     co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
   }
 
-  std::uint16_t status = state->status;
-  const std::vector<HeaderPair>* headers = &state->headers;
-  const std::string* body = &state->body;
-  for (const auto& config : state->methodConfigs)
-    if (http::equals_ignore_ascii_case(config.method, m)) {
-      status = config.status;
-      headers = &config.headers;
-      body = &config.body;
+  std::uint16_t status = state->config.status;
+  const std::vector<HeaderPair>* headers = &state->config.headers;
+  const std::string* body = &state->config.body;
+  for (const auto& per_method : state->config.methodConfigs)
+    if (http::equals_ignore_ascii_case(per_method.method, m)) {
+      status = per_method.status;
+      headers = &per_method.headers;
+      body = &per_method.body;
       break;
     }
 
   const auto id = resource_id_from_path(state->path, request.capture);
   const auto page = paging_value(request.params, "page");
   const auto limit = paging_value(request.params, "limit");
-  const Dataset data{state->fields, state->sampleData};
+  const Dataset data{state->config.fields, state->config.sampleData};
   MockAnswer answer;
   if (m == "DELETE") {
     answer = respond_delete(data, id, *body);
@@ -168,20 +158,20 @@ awaitable<Response> handle_mock_request(std::shared_ptr<MockServerState> state,
   Response response;
   response.status = answer.status;
   try {
-    response.body = apply_env_vars(expand_templates(answer.body), state->envVars);
+    response.body = apply_env_vars(expand_templates(answer.body), state->config.envVars);
   } catch (const RandomSourceError&) {
     response.status = 500;
     response.body = "{\"error\":\"Fuente aleatoria del sistema no disponible\"}";
   }
 
   response.set_header("content-type", "application/json");
-  if (state->rateLimit > 0) {
+  if (state->config.rateLimit > 0) {
     std::size_t n = 0;
     {
       auto guard = co_await state->rateMutex.lock();
       n = state->rateWindow.size();
     }
-    const std::uint64_t remaining = n > state->rateLimit ? 0 : state->rateLimit - n;
+    const std::uint64_t remaining = n > state->config.rateLimit ? 0 : state->config.rateLimit - n;
     response.set_header("x-ratelimit-remaining", std::to_string(remaining));
   }
   if (answer.totalCount) {
@@ -194,11 +184,11 @@ awaitable<Response> handle_mock_request(std::shared_ptr<MockServerState> state,
     }
     auto link =
         pagination_link_header(base, *answer.totalCount, page.value_or(1), limit.value_or(10));
-    if (http::valid_header_value(link)) response.set_header("link", std::move(link));
+    if (http::is_header_value(link)) response.set_header("link", std::move(link));
   }
   for (const auto& pair : *headers) {
     if (pair.key.empty()) continue;
-    if (!http::valid_header_name(pair.key) || !http::valid_header_value(pair.value)) continue;
+    if (!http::is_token(pair.key) || !http::is_header_value(pair.value)) continue;
     response.set_header(pair.key, pair.value);
   }
   add_cors_headers(response);

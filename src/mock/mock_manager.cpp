@@ -1,29 +1,11 @@
 #include "mock/mock_manager.hpp"
 
 #include "http/server.hpp"
+#include "lib/runtime.hpp"
 #include "mock/mock_handlers.hpp"
 #include "mock/mock_state.hpp"
 
 namespace varqo::mock {
-
-StopSignal& StopSignal::operator=(StopSignal&& other) noexcept {
-  if (this != &other) {
-    send();
-    server_ = std::move(other.server_);
-    other.server_.reset();
-  }
-  return *this;
-}
-
-StopSignal::~StopSignal() { send(); }
-
-bool StopSignal::send() {
-  auto server = server_.lock();
-  server_.reset();
-  if (!server) return false;
-  server->shutdown();
-  return true;
-}
 
 std::string mock_server_id(std::chrono::system_clock::time_point now) {
   const auto ns =
@@ -51,40 +33,20 @@ boost::asio::awaitable<Result<MockServerOutput>> MockManager::start(const MockCo
   auto state = std::make_shared<MockServerState>(config, std::move(path), port, runtime_executor());
   server->start(mock_router(std::move(state)));
 
-  StopSignal signal{server};
-  {
-    auto guard = co_await mutex_.lock();
-    // Replacing an entry drops the older sending end, which stops that server.
-    servers_.insert_or_assign(id, std::move(signal));
-  }
+  http::StopHandle handle(server);
+  co_await servers_.add(id, std::move(handle));
   co_return MockServerOutput{std::move(url), id};
 }
 
 boost::asio::awaitable<std::optional<CommandError>> MockManager::stop(const std::string& id) {
-  std::optional<StopSignal> signal;
-  {
-    auto guard = co_await mutex_.lock();
-    const auto found = servers_.find(id);
-    if (found != servers_.end()) {
-      signal.emplace(std::move(found->second));
-      servers_.erase(found);
-    }
-  }
-  if (!signal) co_return CommandError{ErrorKind::not_found, "Servidor no encontrado"};
-  if (!signal->send()) co_return CommandError{ErrorKind::server, "Error al detener el servidor"};
+  auto handle = co_await servers_.take(id);
+  if (!handle) co_return CommandError{ErrorKind::not_found, "Servidor no encontrado"};
+  if (!handle->send()) co_return CommandError{ErrorKind::server, "Error al detener el servidor"};
   co_return std::nullopt;
 }
 
-boost::asio::awaitable<void> MockManager::stop_all() {
-  auto guard = co_await mutex_.lock();
-  auto servers = std::move(servers_);
-  servers_.clear();
-  for (auto& [id, signal] : servers) signal.send();
-}
+boost::asio::awaitable<void> MockManager::stop_all() { co_await servers_.stop_all(); }
 
-boost::asio::awaitable<std::size_t> MockManager::count() {
-  auto guard = co_await mutex_.lock();
-  co_return servers_.size();
-}
+boost::asio::awaitable<std::size_t> MockManager::count() { co_return co_await servers_.size(); }
 
 }  // namespace varqo::mock

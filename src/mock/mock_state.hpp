@@ -30,25 +30,16 @@ constexpr std::size_t kHistoryLimit = 50;
 using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
 
 // The shared state of one running mock server, read by its route handlers.
-// Everything but `log` and `rateWindow` is fixed once the server starts.
+// Only `log` and `rateWindow` change once the server starts.
 struct MockServerState {
   MockServerState(
-      const MockConfig& config, std::string base_path, std::uint16_t bound_port,
+      MockConfig started_with, std::string base_path, std::uint16_t bound_port,
       boost::asio::any_io_executor executor,
       MonotonicClock clock = [] { return std::chrono::steady_clock::now(); });
 
-  std::vector<std::string> methods;
-  std::vector<MethodConfig> methodConfigs;
-  std::uint16_t status;
-  std::vector<HeaderPair> headers;
-  std::string body;
-  std::uint64_t delayMs;
-  std::vector<FieldDef> fields;
-  std::vector<TextMap> sampleData;
-  std::string path;
-  std::uint16_t port;
-  std::uint64_t rateLimit;
-  TextMap envVars;
+  const MockConfig config;  // as the server was started with it
+  const std::string path;   // `config.path` without its leading "/" characters
+  const std::uint16_t port;
 
   struct Log {
     std::deque<RequestLogEntry> history;

@@ -6,18 +6,11 @@
 #include <vector>
 
 #include "http/http_client.hpp"
+#include "http/http_text.hpp"
 #include "lib/json_write.hpp"
 
 namespace varqo::request {
 namespace {
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return ascii_lower(x) == ascii_lower(y);
-         });
-}
 
 std::string base64(std::string_view bytes) {
   static constexpr char alphabet[] =
@@ -80,7 +73,7 @@ std::optional<std::string> rewrite_json(const std::string& body) {
 
 bool has_content_type(const std::vector<HeaderPair>& headers) {
   return std::any_of(headers.begin(), headers.end(), [](const HeaderPair& h) {
-    return equals_ignoring_case(h.key, "content-type");
+    return http::equals_ignore_ascii_case(h.key, "content-type");
   });
 }
 
@@ -127,10 +120,11 @@ boost::asio::awaitable<Result<ResponseOutput>> make_request(RequestInput input,
   http_client::ClientRequest request;
   request.limit = limit;
   request.url = request_url(input.url);
-  request.method = input.method.size() == 6 && equals_ignoring_case(input.method, "update")
-                       ? std::string("PUT")
-                       : input.method;
-  if (!http_client::is_token(request.method))
+  request.method =
+      input.method.size() == 6 && http::equals_ignore_ascii_case(input.method, "update")
+          ? std::string("PUT")
+          : input.method;
+  if (!http::is_token(request.method))
     co_return CommandError{ErrorKind::invalid_method, input.method};
 
   for (auto& header : input.headers)

@@ -182,8 +182,9 @@ TEST(HandleMockRequest, PagingParametersAndLinkBase) {
   const auto all = f.call("GET", "", {}, {{"page", "0"}, {"limit", "x"}});
   EXPECT_EQ(nlohmann::json::parse(all.body).size(), 25u);
 
-  Fixture control(config(), "a\x01");
-  control.state->fields = {{"n", "int", std::nullopt}};
+  auto one_field = config();
+  one_field.fields = {{"n", "int", std::nullopt}};
+  Fixture control(one_field, "a\x01");
   const auto no_link = control.call("GET", "zzz");
   EXPECT_TRUE(no_link.header("x-total-count"));
   EXPECT_FALSE(no_link.header("link"));
