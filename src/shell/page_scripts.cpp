@@ -26,6 +26,48 @@ constexpr std::string_view bridge_source = R"JS((() => {
       (error) => answer(id, JSON.stringify({ ok: false, value: String((error && error.message) || error) })),
     );
   });
+  const consoleHandler = window.webkit.messageHandlers["varqo-console"];
+  if (!consoleHandler) return;
+  document.addEventListener("__varqo_console", (event) => {
+    if (typeof event.detail !== "string") return;
+    let line;
+    try {
+      line = JSON.parse(event.detail);
+    } catch {
+      return;
+    }
+    consoleHandler.postMessage(
+      JSON.stringify({ origin: location.origin, level: String(line.level), text: String(line.text) }),
+    );
+  });
+})();
+)JS";
+
+// The page's console lines also go to the isolated world, which hands them to
+// the native side for the app's standard error. Each argument is written as
+// the console would show it in a line: texts as they are, errors with their
+// name and message, other values as JSON where they have one.
+constexpr std::string_view console_source = R"JS((() => {
+  const stringify = JSON.stringify;
+  const describe = (value) => {
+    if (typeof value === "string") return value;
+    if (value instanceof Error) return value.stack ? String(value) + "\n" + value.stack : String(value);
+    try {
+      const json = stringify(value);
+      if (json !== undefined) return json;
+    } catch {}
+    return String(value);
+  };
+  for (const level of ["error", "warn", "info", "log", "debug"]) {
+    const original = console[level];
+    console[level] = function (...args) {
+      try {
+        const text = args.map(describe).join(" ");
+        document.dispatchEvent(new CustomEvent("__varqo_console", { detail: stringify({ level, text }) }));
+      } catch {}
+      return original.apply(this, args);
+    };
+  }
 })();
 )JS";
 
@@ -177,6 +219,10 @@ std::string main_world_script(const InstallationSettings& settings, std::string_
   script += ") Object.defineProperty(window, \"__VARQO_SETTINGS__\", { value: Object.freeze(";
   script += literal(page_settings(settings));
   script += ") });\n";
+  script += "if (location.protocol + \"//\" + location.host === ";
+  script += literal(std::string(app_origin));
+  script += ") ";
+  script += console_source;
   // Pages from an http(s) development server play their media directly.
   if (!app_origin.starts_with("http:") && !app_origin.starts_with("https:")) {
     script += "if (location.protocol + \"//\" + location.host === ";

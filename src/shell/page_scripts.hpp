@@ -11,6 +11,9 @@ namespace varqo::shell {
 inline constexpr std::string_view bridge_world = "varqo-bridge";
 // Name of the message handler inside that world.
 inline constexpr std::string_view bridge_handler = "varqo";
+// Name of the handler, in the same world, that receives the page's console
+// lines.
+inline constexpr std::string_view console_handler = "varqo-console";
 
 // Runs in the isolated world of every top frame: relays calls between the
 // page's main world (JSON strings on DOM events) and the native handler.
@@ -18,7 +21,7 @@ std::string_view bridge_script();
 
 // Runs in the main world of every top frame at document start: defines
 // window.__VARQO_IPC__ and, only on pages of `app_origin`,
-// window.__VARQO_SETTINGS__.
+// window.__VARQO_SETTINGS__ and the console's copy to the native side.
 std::string main_world_script(const InstallationSettings& settings, std::string_view app_origin);
 
 // window.__VARQO_IPC__ alone, for windows that show outside pages: their

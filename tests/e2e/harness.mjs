@@ -177,6 +177,8 @@ export async function launchApp({ env = {}, settings } = {}) {
       );
     },
     text: () => driver.findElement(By.css("body")).getText(),
+    /** What the app and the driver have written to standard error so far. */
+    stderr: () => driverLog,
     async screenshot(name) {
       mkdirSync(artifacts, { recursive: true });
       const png = await driver.takeScreenshot();

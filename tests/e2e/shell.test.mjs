@@ -116,6 +116,44 @@ appTest("a page outside the app origin cannot run commands", async (app) => {
   }
 });
 
+appTest(
+  "the page's console reaches the app's standard error, from its own pages only",
+  async (app) => {
+    const { driver } = app;
+    const outside = await fakeService({
+      "/page": { body: "<!doctype html><title>outside</title><p>outside</p>", type: "text/html" },
+    });
+    try {
+      await app.ready();
+      await driver.executeScript(`
+      console.error("[varqo] close handler:", new Error("boom"), { kind: "server" });
+      console.warn("two\\nlines");
+      console.log("escape \\u001b[31m");`);
+      await waitFor(() => app.stderr().includes("escape"), "the console lines on stderr");
+      const own = app.stderr();
+      assert.match(own, /^page console\.error: \[varqo\] close handler: Error: boom$/m);
+      assert.match(own, /\{"kind":"server"\}$/m);
+      assert.match(own, /^page console\.warn: two\nlines$/m);
+      assert.match(own, /^page console\.log: escape \uFFFD\[31m$/m);
+
+      // An outside page gets no copy and cannot hand lines to the native side.
+      await driver.get(`${outside.url}/page`);
+      await waitFor(async () => (await driver.getTitle()) === "outside", "the outside page");
+      await driver.executeScript(`
+      console.error("outside console");
+      document.dispatchEvent(new CustomEvent("__varqo_console", {
+        detail: JSON.stringify({ level: "error", text: "outside event" }) }));`);
+      await driver.navigate().back();
+      await app.ready();
+      await driver.executeScript('console.info("back home")');
+      await waitFor(() => app.stderr().includes("page console.info: back home"), "the marker");
+      assert.doesNotMatch(app.stderr(), /outside/);
+    } finally {
+      await outside.close();
+    }
+  },
+);
+
 appTest("malformed and oversized calls are refused and the bridge keeps working", async (app) => {
   const { driver } = app;
   await app.ready();
@@ -220,10 +258,13 @@ appTest("a close listener keeps the window open and hears the request", async (a
   await app.invoke("plugin:window|close");
   await waitFor(() => driver.executeScript("return window.__asked === 2"), "the second request");
   assert.equal(await driver.getTitle(), "Varqo");
-  // A reload forgets the listener: the next close request closes.
+  // A reload forgets the listener: the next close request closes. Not awaited:
+  // the window may be gone before the call's answer reaches the driver.
   await driver.navigate().refresh();
   await app.ready();
-  await app.invoke("plugin:window|close");
+  await driver.executeScript(
+    "setTimeout(() => window.__VARQO_IPC__.invoke('plugin:window|close', {}), 200)",
+  );
   await windowGone(driver);
 });
 

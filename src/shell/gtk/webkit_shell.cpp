@@ -18,6 +18,7 @@
 #include "shell/app.hpp"
 #include "shell/bridge.hpp"
 #include "shell/opener.hpp"
+#include "shell/page_console.hpp"
 #include "shell/page_scripts.hpp"
 
 namespace varqo::shell {
@@ -230,13 +231,24 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
   return TRUE;
 }
 
+// A line of the page's console, for the app's standard error.
+void on_console_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  JSCValue* message = webkit_javascript_result_get_js_value(result);
+  if (!shell.main || !jsc_value_is_string(message)) return;
+  gchar* text = jsc_value_to_string(message);
+  const auto line = page_console_line(text ? text : "", shell.main->current_uri(), shell.origin);
+  g_free(text);
+  if (line) std::cerr << *line << std::flush;
+}
+
 // The scripts of a window's pages and its end of the bridge. A login window
 // (`login` set) gets the bridge, so its pages' calls are refused in its
 // name, and the bare call interface: never the settings or the link opener.
 WebKitUserContentManager* make_content_manager(Shell& shell,
                                                std::shared_ptr<WindowPort> login = nullptr) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  const std::string world(bridge_world), handler(bridge_handler);
+  const std::string world(bridge_world), handler(bridge_handler), console(console_handler);
   auto add = [&](std::string_view source, const char* world_name,
                  WebKitUserContentInjectedFrames frames) {
     const std::string text(source);
@@ -265,6 +277,13 @@ WebKitUserContentManager* make_content_manager(Shell& shell,
       [](gpointer data, GClosure*) { delete static_cast<BridgeTarget*>(data); }, GConnectFlags(0));
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler.c_str(),
                                                                          world.c_str());
+  // Only the main window's pages have their console copied.
+  if (!login) {
+    g_signal_connect(manager, ("script-message-received::" + console).c_str(),
+                     G_CALLBACK(on_console_message), &shell);
+    webkit_user_content_manager_register_script_message_handler_in_world(manager, console.c_str(),
+                                                                         world.c_str());
+  }
   return manager;
 }
 
