@@ -16,6 +16,7 @@
 #include "auth/callbacks.hpp"
 #include "auth/one_shot.hpp"
 #include "http/http_client.hpp"
+#include "http/http_text.hpp"
 #include "http/server.hpp"
 #include "lib/json_read.hpp"
 #include "lib/json_write.hpp"
@@ -356,8 +357,7 @@ awaitable<Result<LoginOutput>> login(Provider provider, std::string client_id,
 }
 
 bool sensitive_name(std::string_view name) {
-  std::string lowered(name);
-  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lowered = http::to_ascii_lower(name);
   return lowered.ends_with("token") || lowered.ends_with("secret");
 }
 
