@@ -62,6 +62,7 @@ struct Server::Impl {
   awaitable<void> serve(std::shared_ptr<Server> self, std::shared_ptr<Session> session);
   awaitable<bool> send(Session& session, bhttp::response<bhttp::string_body>& response);
   awaitable<void> refuse(Session& session, unsigned status, std::string text);
+  awaitable<void> drop_rest(Session& session);
 };
 
 Server::Server(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -161,11 +162,23 @@ awaitable<void> Server::Impl::refuse(Session& session, unsigned status, std::str
   co_await send(session, response);
 }
 
+awaitable<void> Server::Impl::drop_rest(Session& session) {
+  // One deadline for the whole drain.
+  session.stream.expires_after(limits.linger_timeout);
+  char sink[16 * 1024];
+  for (;;) {
+    auto [error, n] = co_await session.stream.async_read_some(asio::buffer(sink), use_tuple);
+    (void)n;
+    if (error) break;
+  }
+}
+
 // `self` keeps the server (and the router's state) alive while the connection runs.
 awaitable<void> Server::Impl::serve([[maybe_unused]] std::shared_ptr<Server> self,
                                     std::shared_ptr<Session> session) {
   auto& stream = session->stream;
   beast::flat_buffer buffer;
+  bool refused = false;  // the request may still be arriving
   try {
     while (!stopping.load()) {
       session->busy = false;
@@ -176,14 +189,17 @@ awaitable<void> Server::Impl::serve([[maybe_unused]] std::shared_ptr<Server> sel
       auto [error, read] = co_await bhttp::async_read_header(stream, buffer, parser, use_tuple);
       (void)read;
       if (error == bhttp::error::header_limit) {
+        refused = true;
         co_await refuse(*session, 431, "Request header fields too large");
         break;
       }
       if (error == bhttp::error::body_limit) {
+        refused = true;
         co_await refuse(*session, 413, "Failed to buffer the request body: length limit exceeded");
         break;
       }
       if (is_parse_error(error)) {
+        refused = true;
         co_await refuse(*session, 400, "Bad Request");
         break;
       }
@@ -201,11 +217,15 @@ awaitable<void> Server::Impl::serve([[maybe_unused]] std::shared_ptr<Server> sel
         auto [body_error, m] = co_await bhttp::async_read(stream, buffer, parser, use_tuple);
         (void)m;
         if (body_error == bhttp::error::body_limit) {
+          refused = true;
           co_await refuse(*session, 413,
                           "Failed to buffer the request body: length limit exceeded");
           break;
         }
-        if (is_parse_error(body_error)) co_await refuse(*session, 400, "Bad Request");
+        if (is_parse_error(body_error)) {
+          refused = true;
+          co_await refuse(*session, 400, "Bad Request");
+        }
         if (body_error) break;
       }
       auto message = parser.release();
@@ -253,6 +273,7 @@ awaitable<void> Server::Impl::serve([[maybe_unused]] std::shared_ptr<Server> sel
   }
   boost::system::error_code ignored;
   stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  if (refused) co_await drop_rest(*session);
   stream.socket().close(ignored);
   std::lock_guard lock(mutex);
   sessions.erase(session.get());

@@ -86,6 +86,10 @@ struct Limits {
   std::chrono::milliseconds header_timeout{30'000};
   std::chrono::milliseconds body_timeout{60'000};
   std::chrono::milliseconds write_timeout{60'000};
+  // After a refusal, how long the rest of the request is read and dropped
+  // before the connection closes. Closing on unread bytes would reset the
+  // connection, and a client still sending would lose the answer.
+  std::chrono::milliseconds linger_timeout{2'000};
 };
 
 // One listening server. Serving runs on the shared runtime until `shutdown`;

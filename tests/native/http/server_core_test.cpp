@@ -29,7 +29,11 @@ class RawClient {
   ~RawClient() { ::close(fd_); }
 
   bool connected() const { return connected_; }
-  void send(const std::string& bytes) { (void)!::write(fd_, bytes.data(), bytes.size()); }
+  // False when the peer reset the connection before taking every byte.
+  bool send(const std::string& bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(bytes.size());
+  }
 
   // Everything received until the peer closes (closed = true) or nothing
   // arrives for `wait`.
@@ -172,6 +176,23 @@ TEST(ServerCore, ChunkedBodyBeyondLimit) {
   for (int k = 0; k < 3; ++k) request += "190\r\n" + std::string(400, 'a') + "\r\n";
   client.send(request + "0\r\n\r\n");
   EXPECT_TRUE(client.read(2s).starts_with("HTTP/1.1 413"));
+}
+
+// A client that sends its whole request before it reads (as curl may) is not
+// reset mid-send and still gets the refusal: the server reads and drops the
+// rest of the request before it closes.
+TEST(ServerCore, RefusalReachesAClientStillSending) {
+  Running r({.body_bytes = 1000});
+  for (const char* framing : {"Content-Length: 4194304", "Transfer-Encoding: chunked"}) {
+    RawClient client(r.server->port());
+    std::string request = "POST /x HTTP/1.1\r\nHost: x\r\n" + std::string(framing) + "\r\n\r\n";
+    if (framing[0] == 'C')
+      request += std::string(4 * 1024 * 1024, 'a');
+    else
+      for (int k = 0; k < 1024; ++k) request += "1000\r\n" + std::string(4096, 'a') + "\r\n";
+    EXPECT_TRUE(client.send(request)) << framing;
+    EXPECT_TRUE(client.read(2s).starts_with("HTTP/1.1 413")) << framing;
+  }
 }
 
 TEST(ServerCore, SlowAndSilentClientsAreCut) {
