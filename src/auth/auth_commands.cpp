@@ -28,7 +28,7 @@ boost::asio::awaitable<Reply> login_command(CommandCall& call, SignIn& sign_in) 
 }
 
 boost::asio::awaitable<Reply> start_oauth_server_command(CommandCall&, SignIn& sign_in) {
-  co_return answer(co_await start_oauth_server(sign_in.oauth));
+  co_return answer(co_await start_oauth_server(sign_in.oauth, sign_in.callback_servers));
 }
 
 boost::asio::awaitable<Reply> wait_oauth_callback_command(CommandCall& call, SignIn& sign_in) {

@@ -29,7 +29,8 @@ std::string lowered(std::string_view text) {
 
 }  // namespace
 
-awaitable<Result<OAuthServerOutput>> start_oauth_server(std::shared_ptr<OAuthState> oauth) {
+awaitable<Result<OAuthServerOutput>> start_oauth_server(std::shared_ptr<OAuthState> oauth,
+                                                        http::ServerRegistry& servers) {
   boost::system::error_code error;
   bool reading_address = false;
   auto server = http::Server::bind(0, {}, error, &reading_address);
@@ -51,8 +52,8 @@ awaitable<Result<OAuthServerOutput>> start_oauth_server(std::shared_ptr<OAuthSta
              [context](http::Request& request) -> awaitable<http::Response> {
                return handle_backend_oauth_callback(request, *context);
              });
-  // Serves until the process ends: the server keeps itself alive.
   server->start(std::move(router));
+  co_await servers.add(std::to_string(port), http::StopHandle(server));
   co_return OAuthServerOutput{port, std::move(state)};
 }
 

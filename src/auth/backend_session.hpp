@@ -19,13 +19,16 @@
 #include "auth/oauth_state.hpp"
 #include "auth/one_shot.hpp"
 #include "auth/records.hpp"
+#include "http/server_registry.hpp"
 #include "lib/command_error.hpp"
 #include "shell/platform.hpp"
 
 namespace varqo::auth {
 
+// The server keeps serving until the process ends; `servers` holds its stop
+// handle under its port and is never drained.
 boost::asio::awaitable<Result<OAuthServerOutput>> start_oauth_server(
-    std::shared_ptr<OAuthState> oauth);
+    std::shared_ptr<OAuthState> oauth, http::ServerRegistry& servers);
 
 struct WaitPolls {
   int polls = 360;

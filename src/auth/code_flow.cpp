@@ -18,6 +18,7 @@
 #include "http/http_client.hpp"
 #include "http/http_text.hpp"
 #include "http/server.hpp"
+#include "http/server_registry.hpp"
 #include "lib/json_read.hpp"
 #include "lib/json_write.hpp"
 
@@ -266,26 +267,13 @@ awaitable<Result<LoginOutput>> google_account(
   co_return LoginOutput{*email, name ? *name : std::string("Usuario de Google"), *access_token};
 }
 
-// Stops the callback server on every way out of the call.
-class ServerStop {
- public:
-  explicit ServerStop(std::shared_ptr<http::Server> server) : server_(std::move(server)) {}
-  ServerStop(const ServerStop&) = delete;
-  ServerStop& operator=(const ServerStop&) = delete;
-  ~ServerStop() {
-    if (server_) server_->shutdown();
-  }
-  // Stops it now, and completes once its port refuses connections.
-  awaitable<void> stop() {
-    if (!server_) co_return;
-    auto server = std::move(server_);
-    server->shutdown();
-    co_await server->listener_closed();
-  }
-
- private:
-  std::shared_ptr<http::Server> server_;
-};
+// Stops the callback server now; completes once its port refuses
+// connections.
+awaitable<void> stop_now(http::StopHandle& stop, const std::weak_ptr<http::Server>& server) {
+  const auto running = server.lock();
+  stop.send();
+  if (running) co_await running->listener_closed();
+}
 
 awaitable<Result<LoginOutput>> login(Provider provider, std::string client_id,
                                      std::string client_secret, CodeFlowContext context) {
@@ -309,7 +297,9 @@ awaitable<Result<LoginOutput>> login(Provider provider, std::string client_id,
              });
   callback.reset();  // the router owns it; stopping the server drops it
   server->start(std::move(router));
-  ServerStop stop(server);
+  // Dropped on every way out of the call, which stops the server.
+  http::StopHandle stop(server);
+  const std::weak_ptr<http::Server> listening = server;
   server.reset();
 
   const std::string redirect_uri = "http://127.0.0.1:" + std::to_string(port) + "/callback";
@@ -319,7 +309,7 @@ awaitable<Result<LoginOutput>> login(Provider provider, std::string client_id,
              : endpoint(context.addresses.google_auth, "/o/oauth2/v2/auth");
   const auto parsed = boost::urls::parse_uri(authorize_base);
   if (!parsed) {
-    co_await stop.stop();
+    co_await stop_now(stop, listening);
     co_return server_error("Error al construir URL: " + parsed.error().message());
   }
   boost::urls::url authorize(*parsed);
@@ -337,12 +327,12 @@ awaitable<Result<LoginOutput>> login(Provider provider, std::string client_id,
   authorize.set_encoded_query(existing.empty() ? pairs : existing + "&" + pairs);
 
   if (auto failure = context.open_browser(std::string(authorize.buffer()))) {
-    co_await stop.stop();
+    co_await stop_now(stop, listening);
     co_return server_error("No se pudo abrir el navegador: " + *failure);
   }
 
   auto received = co_await receiver.receive(context.limits.wait);
-  co_await stop.stop();
+  co_await stop_now(stop, listening);
   if (std::holds_alternative<ChannelClosed>(received))
     co_return not_found("Inicio de sesión cancelado");
   if (std::holds_alternative<DeadlinePassed>(received))

@@ -39,10 +39,11 @@ const std::string timed_out = "not_found: Tiempo de espera agotado para el inici
 class BackendServer : public ::testing::Test {
  protected:
   std::shared_ptr<OAuthState> oauth = std::make_shared<OAuthState>();
+  http::ServerRegistry servers;  // stops the servers when the test ends
   OAuthServerOutput server;
 
   void SetUp() override {
-    const auto started = finish(start_oauth_server(oauth));
+    const auto started = finish(start_oauth_server(oauth, servers));
     ASSERT_TRUE(started.ok()) << text_of(started);
     server = started.value();
   }
@@ -134,8 +135,10 @@ TEST_F(BackendServer, WaitWithoutAPairTimesOutAndLeavesNoEntry) {
 
 TEST(BackendServers, EachCallHasItsOwnPortAndState) {
   auto oauth = std::make_shared<OAuthState>();
-  const auto a = finish(start_oauth_server(oauth));
-  const auto b = finish(start_oauth_server(oauth));
+  http::ServerRegistry servers;
+  const auto a = finish(start_oauth_server(oauth, servers));
+  const auto b = finish(start_oauth_server(oauth, servers));
+  EXPECT_EQ(varqo::testing::run(servers.size()), 2u);
   ASSERT_TRUE(a.ok() && b.ok());
   EXPECT_NE(a.value().port, b.value().port);
   EXPECT_NE(a.value().state, b.value().state);

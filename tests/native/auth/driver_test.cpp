@@ -72,8 +72,7 @@ TEST(SignInDriver, UsesTheSettingsFileAndTheOpenerHook) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0],
             R"({"ok":{"email":"ana@example.com","name":"Ana Pérez","accessToken":"gho_tok"}})");
-  EXPECT_EQ(lines[1],
-            R"({"ok":{"email":"bo@example.com","name":"Bo","accessToken":"ya29.tok"}})");
+  EXPECT_EQ(lines[1], R"({"ok":{"email":"bo@example.com","name":"Bo","accessToken":"ya29.tok"}})");
   EXPECT_EQ(
       lines[2],
       R"({"error":{"kind":"server","message":"Error al crear la ventana de inicio de sesión: no window system"}})");
