@@ -58,7 +58,12 @@ export async function fakeService(routes = {}) {
     port,
     url: `http://127.0.0.1:${port}`,
     hits,
-    close: () => new Promise((r) => server.close(r)),
+    // The app keeps its connections alive; they must not hold the close up.
+    close: () =>
+      new Promise((r) => {
+        server.close(r);
+        server.closeAllConnections();
+      }),
   };
 }
 
@@ -181,8 +186,25 @@ export async function launchApp({ env = {}, settings } = {}) {
     stderr: () => driverLog,
     async screenshot(name) {
       mkdirSync(artifacts, { recursive: true });
-      const png = await driver.takeScreenshot();
-      writeFileSync(join(artifacts, `${name.replace(/[^\w.-]+/g, "_")}.png`), png, "base64");
+      // The driver's snapshot waits for the next painted frame, and a still
+      // page paints none: flicker one invisible pixel while it is taken.
+      await driver.executeScript(`
+        const tick = document.createElement("div");
+        tick.id = "varqo-e2e-tick";
+        tick.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none";
+        document.body.append(tick);
+        let on = false;
+        tick.dataset.timer = setInterval(() => {
+          tick.style.background = (on = !on) ? "rgba(0,0,0,0.01)" : "transparent";
+        }, 16);`);
+      try {
+        const png = await driver.takeScreenshot();
+        writeFileSync(join(artifacts, `${name.replace(/[^\w.-]+/g, "_")}.png`), png, "base64");
+      } finally {
+        await driver.executeScript(`
+          const tick = document.getElementById("varqo-e2e-tick");
+          if (tick) { clearInterval(Number(tick.dataset.timer)); tick.remove(); }`);
+      }
     },
     async quit() {
       try {
