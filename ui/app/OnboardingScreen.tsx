@@ -122,7 +122,12 @@ export function OnboardingScreen({ onDone }: OnboardingScreenProps) {
     <div className="flex min-h-screen flex-col bg-white font-sans text-zinc-900">
       <div className="flex flex-1 items-center justify-center px-6 py-6 md:px-12 lg:px-24">
         <div className="flex w-full flex-col items-center justify-center gap-8 lg:flex-row lg:gap-16">
-          <div key={`media-${index}`} className="aspect-[4/3] w-full max-w-md lg:max-w-lg">
+          {/* Stacked (below the large breakpoint), the media box also gives way to
+              the window's height, so that the whole slide fits without scrolling. */}
+          <div
+            key={`media-${index}`}
+            className="aspect-[4/3] w-full max-w-[min(28rem,calc((100dvh_-_23rem)*4/3))] lg:max-w-lg"
+          >
             {slide.media}
           </div>
           <div
