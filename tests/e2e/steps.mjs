@@ -102,12 +102,20 @@ export function steps(app) {
       const bars = await driver.findElements(By.css('aside [data-testid="status-bar"]'));
       return Promise.all(bars.map((b) => b.getAttribute("textContent")));
     },
-    /** Opens the context menu of the first node of a type; answers the menu. */
+    /**
+     * Opens the context menu of the first node of a type with the real right
+     * button (the driver's own right click raises no context menu here);
+     * answers the menu.
+     */
     async rightClick(type) {
-      await driver
-        .actions({ async: true })
-        .contextClick(await node(type))
-        .perform();
+      const [x, y] = await driver.executeScript(
+        // A corner of the node that the canvas shows (the sidebar may cover its left).
+        `const r = arguments[0].getBoundingClientRect();
+         const pane = document.querySelector(".react-flow__pane").getBoundingClientRect();
+         return [Math.round(Math.max(r.left, pane.left) + 12), Math.round(Math.max(r.top, pane.top) + 12)];`,
+        await node(type),
+      );
+      execFileSync("xdotool", ["mousemove", String(x), String(y), "click", "3"]);
       return driver.wait(until.elementLocated(By.css('[role="menu"]')), 10000);
     },
     edgeCount: async () => (await driver.findElements(By.css(".react-flow__edge"))).length,

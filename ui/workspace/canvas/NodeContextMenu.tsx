@@ -15,8 +15,12 @@ export type NodeContextMenuProps = {
   onClose(): void;
 };
 
-const item =
-  "flex w-full items-center px-3 py-1.5 text-left text-xs text-zinc-700 hover:bg-zinc-100 dark:text-zinc-200 dark:hover:bg-zinc-800";
+// The text colour stays out of the shared part: two colour classes on one
+// element are decided by the style sheet's order, not by the class list's.
+const entry =
+  "flex w-full items-center px-3 py-1.5 text-left text-xs hover:bg-zinc-100 dark:hover:bg-zinc-800";
+const item = entry + " text-zinc-700 dark:text-zinc-200";
+const dangerItem = entry + " text-red-600 dark:text-red-400";
 
 export function NodeContextMenu({
   x,
@@ -76,12 +80,7 @@ export function NodeContextMenu({
         </div>
       )}
       <div className="border-t border-zinc-100 dark:border-zinc-800" />
-      <button
-        type="button"
-        role="menuitem"
-        className={item + " text-red-600 dark:text-red-400"}
-        onClick={then(onDelete)}
-      >
+      <button type="button" role="menuitem" className={dangerItem} onClick={then(onDelete)}>
         Eliminar
       </button>
     </div>

@@ -9,8 +9,10 @@ const SEARCH_FROM = 6;
 const input =
   "min-w-0 flex-1 rounded-md border border-zinc-200 bg-white px-2 py-1 text-xs text-zinc-800 outline-none " +
   "focus:border-emerald-400 dark:border-zinc-700 dark:bg-zinc-900 dark:text-zinc-100";
-const smallButton =
-  "rounded-md px-2 py-1 text-xs font-medium text-zinc-600 hover:bg-zinc-100 dark:text-zinc-300 dark:hover:bg-zinc-800";
+const buttonShape =
+  "rounded-md px-2 py-1 text-xs font-medium hover:bg-zinc-100 dark:hover:bg-zinc-800";
+const smallButton = buttonShape + " text-zinc-600 dark:text-zinc-300";
+const dangerButton = buttonShape + " text-red-600 dark:text-red-400";
 const primaryButton =
   "rounded-md bg-emerald-500 px-2 py-1 text-xs font-medium text-white hover:bg-emerald-600";
 const sectionTitle =
@@ -215,11 +217,7 @@ export function EnvironmentsPanel({ onClose }: { onClose(): void }) {
               >
                 Renombrar
               </button>
-              <button
-                type="button"
-                className={smallButton + " text-red-600 dark:text-red-400"}
-                onClick={removeActive}
-              >
+              <button type="button" className={dangerButton} onClick={removeActive}>
                 Eliminar entorno
               </button>
             </div>

@@ -19,8 +19,8 @@ const SCHEMA_HINT =
 const EMPTY_HISTORY: ResponseOutput[] = [];
 
 const toolButton =
-  "rounded-md border border-zinc-200 px-2 py-0.5 text-[11px] font-medium text-zinc-600 hover:bg-zinc-100 " +
-  "dark:border-zinc-700 dark:text-zinc-300 dark:hover:bg-zinc-800";
+  "whitespace-nowrap rounded-md border border-zinc-200 px-2 py-0.5 text-[11px] font-medium text-zinc-600 " +
+  "hover:bg-zinc-100 dark:border-zinc-700 dark:text-zinc-300 dark:hover:bg-zinc-800";
 const codeBlock =
   "whitespace-pre-wrap break-words rounded-md bg-zinc-50 p-2 font-mono text-[11px] text-zinc-800 " +
   "dark:bg-zinc-900 dark:text-zinc-200";
@@ -291,8 +291,9 @@ export function ResponseViewer({ node, setNodeData }: ResponseViewerProps) {
 
   return (
     <div className="flex flex-col gap-3 text-zinc-800 dark:text-zinc-100">
-      <div className="flex items-center gap-1.5">
-        <h3 className="mr-auto text-xs font-semibold">
+      {/* Buttons that do not fit beside the title wrap below it, still on the right. */}
+      <div className="flex flex-wrap items-center justify-end gap-1.5">
+        <h3 className="mr-auto whitespace-nowrap text-xs font-semibold">
           {many ? "Respuestas (" + results.length + ")" : "Respuesta"}
         </h3>
         <button type="button" className={toolButton} onClick={() => setPrettify(!prettify)}>
