@@ -2,7 +2,7 @@
 // becomes a proposed flow that the user can put on the canvas.
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { CloseIcon, SpinnerIcon } from "../widgets/icons";
-import type { AssistantPanelProps } from "../frame/slots";
+import type { ProposedEdge, ProposedNode } from "../records";
 import { generateFlowWithAi, readProposedFlow } from "./generate";
 import type { ProposedFlow } from "./localGenerators";
 
@@ -11,6 +11,12 @@ type Message = { role: "user" | "assistant"; text: string };
 export const GREETING =
   'Describí el flujo de API que querés crear. Ej: "Una API que obtiene usuarios y luego actualiza cada uno"';
 export const APPLIED = "Flujo aplicado al canvas.";
+
+export type AssistantPanelProps = {
+  onClose(): void;
+  /** "Aplicar al canvas". */
+  onApplyFlow(nodes: ProposedNode[], edges: ProposedEdge[]): void;
+};
 
 export function AssistantPanel({ onApplyFlow, onClose }: AssistantPanelProps) {
   const [messages, setMessages] = useState<Message[]>([{ role: "assistant", text: GREETING }]);

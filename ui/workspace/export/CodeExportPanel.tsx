@@ -4,7 +4,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { downloadText } from "../../shell/download";
 import { CloseIcon } from "../widgets/icons";
 import { useEnvironmentStore } from "../environments/environmentStore";
-import type { CodeExportPanelProps } from "../frame/slots";
+import type { FlowEdge, FlowNode } from "../records";
 import {
   buildExportText,
   EXPORT_LANGUAGES,
@@ -30,6 +30,8 @@ const HIGHLIGHT_STYLE = `
 const actionButton =
   "flex-1 rounded-md border border-zinc-200 px-3 py-1.5 text-xs font-medium text-zinc-700 hover:bg-zinc-100 " +
   "dark:border-zinc-700 dark:text-zinc-200 dark:hover:bg-zinc-800";
+
+export type CodeExportPanelProps = { nodes: FlowNode[]; edges: FlowEdge[]; onClose(): void };
 
 export function CodeExportPanel({ nodes, edges, onClose }: CodeExportPanelProps) {
   const [language, setLanguage] = useState<LanguageKey>("curl");

@@ -1,7 +1,7 @@
 // The requests that the code export turns into text: one per edge from a URL
 // node to a request node, with the environment's variables filled in when the
 // user asks for it.
-import { nodeKinds } from "../nodes/registry";
+import { nodeKinds, type ExportRequest } from "../nodes/registry";
 import {
   DEFAULT_AUTH,
   DEFAULT_BODY_TYPE,
@@ -15,18 +15,7 @@ import {
 import { readFormPairs, serialiseForm } from "../run/formBody";
 import { resolveTemplates } from "../run/templates";
 
-export type ExportRequest = {
-  title: string;
-  url: string;
-  method: string;
-  /** The URL node's headers followed by the request node's, empty keys included. */
-  headers: HeaderPair[];
-  body: string;
-  bodyType: string;
-  auth: string;
-  authValue: string;
-  params: HeaderPair[];
-};
+export type { ExportRequest };
 
 const UNTITLED = "Sin título";
 

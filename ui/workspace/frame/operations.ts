@@ -19,6 +19,8 @@ import {
   type FlowNode,
   type HeaderPair,
   type NodeDataPatch,
+  type ProposedEdge,
+  type ProposedNode,
 } from "../records";
 
 export type Canvas = { nodes: FlowNode[]; edges: FlowEdge[] };
@@ -131,10 +133,6 @@ export function mergeData<T extends object>(data: T, fields: NodeDataPatch): T {
   }
   return merged as T;
 }
-
-/** A node or edge of a proposed flow; the assistant may leave ids out. */
-export type ProposedNode = Partial<FlowNode> & { type?: string };
-export type ProposedEdge = Partial<FlowEdge>;
 
 /**
  * Appends a proposed flow with ids unique on the canvas. Inside the proposal

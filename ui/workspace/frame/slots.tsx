@@ -5,14 +5,12 @@
 // then a place shows a short notice with a way back.
 import { createContext, useContext, useMemo, type ComponentType, type ReactNode } from "react";
 import type { DiscoveredEndpoint } from "../../account/discoveredEndpoint";
-import { AssistantPanel } from "../assistant/AssistantPanel";
-import { CodeExportPanel } from "../export/CodeExportPanel";
+import { AssistantPanel, type AssistantPanelProps } from "../assistant/AssistantPanel";
+import { CodeExportPanel, type CodeExportPanelProps } from "../export/CodeExportPanel";
 import type { MockApi } from "../../mock/mockApis";
 import type { GroupHistoryEntry } from "../history/groupHistory";
-import type { FlowEdge, FlowNode } from "../records";
 import { CloseIcon } from "../widgets/icons";
 import { closeButton, Modal } from "./Modal";
-import type { ProposedEdge, ProposedNode } from "./operations";
 
 export type MockApiScreenProps = {
   onClose(): void;
@@ -27,14 +25,6 @@ export type GithubImportScreenProps = {
   /** "Crear Mock API". */
   onCreateMockApi(endpoints: DiscoveredEndpoint[]): void;
 };
-
-export type AssistantPanelProps = {
-  onClose(): void;
-  /** "Aplicar al canvas". */
-  onApplyFlow(nodes: ProposedNode[], edges: ProposedEdge[]): void;
-};
-
-export type CodeExportPanelProps = { nodes: FlowNode[]; edges: FlowEdge[]; onClose(): void };
 
 export type GroupHistoryDialogProps = {
   onClose(): void;

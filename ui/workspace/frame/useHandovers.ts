@@ -10,6 +10,7 @@ import {
   type MockApi,
 } from "../../mock/mockApis";
 import type { GroupHistoryEntry } from "../history/groupHistory";
+import type { ProposedEdge, ProposedNode } from "../records";
 import { useUndoStore } from "../undo/undoStore";
 import {
   appendHistoryEntry,
@@ -17,8 +18,6 @@ import {
   appendMockTest,
   appendProposedFlow,
   mockApisFromEndpoints,
-  type ProposedEdge,
-  type ProposedNode,
 } from "./operations";
 import { workspaceServices as services } from "./services";
 import type { CanvasEdits } from "./useCanvasEdits";

@@ -4,7 +4,6 @@
 // so a new kind (or a new use of a kind, such as code export) is one entry.
 import type { NodeProps, NodeTypes, XYPosition } from "@xyflow/react";
 import type { ComponentType } from "react";
-import type { ExportRequest } from "../export/exportRequests";
 import {
   DEFAULT_AUTH,
   DEFAULT_BODY_TYPE,
@@ -18,6 +17,7 @@ import {
   URL_NODE_COLOR,
   MAX_REPEAT_COUNT,
   type FlowNode,
+  type HeaderPair,
   type MethodFlowNode,
   type NodeDataPatch,
   type UrlFlowNode,
@@ -44,6 +44,20 @@ export type PaletteEntry = {
   hint: string;
   color: string;
   data: NodeDataPatch;
+};
+
+/** One request as the code export writes it; each kind gives its part (`exportPart`). */
+export type ExportRequest = {
+  title: string;
+  url: string;
+  method: string;
+  /** The URL node's headers followed by the request node's, empty keys included. */
+  headers: HeaderPair[];
+  body: string;
+  bodyType: string;
+  auth: string;
+  authValue: string;
+  params: HeaderPair[];
 };
 
 export type NodeKind<N extends FlowNode> = {

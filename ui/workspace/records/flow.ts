@@ -50,6 +50,10 @@ export type FlowNode = UrlFlowNode | MethodFlowNode;
 /** Drawn edges carry type "animated"; an edge without a type is drawn the same way. */
 export type FlowEdge = Edge<Record<string, unknown>, "animated">;
 
+/** A node or edge of a proposed flow; the assistant may leave ids out. */
+export type ProposedNode = Partial<FlowNode> & { type?: string };
+export type ProposedEdge = Partial<FlowEdge>;
+
 export const DEFAULT_METHOD = "GET";
 export const DEFAULT_BODY_TYPE = "json";
 export const DEFAULT_AUTH = "None";
