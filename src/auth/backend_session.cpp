@@ -94,7 +94,7 @@ std::optional<OAuthCallbackOutput> success_page_pair(std::string_view url,
   if (!own_host) return std::nullopt;
   OAuthCallbackOutput pair;
   for (const auto& param : parsed->params()) {
-    if (param.key == "key") pair.user_id = param.has_value ? param.value : std::string();
+    if (param.key == "key") pair.userId = param.has_value ? param.value : std::string();
     if (param.key == "secret") pair.secret = param.has_value ? param.value : std::string();
   }
   return pair;

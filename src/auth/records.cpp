@@ -18,7 +18,7 @@ std::string to_json(const LoginOutput& output) {
   std::string out = "{";
   member(out, "email", output.email);
   member(out, "name", output.name);
-  member(out, "accessToken", output.access_token);
+  member(out, "accessToken", output.accessToken);
   return out + "}";
 }
 
@@ -31,7 +31,7 @@ std::string to_json(const OAuthServerOutput& output) {
 
 std::string to_json(const OAuthCallbackOutput& output) {
   std::string out = "{";
-  member(out, "userId", output.user_id);
+  member(out, "userId", output.userId);
   member(out, "secret", output.secret);
   return out + "}";
 }

@@ -12,7 +12,7 @@ namespace varqo::auth {
 struct LoginOutput {
   std::string email;
   std::string name;
-  std::string access_token;
+  std::string accessToken;
 };
 
 // Answer of `start_oauth_server`.
@@ -23,7 +23,7 @@ struct OAuthServerOutput {
 
 // The session pair that a backend sign-in hands back.
 struct OAuthCallbackOutput {
-  std::string user_id;
+  std::string userId;
   std::string secret;
 
   bool operator==(const OAuthCallbackOutput&) const = default;

@@ -4,6 +4,15 @@
 // answers nothing on success or the failure text the page receives, in the
 // wording of the reader the bridge has always used ("invalid type: integer
 // `5`, expected a string", "missing field `url`", ...).
+//
+// Records that cross the bridge (here, in lib/header_pair.hpp,
+// lib/command_error.hpp and each feature's records header) follow one rule:
+// the record has the name the page's record has (`RequestInput`,
+// `MockConfig`), each member the name of its JSON key (`bodyType`,
+// `durationMs`), so the C++ record, its field table and the page's type read
+// alike. `read(const json::Value&, Record&)` reads one; `write(std::string&,
+// const Record&)` appends one as compact JSON, members in declared order;
+// `to_json(const Record&)` answers a command's whole reply.
 
 #include <cstdint>
 #include <map>

@@ -131,7 +131,7 @@ boost::asio::awaitable<Result<ResponseOutput>> make_request(RequestInput input,
     if (!header.key.empty()) request.headers.push_back(std::move(header));
 
   if (input.body && !input.body->empty()) {
-    const std::string type = input.body_type.value_or("");
+    const std::string type = input.bodyType.value_or("");
     if (type == "text") {
       request.headers.push_back({"content-type", "text/plain"});
       request.body = std::move(input.body);
@@ -148,12 +148,12 @@ boost::asio::awaitable<Result<ResponseOutput>> make_request(RequestInput input,
     }
   }
 
-  if (input.auth_value && input.auth_type == "Basic") {
-    const std::string& value = *input.auth_value;
+  if (input.authValue && input.authType == "Basic") {
+    const std::string& value = *input.authValue;
     const std::string credentials = value.find(':') == std::string::npos ? value + ":" : value;
     request.headers.push_back({"authorization", "Basic " + base64(credentials)});
-  } else if (input.auth_value && input.auth_type == "Bearer") {
-    request.headers.push_back({"authorization", "Bearer " + *input.auth_value});
+  } else if (input.authValue && input.authType == "Bearer") {
+    request.headers.push_back({"authorization", "Bearer " + *input.authValue});
   }
 
   const std::string url_for_errors = request.url;
@@ -174,10 +174,10 @@ boost::asio::awaitable<Result<ResponseOutput>> make_request(RequestInput input,
   auto& response = std::get<http_client::ClientResponse>(outcome);
   ResponseOutput output;
   output.status = response.status;
-  output.status_text = std::string(reason_phrase(response.status));
+  output.statusText = std::string(reason_phrase(response.status));
   output.headers = response_headers(std::move(response.headers));
   output.body = json::utf8_lossy(response.body);
-  output.duration_ms = whole_milliseconds(std::chrono::steady_clock::now() - start);
+  output.durationMs = whole_milliseconds(std::chrono::steady_clock::now() - start);
   co_return output;
 }
 

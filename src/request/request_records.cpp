@@ -17,11 +17,11 @@ json::ReadResult read(const json::Value& v, RequestInput& out) {
       {"body", Presence::optional,
        [](const Value& m, RequestInput& r) { return json::read(m, r.body); }},
       {"bodyType", Presence::optional,
-       [](const Value& m, RequestInput& r) { return json::read(m, r.body_type); }},
+       [](const Value& m, RequestInput& r) { return json::read(m, r.bodyType); }},
       {"authType", Presence::optional,
-       [](const Value& m, RequestInput& r) { return json::read(m, r.auth_type); }},
+       [](const Value& m, RequestInput& r) { return json::read(m, r.authType); }},
       {"authValue", Presence::optional,
-       [](const Value& m, RequestInput& r) { return json::read(m, r.auth_value); }},
+       [](const Value& m, RequestInput& r) { return json::read(m, r.authValue); }},
   };
   return json::read_record(v, out, "RequestInput", fields);
 }
@@ -30,13 +30,13 @@ void write(std::string& out, const ResponseOutput& response) {
   out += "{\"status\":";
   out += std::to_string(response.status);
   out += ",\"statusText\":";
-  json::write_string(out, response.status_text);
+  json::write_string(out, response.statusText);
   out += ",\"headers\":";
   write(out, response.headers);
   out += ",\"body\":";
   json::write_string(out, response.body);
   out += ",\"durationMs\":";
-  out += std::to_string(response.duration_ms);
+  out += std::to_string(response.durationMs);
   out += '}';
 }
 

@@ -17,9 +17,9 @@ struct RequestInput {
   std::string method;
   std::vector<HeaderPair> headers;
   std::optional<std::string> body;
-  std::optional<std::string> body_type;   // "bodyType"
-  std::optional<std::string> auth_type;   // "authType"
-  std::optional<std::string> auth_value;  // "authValue"
+  std::optional<std::string> bodyType;
+  std::optional<std::string> authType;
+  std::optional<std::string> authValue;
 
   bool operator==(const RequestInput&) const = default;
 };
@@ -28,10 +28,10 @@ struct RequestInput {
 // response.
 struct ResponseOutput {
   std::uint16_t status = 0;
-  std::string status_text;  // "statusText"
+  std::string statusText;
   std::vector<HeaderPair> headers;
   std::string body;
-  std::uint64_t duration_ms = 0;  // "durationMs"
+  std::uint64_t durationMs = 0;
 
   bool operator==(const ResponseOutput&) const = default;
 };

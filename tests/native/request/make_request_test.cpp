@@ -51,7 +51,7 @@ TEST(MakeRequest, PlainGetOnTheWire) {
   const auto result = send(get(server.address() + "/a?q=1"));
   ASSERT_TRUE(result.ok()) << result.error().message;
   EXPECT_EQ(result.value().status, 200);
-  EXPECT_EQ(result.value().status_text, "OK");
+  EXPECT_EQ(result.value().statusText, "OK");
   EXPECT_EQ(result.value().body, "ok");
   const auto r = server.requests().at(0);
   EXPECT_EQ(r.method, "GET");
@@ -163,7 +163,7 @@ TEST(MakeRequest, HeadersThatAreNotHttpNeverReachTheWire) {
 
 struct BodyCase {
   std::optional<std::string> body;
-  std::optional<std::string> body_type;
+  std::optional<std::string> bodyType;
   std::vector<HeaderPair> headers;
   std::string sent_body;
   std::vector<std::string> content_types;
@@ -200,7 +200,7 @@ TEST(MakeRequest, Bodies) {
   };
   for (const auto& c : cases) {
     for (const std::string method : {"POST", "PUT", "GET", "DELETE"}) {
-      RequestInput input{server.url(), method, c.headers, c.body, c.body_type, {}, {}};
+      RequestInput input{server.url(), method, c.headers, c.body, c.bodyType, {}, {}};
       const auto result = send(input);
       ASSERT_TRUE(result.ok()) << result.error().message;
       const auto r = server.requests().back();
@@ -229,8 +229,8 @@ TEST(MakeRequest, Authorization) {
       };
   for (const auto& [type, value, expected] : cases) {
     RequestInput input = get(server.url());
-    input.auth_type = type;
-    input.auth_value = value;
+    input.authType = type;
+    input.authValue = value;
     ASSERT_TRUE(send(input).ok());
     EXPECT_EQ(server.requests().back().values("authorization"), expected)
         << type.value_or("-") << " " << value.value_or("-");
@@ -263,7 +263,7 @@ TEST(MakeRequest, StatusTextComesFromTheTable) {
     const auto result = send(get(server.url()));
     ASSERT_TRUE(result.ok()) << status;
     EXPECT_EQ(result.value().status, status);
-    EXPECT_EQ(result.value().status_text, expected);
+    EXPECT_EQ(result.value().statusText, expected);
     EXPECT_EQ(result.value().body, "b");
   }
 }
@@ -464,7 +464,7 @@ TEST(MakeRequest, DurationCoversTheWholeResponse) {
   });
   const auto result = send(get(server.url()));
   ASSERT_TRUE(result.ok());
-  EXPECT_GE(result.value().duration_ms, 150u);
+  EXPECT_GE(result.value().durationMs, 150u);
 }
 
 // Runs for the full 30 seconds; ctest runs it beside the rest.
