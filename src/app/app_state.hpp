@@ -10,9 +10,9 @@ namespace varqo {
 
 // The state the page commands share for the whole run: one part per feature,
 // each handed to that feature's command bodies and to no other. `run` builds
-// it over the desktop, the command driver over stand-ins; both through
-// `make_app_state`, so they run the same commands over the same state.
-// Request execution keeps no state.
+// it over the desktop; the command driver over the same settings and link
+// opener but no windows. Both go through `make_app_state`, so they run the
+// same commands over the same state. Request execution keeps no state.
 struct AppState {
   std::shared_ptr<mock::MockManager> mocks;
   std::shared_ptr<auth::SignIn> sign_in;
