@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "lib/utf8.hpp"
 
@@ -13,7 +14,8 @@ std::string format_float(double value) {
   if (!std::isfinite(value)) return "null";
   char buffer[64];
   // Shortest round-trip digits in scientific form: d[.ddd]e[+-]x
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   (void)ec;
   std::string_view sci(buffer, end - buffer);
   std::string out;
@@ -56,12 +58,61 @@ std::string format_float(double value) {
   return out;
 }
 
+namespace {
+
+constexpr std::string_view replacement = "\xEF\xBF\xBD";
+
+// The length of `text` written as a JSON string; `verbatim` tells whether it
+// goes out unchanged between its quotes (the common case, copied as a block).
+std::size_t escaped_length(std::string_view text, bool& verbatim) {
+  std::size_t length = 2;
+  verbatim = true;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+      ++length;
+      ++i;
+    } else if (c >= 0x80) {
+      const Utf8Step step = utf8_step(text, i);
+      if (step.valid) {
+        length += step.length;
+        i += step.length;
+      } else {
+        verbatim = false;
+        length += replacement.size();
+        ++i;
+      }
+    } else {
+      verbatim = false;
+      const bool short_escape =
+          c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t';
+      length += short_escape ? 2 : 6;
+      ++i;
+    }
+  }
+  return length;
+}
+
+}  // namespace
+
 void write_string(std::string& out, std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";
-  // Bodies can be megabytes: write through a pointer into room for the worst
-  // case (every byte as \u00XX) and trim afterwards.
+  // Bodies can be hundreds of megabytes: measure first and grow the output
+  // once to its exact size, so memory follows what is written.
+  bool verbatim = true;
+  const std::size_t length = escaped_length(text, verbatim);
+  // A little room beyond the string, so that the few bytes a record writes
+  // after it do not double a string of hundreds of megabytes.
+  if (out.capacity() < out.size() + length) out.reserve(out.size() + length + 256);
+  if (verbatim) {
+    out.push_back('"');
+    out.append(text);
+    out.push_back('"');
+    return;
+  }
   const std::size_t base = out.size();
-  out.resize(base + 2 + text.size() * 6);
+  out.resize(base + length);
   char* p = out.data() + base;
   *p++ = '"';
   std::size_t i = 0;
@@ -75,8 +126,8 @@ void write_string(std::string& out, std::string_view text) {
     if (c >= 0x80) {
       const Utf8Step step = utf8_step(text, i);
       if (!step.valid) {
-        std::memcpy(p, "\xEF\xBF\xBD", 3);
-        p += 3;
+        std::memcpy(p, replacement.data(), replacement.size());
+        p += replacement.size();
         ++i;
       } else {
         std::memcpy(p, text.data() + i, step.length);
@@ -87,13 +138,27 @@ void write_string(std::string& out, std::string_view text) {
     }
     *p++ = '\\';
     switch (c) {
-      case '"': *p++ = '"'; break;
-      case '\\': *p++ = '\\'; break;
-      case '\b': *p++ = 'b'; break;
-      case '\f': *p++ = 'f'; break;
-      case '\n': *p++ = 'n'; break;
-      case '\r': *p++ = 'r'; break;
-      case '\t': *p++ = 't'; break;
+      case '"':
+        *p++ = '"';
+        break;
+      case '\\':
+        *p++ = '\\';
+        break;
+      case '\b':
+        *p++ = 'b';
+        break;
+      case '\f':
+        *p++ = 'f';
+        break;
+      case '\n':
+        *p++ = 'n';
+        break;
+      case '\r':
+        *p++ = 'r';
+        break;
+      case '\t':
+        *p++ = 't';
+        break;
       default:
         std::memcpy(p, "u00", 3);
         p += 3;
@@ -102,44 +167,73 @@ void write_string(std::string& out, std::string_view text) {
     }
     ++i;
   }
-  *p++ = '"';
-  out.resize(static_cast<std::size_t>(p - out.data()));
+  *p = '"';
 }
 
-void write(std::string& out, const Value& value) {
+std::size_t string_length(std::string_view text) {
+  bool verbatim = true;
+  return escaped_length(text, verbatim);
+}
+
+namespace {
+
+void write_scalar(std::string& out, const Value& value) {
   switch (value.type()) {
-    case Value::value_t::null:
-    case Value::value_t::discarded: out += "null"; break;
-    case Value::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
-    case Value::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); break;
-    case Value::value_t::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); break;
-    case Value::value_t::number_float: out += format_float(value.get<double>()); break;
-    case Value::value_t::string: write_string(out, value.get_ref<const std::string&>()); break;
-    case Value::value_t::binary: out += "null"; break;
-    case Value::value_t::array: {
-      out.push_back('[');
-      bool first = true;
-      for (const auto& element : value) {
-        if (!first) out.push_back(',');
-        first = false;
-        write(out, element);
-      }
-      out.push_back(']');
+    case Value::value_t::boolean:
+      out += value.get<bool>() ? "true" : "false";
       break;
-    }
-    case Value::value_t::object: {
-      out.push_back('{');
-      bool first = true;
-      for (const auto& [key, member] : value.items()) {
-        if (!first) out.push_back(',');
-        first = false;
-        write_string(out, key);
-        out.push_back(':');
-        write(out, member);
-      }
-      out.push_back('}');
+    case Value::value_t::number_integer:
+      out += std::to_string(value.get<std::int64_t>());
       break;
+    case Value::value_t::number_unsigned:
+      out += std::to_string(value.get<std::uint64_t>());
+      break;
+    case Value::value_t::number_float:
+      out += format_float(value.get<double>());
+      break;
+    case Value::value_t::string:
+      write_string(out, value.get_ref<const std::string&>());
+      break;
+    default:
+      out += "null";
+      break;  // null, discarded, binary
+  }
+}
+
+}  // namespace
+
+void write(std::string& out, const Value& value) {
+  // An explicit stack instead of recursion: a value parsed from outside input
+  // can be nested far deeper than any thread's stack allows.
+  struct Level {
+    const Value* container;
+    Value::const_iterator next;
+  };
+  std::vector<Level> stack;
+  const auto open = [&](const Value& v) {
+    if (v.is_object() || v.is_array()) {
+      out.push_back(v.is_object() ? '{' : '[');
+      stack.push_back({&v, v.cbegin()});
+    } else {
+      write_scalar(out, v);
     }
+  };
+  open(value);
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    const bool object = level.container->is_object();
+    if (level.next == level.container->cend()) {
+      out.push_back(object ? '}' : ']');
+      stack.pop_back();
+      continue;
+    }
+    if (level.next != level.container->cbegin()) out.push_back(',');
+    const auto current = level.next++;
+    if (object) {
+      write_string(out, current.key());
+      out.push_back(':');
+    }
+    open(*current);  // may grow the stack; `level` is not used after this
   }
 }
 
@@ -154,8 +248,10 @@ std::string utf8_lossy(std::string_view bytes) {
     out.append(bytes.substr(start, i - start));
     if (i == bytes.size()) break;
     const Utf8Step step = utf8_step(bytes, i);
-    if (step.valid) out.append(bytes.substr(i, step.length));
-    else out += "\xEF\xBF\xBD";
+    if (step.valid)
+      out.append(bytes.substr(i, step.length));
+    else
+      out += "\xEF\xBF\xBD";
     i += step.length;
   }
   return out;

@@ -16,6 +16,8 @@ std::string format_float(double value);
 // Appends `text` as a JSON string literal (quotes included). Invalid UTF-8
 // sequences are written as U+FFFD.
 void write_string(std::string& out, std::string_view text);
+// How many bytes `write_string` appends for `text`.
+std::size_t string_length(std::string_view text);
 
 // `bytes` decoded as UTF-8, each maximal invalid subsequence (as Unicode
 // defines it) replaced by one U+FFFD.
