@@ -7,8 +7,8 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-5}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVARQO_FUZZ=ON -DVARQO_BUILD_APP=OFF -DVARQO_BUILD_TESTS=OFF -DVARQO_BUILD_BENCH=OFF >/dev/null
-cmake --build build-fuzz --target fuzz_records fuzz_templates >/dev/null
-for target in records templates; do
+cmake --build build-fuzz --target fuzz_records fuzz_templates fuzz_mock_request >/dev/null
+for target in records templates mock_request; do
   work=$(mktemp -d)
   dict=()
   [ -f "tests/fuzz/$target.dict" ] && dict=(-dict="tests/fuzz/$target.dict")

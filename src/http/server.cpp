@@ -3,6 +3,7 @@
 
 #include "http/server.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
@@ -36,6 +38,31 @@ constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 bool is_parse_error(const boost::system::error_code& error) {
   return error && error.category() == bhttp::make_error_code(bhttp::error::bad_target).category() &&
          error != bhttp::error::end_of_stream && error != bhttp::error::partial_message;
+}
+
+// Only "chunked", alone, is a transfer coding this server can read. Any
+// other (gzip, "chunked, gzip", "gzip, chunked") would leave the body's end
+// unknown, and what follows would be taken for the next request.
+template <class Fields>
+bool unreadable_transfer_coding(const Fields& fields) {
+  bool any = false;
+  std::size_t codings = 0;
+  bool chunked = false;
+  const auto [first, last] = fields.equal_range(bhttp::field::transfer_encoding);
+  for (auto field = first; field != last; ++field) {
+    any = true;
+    for (const auto coding : bhttp::token_list(field->value())) {
+      ++codings;
+      chunked = beast::iequals(coding, "chunked");
+    }
+  }
+  return any && !(codings == 1 && chunked);
+}
+
+// Framing is the server's own: a handler's Content-Length or
+// Transfer-Encoding would contradict what is actually sent.
+bool framing_header(std::string_view name) {
+  return beast::iequals(name, "content-length") || beast::iequals(name, "transfer-encoding");
 }
 
 }  // namespace
@@ -61,6 +88,8 @@ struct Server::Impl {
   awaitable<void> accept_loop(std::shared_ptr<Server> self);
   awaitable<void> serve(std::shared_ptr<Server> self, std::shared_ptr<Session> session);
   awaitable<bool> send(Session& session, bhttp::response<bhttp::string_body>& response);
+  awaitable<bool> send_stream(Session& session, bhttp::response<bhttp::empty_body>& head,
+                              BodyStream& body);
   awaitable<void> refuse(Session& session, unsigned status, std::string text);
   awaitable<void> drop_rest(Session& session);
 };
@@ -153,6 +182,32 @@ awaitable<bool> Server::Impl::send(Session& session,
   co_return !error;
 }
 
+// The head, then the body piece by piece, so at most one piece is held.
+awaitable<bool> Server::Impl::send_stream(Session& session,
+                                          bhttp::response<bhttp::empty_body>& head,
+                                          BodyStream& body) {
+  session.stream.expires_after(limits.write_timeout);
+  bhttp::response_serializer<bhttp::empty_body> serializer(head);
+  auto [error, written] = co_await bhttp::async_write_header(session.stream, serializer, use_tuple);
+  (void)written;
+  if (error) co_return false;
+  std::uint64_t left = body.length;
+  std::string piece;
+  for (bool more = true; more;) {
+    piece.clear();
+    more = body.next(piece);
+    if (piece.size() > left) co_return false;
+    left -= piece.size();
+    if (piece.empty()) continue;
+    session.stream.expires_after(limits.write_timeout);
+    auto [piece_error, n] =
+        co_await asio::async_write(session.stream, asio::buffer(piece), use_tuple);
+    (void)n;
+    if (piece_error) co_return false;
+  }
+  co_return left == 0;
+}
+
 awaitable<void> Server::Impl::refuse(Session& session, unsigned status, std::string text) {
   bhttp::response<bhttp::string_body> response{static_cast<bhttp::status>(status), 11};
   response.set("content-type", "text/plain; charset=utf-8");
@@ -177,7 +232,9 @@ awaitable<void> Server::Impl::drop_rest(Session& session) {
 awaitable<void> Server::Impl::serve([[maybe_unused]] std::shared_ptr<Server> self,
                                     std::shared_ptr<Session> session) {
   auto& stream = session->stream;
-  beast::flat_buffer buffer;
+  // Bounded, so a peer cannot make the server hold an endless chunk line or
+  // trailer block: such a request fails to parse instead.
+  beast::flat_buffer buffer(std::max(limits.read_buffer_bytes, limits.header_bytes));
   bool refused = false;  // the request may still be arriving
   try {
     while (!stopping.load()) {
@@ -204,6 +261,11 @@ awaitable<void> Server::Impl::serve([[maybe_unused]] std::shared_ptr<Server> sel
         break;
       }
       if (error) break;
+      if (unreadable_transfer_coding(parser.get())) {
+        refused = true;
+        co_await refuse(*session, 400, "Bad Request");
+        break;
+      }
       session->busy = true;
       if (beast::iequals(parser.get()[bhttp::field::expect], "100-continue") && !parser.is_done()) {
         bhttp::response<bhttp::empty_body> go_on{bhttp::status::continue_, 11};
@@ -245,28 +307,38 @@ awaitable<void> Server::Impl::serve([[maybe_unused]] std::shared_ptr<Server> sel
       try {
         answer = co_await router.route(std::move(request));
       } catch (const std::exception&) {
-        answer = Response{500, {}, {}};
+        answer = Response{500, {}, {}, {}};
       }
       unsigned status = answer.status;
       if (status < 100 || status > 999) status = 500;
 
-      bhttp::response<bhttp::string_body> response;
-      response.version(version);
-      response.result(status);
-      for (const auto& [name, value] : answer.headers)
-        if (is_token(name) && is_header_value(value)) response.insert(name, value);
       // Answers that cannot carry a body go out without one.
       const bool bodiless = status < 200 || status == 204 || status == 304;
       const bool closing = !keep_alive || stopping.load() || status < 200;
-      response.keep_alive(!closing);
-      if (bodiless) {
-        response.body().clear();
+      const auto head_of = [&](auto& response) {
+        response.version(version);
+        response.result(status);
+        for (const auto& [name, value] : answer.headers)
+          if (is_token(name) && is_header_value(value) && !framing_header(name))
+            response.insert(name, value);
+        response.keep_alive(!closing);
+      };
+      // Content-Length is written by hand to keep every header name in lower case.
+      if (answer.stream && !bodiless && !head) {
+        bhttp::response<bhttp::empty_body> response;
+        head_of(response);
+        response.insert("content-length", std::to_string(answer.stream->length));
+        if (!co_await send_stream(*session, response, *answer.stream)) break;
       } else {
-        // Written by hand to keep every header name in lower case.
-        response.insert("content-length", std::to_string(answer.body.size()));
-        if (!head) response.body() = std::move(answer.body);
+        bhttp::response<bhttp::string_body> response;
+        head_of(response);
+        if (!bodiless) {
+          response.insert("content-length", std::to_string(answer.stream ? answer.stream->length
+                                                                         : answer.body.size()));
+          if (!head) response.body() = std::move(answer.body);
+        }
+        if (!co_await send(*session, response)) break;
       }
-      if (!co_await send(*session, response)) break;
       if (closing) break;
     }
   } catch (const std::exception&) {

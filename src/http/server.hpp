@@ -33,10 +33,22 @@ struct Request {
   std::string body;
 };
 
+// A body too large to hold whole: exactly `length` bytes, produced while
+// they are sent. `next` appends the next piece to `out` and answers false
+// once nothing is left. A body that comes out shorter or longer than
+// `length` ends the connection instead of corrupting the next answer.
+struct BodyStream {
+  std::uint64_t length = 0;
+  std::function<bool(std::string& out)> next;
+};
+
 struct Response {
   std::uint16_t status = 200;
+  // The server owns the message framing: Content-Length and
+  // Transfer-Encoding given here are not sent.
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  std::optional<BodyStream> stream;  // when set, sent instead of `body`
 
   // Replaces the value of a header of the same name (ASCII case ignored),
   // keeping its first position; otherwise appends.
@@ -81,6 +93,9 @@ class Router {
 struct Limits {
   std::size_t header_bytes = 16 * 1024;
   std::size_t body_bytes = 2 * 1024 * 1024;
+  // Bytes held from the socket at once (never less than `header_bytes`):
+  // what a chunk line with its extensions or the trailer block must fit in.
+  std::size_t read_buffer_bytes = 64 * 1024;
   // From the start of a request (or the end of the previous answer on a
   // kept-alive connection) until its header is complete.
   std::chrono::milliseconds header_timeout{30'000};

@@ -59,6 +59,12 @@ void write(std::string& out, const RequestLogEntry& entry) {
   out += '}';
 }
 
+std::size_t written_length(const RequestLogEntry& entry) {
+  return std::string_view("{\"method\":,\"path\":,\"body\":}").size() +
+         json::string_length(entry.method) + json::string_length(entry.path) +
+         json::string_length(entry.body);
+}
+
 MockServerState::MockServerState(MockConfig started_with, std::string base_path,
                                  std::uint16_t bound_port, asio::any_io_executor executor,
                                  MonotonicClock clock)
@@ -111,8 +117,9 @@ awaitable<Response> handle_mock_request(std::shared_ptr<MockServerState> state,
   }
 
   {
+    auto entry =
+        std::make_shared<const RequestLogEntry>(RequestLogEntry{m, request.capture, request.body});
     auto guard = co_await state->logMutex.lock();
-    RequestLogEntry entry{m, request.capture, request.body};
     auto& log = state->log;
     log.history.push_back(entry);
     if (log.history.size() > kHistoryLimit) log.history.pop_front();
@@ -196,15 +203,17 @@ awaitable<Response> handle_mock_request(std::shared_ptr<MockServerState> state,
 }
 
 awaitable<Response> handle_inspect(std::shared_ptr<MockServerState> state) {
-  Response response;
+  MockServerState::Entry last;
   {
     auto guard = co_await state->logMutex.lock();
-    if (state->log.last) {
-      write(response.body, *state->log.last);
-    } else {
-      response.status = 404;
-      response.body = "{\"error\":\"No requests yet\"}";
-    }
+    last = state->log.last;
+  }
+  Response response;
+  if (last) {
+    write(response.body, *last);
+  } else {
+    response.status = 404;
+    response.body = "{\"error\":\"No requests yet\"}";
   }
   response.set_header("content-type", "application/json");
   add_cors_headers(response);
@@ -212,18 +221,30 @@ awaitable<Response> handle_inspect(std::shared_ptr<MockServerState> state) {
 }
 
 awaitable<Response> handle_history(std::shared_ptr<MockServerState> state) {
-  std::deque<RequestLogEntry> history;
+  auto history = std::make_shared<std::deque<MockServerState::Entry>>();
   {
     auto guard = co_await state->logMutex.lock();
-    history = state->log.history;
+    *history = state->log.history;
   }
+  // Fifty bodies of control bytes write out to six times their size; sent
+  // one entry at a time, a reader holds one entry's text, not the whole list.
+  http::BodyStream stream;
+  stream.length = 2 + (history->empty() ? 0 : history->size() - 1);
+  for (const auto& entry : *history) stream.length += written_length(*entry);
+  stream.next = [history, i = std::size_t{0}](std::string& out) mutable {
+    if (i == 0) out += '[';
+    if (i < history->size()) {
+      if (i > 0) out += ',';
+      write(out, *(*history)[i]);
+      // Written entries are no longer this reader's to keep.
+      (*history)[i++].reset();
+    }
+    if (i < history->size()) return true;
+    out += ']';
+    return false;
+  };
   Response response;
-  response.body = "[";
-  for (std::size_t i = 0; i < history.size(); ++i) {
-    if (i) response.body += ',';
-    write(response.body, history[i]);
-  }
-  response.body += ']';
+  response.stream = std::move(stream);
   response.set_header("content-type", "application/json");
   add_cors_headers(response);
   co_return response;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ struct RequestLogEntry {
 
 // {"method":...,"path":...,"body":...}
 void write(std::string& out, const RequestLogEntry& entry);
+// How many bytes `write` appends for `entry`.
+std::size_t written_length(const RequestLogEntry& entry);
 
 constexpr std::size_t kHistoryLimit = 50;
 
@@ -41,9 +44,12 @@ struct MockServerState {
   const std::string path;   // `config.path` without its leading "/" characters
   const std::uint16_t port;
 
+  // Entries never change once logged, so readers share them instead of
+  // copying bodies of up to 2 MiB each.
+  using Entry = std::shared_ptr<const RequestLogEntry>;
   struct Log {
-    std::deque<RequestLogEntry> history;
-    std::optional<RequestLogEntry> last;
+    std::deque<Entry> history;
+    Entry last;
   };
   AsyncMutex logMutex;
   Log log;

@@ -1,63 +1,17 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <boost/asio/use_awaitable.hpp>
 #include <thread>
 
 #include "http/server.hpp"
+#include "support/raw_client.hpp"
 
 namespace varqo::http {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A blocking loopback client that sends raw bytes and reads until the server
-// closes or `wait` passes without data.
-class RawClient {
- public:
-  explicit RawClient(std::uint16_t port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~RawClient() { ::close(fd_); }
-
-  bool connected() const { return connected_; }
-  // False when the peer reset the connection before taking every byte.
-  bool send(const std::string& bytes) {
-    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
-           static_cast<ssize_t>(bytes.size());
-  }
-
-  // Everything received until the peer closes (closed = true) or nothing
-  // arrives for `wait`.
-  std::string read(std::chrono::milliseconds wait, bool* closed = nullptr) {
-    timeval tv{static_cast<time_t>(wait.count() / 1000),
-               static_cast<suseconds_t>((wait.count() % 1000) * 1000)};
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    std::string out;
-    char buffer[65536];
-    for (;;) {
-      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-      if (n > 0) {
-        out.append(buffer, static_cast<std::size_t>(n));
-        continue;
-      }
-      if (closed) *closed = n == 0 || (n < 0 && errno == ECONNRESET);
-      return out;
-    }
-  }
-
- private:
-  int fd_ = -1;
-  bool connected_ = false;
-};
+using testing::RawClient;
 
 Router echo_router() {
   Router router;
@@ -239,6 +193,48 @@ TEST(ServerCore, ShutdownClosesIdleConnectionsAndFreesTheServer) {
   EXPECT_TRUE(closed);
   EXPECT_TRUE(eventually([&] { return weak.expired(); }));
   EXPECT_FALSE(RawClient(port).connected());
+}
+
+// A streamed body goes out piece by piece with the length announced up
+// front; one that does not keep to it ends the connection.
+TEST(ServerCore, StreamedBodies) {
+  const auto streamed = [](std::uint64_t length, std::vector<std::string> pieces) {
+    return [length, pieces](Request&) -> boost::asio::awaitable<Response> {
+      Response response;
+      response.stream = BodyStream{length, [pieces, i = std::size_t{0}](std::string& out) mutable {
+                                     if (i < pieces.size()) out += pieces[i++];
+                                     return i < pieces.size();
+                                   }};
+      response.headers = {{"content-length", "1"}, {"transfer-encoding", "chunked"}};
+      co_return response;
+    };
+  };
+  Router router;
+  router.add("/exact", {}, streamed(6, {"ab", "", "cd", "ef"}));
+  router.add("/short", {}, streamed(10, {"ab", "cd"}));
+  router.add("/long", {}, streamed(3, {"ab", "cd"}));
+  boost::system::error_code error;
+  auto server = Server::bind(0, {}, error);
+  ASSERT_TRUE(server);
+  server->start(std::move(router));
+
+  RawClient client(server->port());
+  client.send("GET /exact HTTP/1.1\r\n\r\nHEAD /exact HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(client.read(300ms),
+            "HTTP/1.1 200 OK\r\ncontent-length: 6\r\n\r\nabcdef"
+            "HTTP/1.1 200 OK\r\ncontent-length: 6\r\n\r\n");
+  // Never more than announced, so the next answer cannot be misread.
+  for (const auto& [path, length] : {std::pair{"/short", 10u}, std::pair{"/long", 3u}}) {
+    RawClient cut(server->port());
+    cut.send(std::string("GET ") + path + " HTTP/1.1\r\n\r\n");
+    bool closed = false;
+    const auto answer = cut.read(2s, &closed);
+    EXPECT_TRUE(closed) << path;
+    const auto body = answer.find("\r\n\r\n");
+    ASSERT_NE(body, std::string::npos) << path;
+    EXPECT_LT(answer.size() - body - 4, length) << path;
+  }
+  server->shutdown();
 }
 
 }  // namespace

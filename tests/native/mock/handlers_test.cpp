@@ -43,6 +43,18 @@ std::vector<std::string> names(const http::Response& r) {
   return out;
 }
 
+// The streamed history as one text; its announced length must be exact.
+std::string history_text(const std::shared_ptr<MockServerState>& state) {
+  auto response = run(handle_history(state));
+  EXPECT_TRUE(response.stream);
+  if (!response.stream) return response.body;
+  std::string out;
+  while (response.stream->next(out)) {
+  }
+  EXPECT_EQ(out.size(), response.stream->length);
+  return out;
+}
+
 const std::vector<std::string> cors = {
     "access-control-allow-origin", "access-control-allow-methods", "access-control-allow-headers"};
 
@@ -82,7 +94,7 @@ TEST(HandleMockRequest, PreflightAndMethodCheck) {
   const auto lower_options = f.call("options", "users");  // not a preflight: method check
   EXPECT_EQ(lower_options.status, 405);
   EXPECT_EQ(names(lower_options), cors);
-  EXPECT_EQ(run(handle_history(f.state)).body, R"([{"method":"GET","path":"users","body":""}])");
+  EXPECT_EQ(history_text(f.state), R"([{"method":"GET","path":"users","body":""}])");
 
   Fixture none(config({}));
   for (const char* method : {"GET", "POST", "DELETE"})
@@ -113,7 +125,7 @@ TEST(HandleMockRequest, RateWindowOfSixtySeconds) {
   const auto again = f.call("GET", "users");
   EXPECT_EQ(again.status, 200);
   EXPECT_EQ(*again.header("x-ratelimit-remaining"), "0");
-  EXPECT_EQ(run(handle_history(f.state)).body.find("\"GET\""), 11u);  // refusals not logged
+  EXPECT_EQ(history_text(f.state).find("\"GET\""), 11u);  // refusals not logged
   EXPECT_EQ(f.state->log.history.size(), 3u);
 }
 
@@ -122,9 +134,9 @@ TEST(HandleMockRequest, LogKeepsTheNewestFifty) {
   const auto empty = run(handle_inspect(f.state));
   EXPECT_EQ(empty.status, 404);
   EXPECT_EQ(empty.body, R"({"error":"No requests yet"})");
-  EXPECT_EQ(run(handle_history(f.state)).body, "[]");
+  EXPECT_EQ(history_text(f.state), "[]");
   for (int k = 1; k <= 51; ++k) f.call("POST", "users", std::to_string(k));
-  const auto history = nlohmann::json::parse(run(handle_history(f.state)).body);
+  const auto history = nlohmann::json::parse(history_text(f.state));
   ASSERT_EQ(history.size(), 50u);
   EXPECT_EQ(history.front()["body"], "2");
   EXPECT_EQ(history.back()["body"], "51");
