@@ -6,6 +6,7 @@
 // store, no DNS or TLS session carried over from an earlier call.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,12 +19,21 @@
 
 namespace varqo::http_client {
 
+// The largest response body a request may receive: far more than anyone
+// reads in the response viewer, far less than would exhaust memory when an
+// answer never ends.
+inline constexpr std::size_t max_body_bytes = 64 * 1024 * 1024;
+
 struct ClientRequest {
   std::string method;  // sent byte for byte; the caller has checked it is a token
   std::string url;
-  std::vector<HeaderPair> headers;  // in wire order; names are sent in lower case
+  // In wire order; names are sent in lower case. The client owns the
+  // framing: a Content-Length that is not the body's real length and any
+  // Transfer-Encoding are left out, and the body goes out with its length.
+  std::vector<HeaderPair> headers;
   std::optional<std::string> body;
   std::chrono::milliseconds limit{30'000};  // connect to end of body, redirects included
+  std::size_t max_body = max_body_bytes;
 };
 
 struct ClientResponse {
@@ -43,14 +53,17 @@ struct ClientFailure {
   Stage stage = Stage::send;
   // The client's wording: "builder error", "error sending request for url
   // (http://host/)", "error following redirect for url (...)", "request or
-  // response body error".
+  // response body error", "response body larger than 64 MiB".
   std::string text;
 };
 
 using ClientOutcome = std::variant<ClientResponse, ClientFailure>;
 
-// Sends one request and reads the whole response. Completes on the awaiting
-// coroutine's executor.
+// Sends one request and reads the whole response, following up to ten
+// redirects the way browsers and common HTTP libraries do: 301, 302 and 303
+// turn every method but GET and HEAD into a GET without body or content
+// headers; 307 and 308 repeat the method and the body. Credentials are not
+// carried to another origin. Completes on the awaiting coroutine's executor.
 boost::asio::awaitable<ClientOutcome> perform(ClientRequest request);
 
 }  // namespace varqo::http_client

@@ -8,6 +8,7 @@
 #include "http/http_client.hpp"
 #include "http/http_text.hpp"
 #include "lib/json_write.hpp"
+#include "lib/utf8.hpp"
 
 namespace varqo::request {
 namespace {
@@ -176,7 +177,14 @@ boost::asio::awaitable<Result<ResponseOutput>> make_request(RequestInput input,
   output.status = response.status;
   output.statusText = std::string(reason_phrase(response.status));
   output.headers = response_headers(std::move(response.headers));
-  output.body = json::utf8_lossy(response.body);
+  // Most bodies are valid UTF-8 and move over as they are; the others are
+  // decoded into a copy and the raw bytes are let go at once.
+  if (is_valid_utf8(response.body)) {
+    output.body = std::move(response.body);
+  } else {
+    output.body = json::utf8_lossy(response.body);
+    std::string().swap(response.body);
+  }
   output.durationMs = whole_milliseconds(std::chrono::steady_clock::now() - start);
   co_return output;
 }

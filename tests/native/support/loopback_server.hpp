@@ -56,6 +56,9 @@ struct ServerReply {
   std::string bytes;  // written as they are
   // Keep the connection open after writing, until the server stops.
   bool stall = false;
+  // Written after `bytes`, piece by piece, until it answers an empty piece
+  // or the peer goes away: answers without an end.
+  std::function<std::string()> more = {};
 };
 
 // A complete answer with a Content-Length; `head` lines go out as given.
@@ -139,7 +142,12 @@ class LoopbackServer {
         received_.push_back(request);
       }
       const ServerReply reply = handler_(request);
-      write_all(fd, reply.bytes);
+      bool open = write_all(fd, reply.bytes);
+      while (open && reply.more) {
+        const std::string piece = reply.more();
+        if (piece.empty()) break;
+        open = write_all(fd, piece);
+      }
       if (reply.stall) {
         std::unique_lock lock(mutex_);
         stopped_.wait(lock, [this] { return stopping_; });
@@ -195,12 +203,13 @@ class LoopbackServer {
     return true;
   }
 
-  static void write_all(int fd, std::string_view bytes) {
+  static bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
       const auto n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (n <= 0) return;
+      if (n <= 0) return false;
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+    return true;
   }
 
   Handler handler_;
