@@ -1,11 +1,14 @@
 #include "shell/settings.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <boost/url/parse.hpp>
 
@@ -52,13 +55,35 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
     text.replace(at, from.size(), to);
 }
 
+// The origin goes into the security policy and the page: a host of DNS
+// labels (or an IPv4 address) only, so that no wildcard, quote, blank or
+// ";" can widen the policy or add a directive of its own.
+bool plain_host(std::string_view host) {
+  if (host.empty() || host.size() > 253) return false;
+  std::size_t label = 0;
+  for (const char c : host) {
+    if (c == '.') {
+      if (label == 0) return false;
+      label = 0;
+      continue;
+    }
+    const bool allowed =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+    if (!allowed || ++label > 63) return false;
+  }
+  return label > 0;
+}
+
+// Settings files are a few hundred bytes; anything near this is a mistake.
+constexpr std::size_t max_settings_bytes = 1024 * 1024;
+
 }  // namespace
 
 std::string url_origin(std::string_view url) {
   auto parsed = boost::urls::parse_absolute_uri(url);
   if (!parsed) return {};
   const auto scheme = parsed->scheme();
-  if ((scheme != "http" && scheme != "https") || parsed->encoded_host().empty()) return {};
+  if ((scheme != "http" && scheme != "https") || !plain_host(parsed->encoded_host())) return {};
   std::string origin = std::string(scheme) + "://" + std::string(parsed->encoded_host());
   if (parsed->has_port()) origin += ":" + std::string(parsed->port());
   return origin;
@@ -90,12 +115,39 @@ std::string installation_settings_path() {
 }
 
 SettingsResult read_installation_settings(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return "unable to read installation settings " + path + ": " + std::strerror(errno);
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) return "unable to read installation settings " + path;
-  auto result = parse_installation_settings(text.str());
+  const std::string cannot = "unable to read installation settings " + path + ": ";
+  // Non-blocking, so a FIFO in its place cannot hold up the start.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return cannot + std::strerror(errno);
+  std::string text;
+  std::string refusal;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    refusal = cannot + std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    refusal = cannot + "not a regular file";
+  } else if (static_cast<std::uint64_t>(info.st_size) > max_settings_bytes) {
+    refusal = cannot + "larger than 1 MiB";
+  } else {
+    // Read no further than the limit, even if the file grows meanwhile.
+    text.resize(max_settings_bytes + 1);
+    std::size_t got = 0;
+    while (got < text.size()) {
+      const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        refusal = cannot + std::strerror(errno);
+        break;
+      }
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);
+    if (refusal.empty() && got > max_settings_bytes) refusal = cannot + "larger than 1 MiB";
+  }
+  ::close(fd);
+  if (!refusal.empty()) return refusal;
+  auto result = parse_installation_settings(text);
   if (auto* error = std::get_if<std::string>(&result))
     return "invalid installation settings " + path + ": " + *error;
   return result;

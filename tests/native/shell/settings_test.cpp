@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -60,6 +63,17 @@ TEST(InstallationSettings, RefusalsNameTheKeyButNeverTheValue) {
        "setting `fontCssBase` must be an http or https address"},
       {with("backendEndpoint", "not a url"),
        "setting `backendEndpoint` must be an http or https address"},
+      // Values that would widen the security policy or add to it.
+      {with("geminiApiBase", "https://*"),
+       "setting `geminiApiBase` must be an http or https address"},
+      {with("openaiApiBase", "https://a.com;sandbox"),
+       "setting `openaiApiBase` must be an http or https address"},
+      {with("fontFileBase", "https://a.com'"),
+       "setting `fontFileBase` must be an http or https address"},
+      {with("githubApiBase", "https://*.github.com"),
+       "setting `githubApiBase` must be an http or https address"},
+      {with("backendConsoleBase", "https://a%20b.com"),
+       "setting `backendConsoleBase` must be an http or https address"},
   };
   for (const auto& c : cases) {
     auto result = parse_installation_settings(c.text);
@@ -84,6 +98,30 @@ TEST(InstallationSettings, FileErrorsNameThePath) {
             "invalid installation settings " + path + ": the file is not valid JSON");
 }
 
+// A start-up that reads this file must end at once with a clear reason, not
+// block on a pipe or read gigabytes.
+TEST(InstallationSettings, OnlyASmallRegularFileIsRead) {
+  const std::string dir = testing::TempDir();
+  const std::string fifo = dir + "/settings-fifo";
+  ::unlink(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string large = dir + "/settings-large.json";
+  std::ofstream(large) << std::string(1024 * 1024 + 1, ' ');
+  const std::pair<std::string, std::string> cases[] = {
+      {fifo, "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {dir, "not a regular file"},
+      {large, "larger than 1 MiB"},
+  };
+  for (const auto& [path, reason] : cases) {
+    auto result = read_installation_settings(path);
+    ASSERT_TRUE(std::holds_alternative<std::string>(result)) << path;
+    EXPECT_EQ(std::get<std::string>(result),
+              "unable to read installation settings " + path + ": " + reason);
+  }
+  ::unlink(fifo.c_str());
+}
+
 TEST(InstallationSettings, PathComesFromTheEnvironmentFirst) {
   setenv("VARQO_SETTINGS_FILE", "/tmp/elsewhere.json", 1);
   EXPECT_EQ(installation_settings_path(), "/tmp/elsewhere.json");
@@ -96,6 +134,10 @@ TEST(InstallationSettings, OriginsOfAddresses) {
   EXPECT_EQ(url_origin("http://127.0.0.1:4321/base/"), "http://127.0.0.1:4321");
   EXPECT_EQ(url_origin("varqo://app/"), "");
   EXPECT_EQ(url_origin("/relative"), "");
+  EXPECT_EQ(url_origin("https://user@api.example.com:8443/x;y'z"), "https://api.example.com:8443");
+  for (const char* url : {"https://*", "https://a.com;sandbox", "https://a..com",
+                          "https://a.com,b.com", "https://[::1]:4000", "https://-a.com'"})
+    EXPECT_EQ(url_origin(url), "") << url;
 }
 
 TEST(InstallationSettings, FontHostsAreSubstitutedInThePage) {
