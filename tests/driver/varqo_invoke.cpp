@@ -3,9 +3,11 @@
 //
 //   COMMAND [JSON-ARGUMENT-OBJECT]      (no object means {})
 //
-// Each call is answered, before the next line is read, by one compact JSON
-// line: {"ok":VALUE} or {"error":VALUE}, VALUE being exactly what the page
-// would receive. Servers started by commands live until the input ends.
+// Each line is answered, before the next is read, by one compact JSON line:
+// {"ok":VALUE} or {"error":VALUE}, VALUE being exactly what the page would
+// receive. Blanks around the command are ignored; a line without one is
+// answered like a call of the empty name, and bytes that are not UTF-8 are
+// shown as U+FFFD. Servers started by commands live until the input ends.
 // Installation settings are read as the app reads them; unreadable ones end
 // the driver with status 101.
 
@@ -13,9 +15,11 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "app/commands.hpp"
+#include "lib/json_write.hpp"
 #include "shell/opener.hpp"
 #include "shell/settings.hpp"
 
@@ -25,13 +29,22 @@ void print(bool ok, const std::string& value_json) {
   std::cout << (ok ? "{\"ok\":" : "{\"error\":") << value_json << "}" << std::endl;
 }
 
+// A JSON string of any bytes: texts from the input need not be UTF-8.
+std::string json_text(std::string_view text) {
+  std::string out;
+  varqo::json::write_string(out, text);
+  return out;
+}
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
 int call(const varqo::AppState& state, const std::string& name, const std::string& args_text) {
   std::optional<nlohmann::json> args = nlohmann::json::object();
   if (!args_text.empty()) {
     try {
       args = nlohmann::json::parse(args_text);
     } catch (const std::exception& e) {
-      print(false, nlohmann::json(std::string("unreadable arguments: ") + e.what()).dump());
+      print(false, json_text(std::string("unreadable arguments: ") + e.what()));
       return 1;
     }
   }
@@ -41,7 +54,7 @@ int call(const varqo::AppState& state, const std::string& name, const std::strin
                                promise->set_value(std::move(reply));
                              }};
   if (!varqo::dispatch_command(std::move(command), state)) {
-    print(false, nlohmann::json(varqo::not_found_text(name)).dump());
+    print(false, json_text(varqo::not_found_text(name)));
     return 1;
   }
   const varqo::Reply reply = answer.get();
@@ -67,10 +80,15 @@ int main(int argc, char** argv) {
   if (argc >= 2) return call(state, argv[1], argc >= 3 ? argv[2] : "");
   std::string line;
   while (std::getline(std::cin, line)) {
-    const auto space = line.find(' ');
-    const std::string name = line.substr(0, space);
-    if (name.empty()) continue;
-    call(state, name, space == std::string::npos ? "" : line.substr(space + 1));
+    std::string_view rest = line;
+    while (!rest.empty() && blank(rest.front())) rest.remove_prefix(1);
+    while (!rest.empty() && blank(rest.back())) rest.remove_suffix(1);
+    std::size_t end = 0;
+    while (end < rest.size() && !blank(rest[end])) ++end;
+    const std::string name(rest.substr(0, end));
+    rest.remove_prefix(end);
+    while (!rest.empty() && blank(rest.front())) rest.remove_prefix(1);
+    call(state, name, std::string(rest));
   }
   return 0;
 }
