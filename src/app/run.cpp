@@ -3,11 +3,13 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <variant>
 
 #include "app/commands.hpp"
+#include "lib/runtime.hpp"
 #include "shell/app.hpp"
 #include "shell/assets.hpp"
 #include "shell/opener.hpp"
@@ -58,17 +60,26 @@ void run(int argc, char** argv) {
     }
   });
   if (refused) fail(*refused);
+  // The managed state is the runtime's first user; a system that refuses its
+  // threads ends the start here, with its reason.
+  if (auto failure = start_runtime()) fail(*failure);
 
-  const AppState state =
-      make_app_state({context->settings, shell::open_with_system, shell::login_window_factory()});
-  shell::AppBuilder builder;
-  builder.link_opener(/*with_link_click_script=*/true);
-  builder.invoke_handler(
-      [state](CommandCall call) { return dispatch_command(std::move(call), state); });
+  try {
+    const AppState state =
+        make_app_state({context->settings, shell::open_with_system, shell::login_window_factory()});
+    shell::AppBuilder builder;
+    builder.link_opener(/*with_link_click_script=*/true);
+    builder.invoke_handler(
+        [state](CommandCall call) { return dispatch_command(std::move(call), state); });
 
-  // Read before the toolkit sees the arguments.
-  const auto options = shell::take_launch_options(argc, argv, context->config.dev_url);
-  std::exit(builder.run(std::move(*context), options, argc, argv));
+    // Read before the toolkit sees the arguments.
+    const auto options = shell::take_launch_options(argc, argv, context->config.dev_url);
+    std::exit(builder.run(std::move(*context), options, argc, argv));
+  } catch (const std::bad_alloc&) {
+    throw;  // memory exhausted: the runtime's own report
+  } catch (const std::exception& e) {
+    fail(std::string("error while running application: ") + e.what());
+  }
 }
 
 }  // namespace varqo

@@ -1,6 +1,7 @@
 #include "lib/runtime.hpp"
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -14,13 +15,19 @@ struct Runtime {
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard{
       context.get_executor()};
   std::vector<std::thread> workers;
+  std::string failure;  // why not every worker could start
 
   Runtime() {
     const unsigned count = std::max(2u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < count; ++i) {
-      workers.emplace_back([this] { context.run(); });
-      // Workers are never joined: the runtime lives until the process exits.
-      workers.back().detach();
+    try {
+      for (unsigned i = 0; i < count; ++i) {
+        workers.emplace_back([this] { context.run(); });
+        // Workers are never joined: the runtime lives until the process exits.
+        workers.back().detach();
+      }
+    } catch (const std::system_error& e) {
+      // The workers already running keep this object: it must stay whole.
+      failure = e.code().message();
     }
   }
 };
@@ -36,5 +43,11 @@ Runtime& instance() {
 boost::asio::io_context& runtime_context() { return instance().context; }
 
 boost::asio::any_io_executor runtime_executor() { return instance().context.get_executor(); }
+
+std::optional<std::string> start_runtime() {
+  const Runtime& runtime = instance();
+  if (runtime.failure.empty()) return std::nullopt;
+  return "unable to start the worker threads: " + runtime.failure;
+}
 
 }  // namespace varqo
