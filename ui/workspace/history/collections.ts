@@ -1,5 +1,7 @@
 // The node collections as the workspace keeps them: named lists of node ids,
 // stored whole under one key after every change.
+import { storeItem, type StoreFailure } from "./storage";
+
 export type NodeCollection = {
   id: string;
   name: string;
@@ -39,8 +41,52 @@ export function readCollections(storage: Storage = localStorage): NodeCollection
   return [];
 }
 
-export function writeCollections(list: NodeCollection[], storage: Storage = localStorage): void {
-  storage.setItem(COLLECTIONS_KEY, JSON.stringify(list));
+/** Stores the whole list; answers why that failed, or null. */
+export function writeCollections(
+  list: NodeCollection[],
+  storage: Storage = localStorage,
+): StoreFailure | null {
+  return storeItem(COLLECTIONS_KEY, JSON.stringify(list), storage);
+}
+
+/** "col-" + the time in base 36 + "-" + five random base-36 characters (fewer when short). */
+export function newCollectionId(
+  nowMs: number = Date.now(),
+  random: () => number = Math.random,
+): string {
+  return "col-" + nowMs.toString(36) + "-" + random().toString(36).slice(2, 7);
+}
+
+/** A new, empty collection; null when the name is blank (or the prompt was cancelled). */
+export function newCollection(name: string | null, id: string): NodeCollection | null {
+  const trimmed = name?.trim() ?? "";
+  return trimmed === "" ? null : { id, name: trimmed, nodeIds: [], collapsed: false };
+}
+
+export function toggleCollapsed(list: NodeCollection[], collectionId: string): NodeCollection[] {
+  return list.map((c) => (c.id === collectionId ? { ...c, collapsed: !c.collapsed } : c));
+}
+
+export function deleteCollection(list: NodeCollection[], collectionId: string): NodeCollection[] {
+  return list.filter((c) => c.id !== collectionId);
+}
+
+/**
+ * Drops the ids no longer on the canvas; answers the same list when nothing
+ * was dropped, so that the caller stores only a real change.
+ */
+export function pruneCollections(
+  list: NodeCollection[],
+  onCanvas: ReadonlySet<string>,
+): NodeCollection[] {
+  let changed = false;
+  const next = list.map((c) => {
+    const kept = c.nodeIds.filter((id) => onCanvas.has(id));
+    if (kept.length === c.nodeIds.length) return c;
+    changed = true;
+    return { ...c, nodeIds: kept };
+  });
+  return changed ? next : list;
 }
 
 export function removeIdsFromCollections(

@@ -4,10 +4,11 @@ import {
   HISTORY_KEY,
   readGroupHistory,
   recordGroupEntry,
+  refreshedHistory,
   writeGroupHistoryEntry,
   type GroupHistoryEntry,
 } from "./groupHistory";
-import { requestNode, urlNode } from "../testing/factories";
+import { edge, requestNode, urlNode } from "../testing/factories";
 
 const head = urlNode("u", { title: "Usuarios" });
 const a = requestNode("a");
@@ -76,5 +77,30 @@ describe("cloud copy", () => {
     expect(cloud).toHaveBeenCalledWith("user-1", expect.objectContaining({ id: "g" }));
     expect(readGroupHistory()).toHaveLength(1);
     errors.mockRestore();
+  });
+});
+
+it("refreshes every titled group in node order, in place or first, when a flow is saved", () => {
+  const second = urlNode("v", { title: "Pedidos" });
+  const untitled = urlNode("w", { url: "x" });
+  const stored = [entry("old"), entry("u", "stale")];
+  const list = refreshedHistory(stored, [head, a, untitled, second], [edge("u", "a")], 7);
+  expect(list.map((e) => [e.id, e.title, e.methodCount])).toEqual([
+    ["v", "Pedidos", 0],
+    ["old", "old", 0],
+    ["u", "Usuarios", 1],
+  ]);
+});
+
+describe("a full store", () => {
+  const big = (id: string): GroupHistoryEntry => ({ ...entry(id), url: "r".repeat(1_000_000) });
+
+  it("keeps the stored list, answers why, and still starts the cloud copy", async () => {
+    for (const id of ["g1", "g2", "g3", "g4"]) expect(writeGroupHistoryEntry(big(id))).toBeNull();
+    const before = localStorage.getItem(HISTORY_KEY);
+    const cloud = vi.fn(() => Promise.resolve());
+    expect(recordGroupEntry(big("g5"), "user-1", cloud)).toBe("full");
+    expect(localStorage.getItem(HISTORY_KEY)).toBe(before);
+    await vi.waitFor(() => expect(cloud).toHaveBeenCalledTimes(1));
   });
 });

@@ -2,6 +2,7 @@
 // the nodes directly behind it), kept locally and, for a signed-in user, in
 // the cloud. Entries are written as the groups change, never by the user.
 import { isUrlNode, type FlowEdge, type FlowNode, type UrlNodeData } from "../records";
+import { storeItem, type StoreFailure } from "./storage";
 
 export type GroupHistoryEntry = {
   /** The URL node's id: one entry per group head. */
@@ -63,35 +64,64 @@ export function readGroupHistory(storage: Storage = localStorage): GroupHistoryE
   }
 }
 
+/** Puts the entry in place of the one with its id, or first; keeps the first 20. */
+export function placeEntry(
+  list: GroupHistoryEntry[],
+  entry: GroupHistoryEntry,
+): GroupHistoryEntry[] {
+  const at = list.findIndex((e) => e?.id === entry.id);
+  const next = at >= 0 ? list.map((e, i) => (i === at ? entry : e)) : [entry, ...list];
+  return next.slice(0, GROUP_HISTORY_LIMIT);
+}
+
+/** The list with a fresh entry for every titled group head, in node order. */
+export function refreshedHistory(
+  list: GroupHistoryEntry[],
+  nodes: FlowNode[],
+  edges: FlowEdge[],
+  now: number = Date.now(),
+): GroupHistoryEntry[] {
+  return nodes
+    .filter(isTitledUrlNode)
+    .reduce((acc, head) => placeEntry(acc, buildGroupHistoryEntry(head, nodes, edges, now)), list);
+}
+
+export function storeGroupHistory(
+  list: GroupHistoryEntry[],
+  storage: Storage = localStorage,
+): StoreFailure | null {
+  return storeItem(HISTORY_KEY, JSON.stringify(list), storage);
+}
+
 /**
  * Replaces the entry with the same id where it stands, or puts a new one
  * first, and keeps the first 20: a group that keeps changing keeps its place.
+ * A full store leaves the stored list as it was.
  */
 export function writeGroupHistoryEntry(
   entry: GroupHistoryEntry,
   storage: Storage = localStorage,
-): void {
-  const list = readGroupHistory(storage);
-  const at = list.findIndex((e) => e?.id === entry.id);
-  if (at >= 0) list[at] = entry;
-  else list.unshift(entry);
-  storage.setItem(HISTORY_KEY, JSON.stringify(list.slice(0, GROUP_HISTORY_LIMIT)));
+): StoreFailure | null {
+  return storeGroupHistory(placeEntry(readGroupHistory(storage), entry), storage);
 }
 
 /**
  * Local write, then the cloud copy when a user is signed in. The copy is not
- * awaited: typing in a group's name starts one per keystroke.
+ * awaited: typing in a group's name starts one per keystroke. Answers why the
+ * local write failed, or null; the cloud copy goes ahead either way.
  */
 export function recordGroupEntry(
   entry: GroupHistoryEntry,
   userId: string | null | undefined,
   cloud: CloudHistoryWriter | null,
   storage: Storage = localStorage,
-): void {
-  writeGroupHistoryEntry(entry, storage);
-  if (!userId || !cloud) return;
-  // A writer that throws at once is reported the same way as one that rejects.
-  void Promise.resolve()
-    .then(() => cloud(userId, entry))
-    .catch((error) => console.error("[varqo] save history:", error));
+): StoreFailure | null {
+  const failure = writeGroupHistoryEntry(entry, storage);
+  if (userId && cloud) {
+    // A writer that throws at once is reported the same way as one that rejects.
+    void Promise.resolve()
+      .then(() => cloud(userId, entry))
+      .catch((error) => console.error("[varqo] save history:", error));
+  }
+  return failure;
 }
