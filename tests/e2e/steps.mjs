@@ -11,6 +11,9 @@ export function steps(app) {
   const byText = (text, tag = "*") =>
     driver.wait(until.elementLocated(By.xpath(`//${tag}[normalize-space()='${text}']`)), 10000);
   const node = (type) => find(`.react-flow__node-${type}`);
+  // A point on a URL node's header row, right of its label (from the node's
+  // middle): the label itself may lie under the sidebar at the canvas's edge.
+  const urlHeader = { x: 100, y: -24 };
   const self = {
     find,
     byText,
@@ -25,6 +28,10 @@ export function steps(app) {
     /** Opens the palette ("Hacer peticiones") in the sidebar. */
     async openPalette() {
       await (await byText("Hacer peticiones", "button")).click();
+    },
+    /** Back from the palette to the sidebar's entries ("Volver"). */
+    async closePalette() {
+      await (await byText("Volver", "button")).click();
     },
     async addFromPalette(type) {
       await find(`[data-testid="palette-${type}"]`).click();
@@ -129,6 +136,48 @@ export function steps(app) {
         .keyUp(Key.CONTROL)
         .perform();
     },
+    /** Names the group of the first URL node through its side panel, then closes the panel. */
+    async titleGroup(title) {
+      await driver
+        .actions({ async: true })
+        .move({ origin: await node("url"), ...urlHeader })
+        .click()
+        .perform();
+      const panel = await driver.wait(
+        until.elementLocated(By.css('aside[aria-label="Inspector"]')),
+        10000,
+      );
+      await panel.findElement(By.css('input[placeholder="e.g. Obtener usuario"]')).sendKeys(title);
+      await panel.findElement(By.css('[aria-label="Cerrar"]')).click();
+    },
+    async saveFlow() {
+      await (await byText("Guardar", "button")).click();
+    },
+    /** Chooses a file for "Cargar" (no file picker opens under automation). */
+    async loadFlowFile(path) {
+      await find('[data-testid="flow-file-input"]').sendKeys(path);
+    },
+    /** The text of the alert or prompt now open; answers it (with `reply` for a prompt). */
+    async answerDialog(reply) {
+      await driver.wait(until.alertIsPresent(), 10000);
+      const dialog = driver.switchTo().alert();
+      const text = await dialog.getText();
+      if (reply !== undefined) await dialog.sendKeys(reply);
+      await dialog.accept();
+      return text;
+    },
+    async openHistory() {
+      await (await byText("Historial", "button")).click();
+      return driver.wait(
+        until.elementLocated(By.css('[role="dialog"][aria-label="Historial de grupos"]')),
+        10000,
+      );
+    },
+    /** Ids of the canvas's nodes, in list order. */
+    nodeIds: () =>
+      driver.executeScript(
+        "return [...document.querySelectorAll('.react-flow__node')].map((n) => n.dataset.id)",
+      ),
     isDark: () =>
       driver.executeScript("return document.documentElement.classList.contains('dark')"),
     async toggleTheme() {

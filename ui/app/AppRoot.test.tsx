@@ -6,7 +6,7 @@ import { useUserStore } from "../account/userStore";
 import { AppRoot } from "./AppRoot";
 import { useScreenStore } from "../shell/screenStore";
 
-const session = vi.hoisted(() => ({ getCurrentUser: vi.fn() }));
+const session = vi.hoisted(() => ({ getCurrentUser: vi.fn(), signOut: vi.fn() }));
 const guard = vi.hoisted(() => ({ installCloseGuard: vi.fn() }));
 vi.mock("../account/session", () => session);
 vi.mock("../mock/closeGuard", () => guard);

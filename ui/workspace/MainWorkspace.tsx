@@ -8,16 +8,20 @@ import { useUserStore } from "../account/userStore";
 import { useScreenStore } from "../shell/screenStore";
 import { NodeContextMenu } from "./canvas/NodeContextMenu";
 import type { FocusNode } from "./canvas/FlowCanvas";
+import { CollectionsSection } from "./frame/CollectionsSection";
 import { DialogHost } from "./frame/DialogHost";
+import { GroupSearchPopover } from "./frame/GroupSearchPopover";
 import { MainArea } from "./frame/MainArea";
 import type { Canvas } from "./frame/operations";
 import { Sidebar } from "./frame/Sidebar";
 import { signOutOfWorkspace } from "./frame/signOut";
+import { StorageNotice } from "./frame/StorageNotice";
 import { useWorkspaceSlots } from "./frame/slots";
 import { useTheme } from "./frame/theme";
 import { TopBar } from "./frame/TopBar";
 import { useCanvasEdits } from "./frame/useCanvasEdits";
 import { useCollections } from "./frame/useCollections";
+import { useFlowFiles } from "./frame/useFlowFiles";
 import { useHandovers } from "./frame/useHandovers";
 import { usePanels } from "./frame/usePanels";
 import { NodeSidePanel } from "./inspector/NodeSidePanel";
@@ -32,18 +36,19 @@ export function MainWorkspace() {
   );
 }
 
-const notYet = () => window.alert("No disponible todavía.");
 const goToSettings = () => useScreenStore.getState().goToSettings();
 
 function Workspace() {
   const canvas = useCanvasEdits();
   const panels = usePanels();
   const handovers = useHandovers(canvas, panels);
-  const collections = useCollections();
+  const collections = useCollections(canvas.nodes);
+  const flowFiles = useFlowFiles(canvas, panels.closeNodeViews);
   const slots = useWorkspaceSlots();
   const [dark, setDark] = useTheme();
   const user = useUserStore((s) => s.user);
   const focusNodeRef = useRef<FocusNode | null>(null);
+  const focusNode = useCallback((nodeId: string) => focusNodeRef.current?.(nodeId), []);
   const { undo, redo, canUndo, canRedo } = useUndoRedo();
   const { nodes, edges, removeNodes, judgeDelete, narrowDeletion } = canvas;
   const { selectedNode, contextMenu, groupDeleteInfo, closeNodeViews, setGroupDeleteInfo } = panels;
@@ -101,8 +106,8 @@ function Workspace() {
         redo={redo}
         canUndo={canUndo}
         canRedo={canRedo}
-        saveFlow={notYet}
-        loadFlow={notYet}
+        saveFlow={flowFiles.saveFlow}
+        loadFlow={flowFiles.loadFlow}
         autoLayout={canvas.autoLayout}
         dark={dark}
         setDark={setDark}
@@ -115,7 +120,9 @@ function Workspace() {
         nodes={nodes}
         edges={edges}
         applySnapshot={canvas.applySnapshot}
+        groupSearch={<GroupSearchPopover nodes={nodes} edges={edges} />}
       />
+      {flowFiles.fileInput}
       <div className="flex min-h-0 flex-1">
         <Sidebar
           sidebarMode={panels.sidebarMode}
@@ -132,6 +139,16 @@ function Workspace() {
           setShowAiChat={panels.setShowAiChat}
           addNodeToCanvas={canvas.addNodeToCanvas}
           setSelectedNode={panels.setSelectedNode}
+          collectionsSection={
+            <CollectionsSection
+              collections={collections.collections}
+              setCollections={collections.setCollections}
+              activeCollection={collections.activeCollection}
+              setActiveCollection={collections.setActiveCollection}
+              focusNode={focusNode}
+              nodes={nodes}
+            />
+          }
         />
         <MainArea
           canvas={canvas}
@@ -193,6 +210,7 @@ function Workspace() {
         setShowShortcuts={panels.setShowShortcuts}
         user={user}
       />
+      <StorageNotice />
     </div>
   );
 }

@@ -333,5 +333,8 @@ describe("restoring a history entry", () => {
   it("adds nothing for a damaged entry", () => {
     const canvas = { nodes: [], edges: [] };
     expect(appendHistoryEntry(canvas, { nodes: "x", edges: [] })).toBe(canvas);
+    const titleOfObject = { ...urlNode("g"), data: { title: { text: "x" } } };
+    expect(appendHistoryEntry(canvas, { nodes: [titleOfObject], edges: [] })).toBe(canvas);
+    expect(appendHistoryEntry(canvas, { nodes: [], edges: [{ id: "e" }] })).toBe(canvas);
   });
 });

@@ -22,6 +22,7 @@ import {
   type ProposedEdge,
   type ProposedNode,
 } from "../records";
+import { isCanvasEdge, isCanvasNode } from "../records/shape";
 
 export type Canvas = { nodes: FlowNode[]; edges: FlowEdge[] };
 
@@ -307,13 +308,21 @@ export function narrowCanvasDeletion(
  * A history entry brought back onto the canvas with its stored ids. Nodes and
  * edges whose ids the canvas already holds are left where they are, so ids
  * stay unique and the restored edges still meet their nodes. An entry without
- * lists (a damaged cloud copy) adds nothing.
+ * lists, or with a node or edge the canvas could not hold (a damaged copy),
+ * adds nothing.
  */
 export function appendHistoryEntry(
   canvas: Canvas,
   entry: { nodes?: unknown; edges?: unknown },
 ): Canvas {
-  if (!Array.isArray(entry.nodes) || !Array.isArray(entry.edges)) return canvas;
+  if (
+    !Array.isArray(entry.nodes) ||
+    !Array.isArray(entry.edges) ||
+    !entry.nodes.every(isCanvasNode) ||
+    !entry.edges.every(isCanvasEdge)
+  ) {
+    return canvas;
+  }
   const nodeIds = new Set(canvas.nodes.map((n) => n.id));
   const edgeIds = new Set(canvas.edges.map((e) => e.id));
   const nodes = (entry.nodes as FlowNode[])

@@ -3,7 +3,11 @@
 import { signOut } from "../../account/session";
 import { generateUuid, randomPort } from "../../mock/ids";
 import { deleteCredential } from "../../shell/credentials";
-import type { CloudHistoryWriter } from "../history/groupHistory";
+import type {
+  CloudHistoryDeleter,
+  CloudHistoryLister,
+  CloudHistoryWriter,
+} from "../history/groupHistory";
 
 export type WorkspaceServices = {
   /** Ends the backend session "current"; rejects when that fails. */
@@ -12,6 +16,9 @@ export type WorkspaceServices = {
   deleteCredential(name: string): Promise<unknown>;
   /** The cloud copy of a group-history entry; null while no cloud store exists. */
   upsertCloudHistory: CloudHistoryWriter | null;
+  /** The cloud history's list and delete; null until cloud copies exist, so everyone uses the local list. */
+  listCloudHistory: CloudHistoryLister | null;
+  deleteCloudHistory: CloudHistoryDeleter | null;
   randomPort(): number;
   generateUuid(): string;
 };
@@ -20,6 +27,8 @@ export const workspaceServices: WorkspaceServices = {
   signOut,
   deleteCredential,
   upsertCloudHistory: null,
+  listCloudHistory: null,
+  deleteCloudHistory: null,
   randomPort,
   generateUuid,
 };

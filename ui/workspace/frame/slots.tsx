@@ -8,9 +8,8 @@ import type { DiscoveredEndpoint } from "../../account/discoveredEndpoint";
 import { AssistantPanel, type AssistantPanelProps } from "../assistant/AssistantPanel";
 import { CodeExportPanel, type CodeExportPanelProps } from "../export/CodeExportPanel";
 import type { MockApi } from "../../mock/mockApis";
-import type { GroupHistoryEntry } from "../history/groupHistory";
-import { CloseIcon } from "../widgets/icons";
-import { closeButton, Modal } from "./Modal";
+import { CloseButton } from "../widgets/CloseButton";
+import { GroupHistoryDialog, type GroupHistoryDialogProps } from "./GroupHistoryDialog";
 
 export type MockApiScreenProps = {
   onClose(): void;
@@ -24,12 +23,6 @@ export type GithubImportScreenProps = {
   onImport(endpoints: DiscoveredEndpoint[]): void;
   /** "Crear Mock API". */
   onCreateMockApi(endpoints: DiscoveredEndpoint[]): void;
-};
-
-export type GroupHistoryDialogProps = {
-  onClose(): void;
-  /** "Retomar". */
-  onRetomar(entry: GroupHistoryEntry): void;
 };
 
 export type WorkspaceSlots = {
@@ -58,29 +51,10 @@ export function PendingPanel({
     >
       <header className="flex items-center justify-between border-b border-zinc-200 px-4 py-3 dark:border-zinc-800">
         <span className="text-sm font-semibold text-zinc-800 dark:text-zinc-100">{title}</span>
-        <button
-          type="button"
-          aria-label="Cerrar"
-          className="rounded p-1 text-zinc-500 hover:bg-zinc-100 dark:hover:bg-zinc-800"
-          onClick={onClose}
-        >
-          <CloseIcon size={13} />
-        </button>
+        <CloseButton onClose={onClose} />
       </header>
       <p className="p-4 text-xs text-zinc-500 dark:text-zinc-400">No disponible todavía.</p>
     </div>
-  );
-}
-
-export function PendingDialog({ title, onClose }: { title: string; onClose(): void }) {
-  return (
-    <Modal onClose={onClose} label={title}>
-      <h2 className="text-sm font-semibold text-zinc-900 dark:text-zinc-100">{title}</h2>
-      <p className="mt-2 text-xs text-zinc-500 dark:text-zinc-400">No disponible todavía.</p>
-      <button type="button" className={closeButton} onClick={onClose}>
-        Cerrar
-      </button>
-    </Modal>
   );
 }
 
@@ -89,9 +63,7 @@ export const workspaceSlots: WorkspaceSlots = {
   GithubImportScreen: ({ onClose }) => <PendingPanel title="Desde GitHub" wide onClose={onClose} />,
   AssistantPanel,
   CodeExportPanel,
-  GroupHistoryDialog: ({ onClose }) => (
-    <PendingDialog title="Historial de grupos" onClose={onClose} />
-  ),
+  GroupHistoryDialog,
 };
 
 const SlotsContext = createContext<WorkspaceSlots>(workspaceSlots);

@@ -34,6 +34,7 @@ import {
   type DeleteDecision,
 } from "./operations";
 import { workspaceServices as services } from "./services";
+import { useStorageNotice } from "./StorageNotice";
 
 export type CanvasEdits = ReturnType<typeof useCanvasEdits>;
 
@@ -73,17 +74,19 @@ export function useCanvasEdits() {
 
   const record = useCallback((urlNode: FlowNode) => {
     const entry = buildGroupHistoryEntry(urlNode, nodesRef.current, edgesRef.current);
-    recordGroupEntry(entry, userIdRef.current, services.upsertCloudHistory);
+    const failure = recordGroupEntry(entry, userIdRef.current, services.upsertCloudHistory);
+    useStorageNotice.getState().report("history", failure);
   }, []);
 
   const setNodeData = useCallback(
     (nodeId: string, fields: NodeDataPatch) => {
       const node = nodesRef.current.find((n) => n.id === nodeId);
+      // The edit goes in first: the history write that follows may fail.
+      setNodes((ns) => mergeNodeData(ns, nodeId, fields));
       if (node && isUrlNode(node) && ("title" in fields || "url" in fields)) {
         const merged = { ...node, data: mergeData(node.data, fields) };
         if (isTitledUrlNode(merged)) record(merged);
       }
-      setNodes((ns) => mergeNodeData(ns, nodeId, fields));
     },
     [record, setNodes],
   );

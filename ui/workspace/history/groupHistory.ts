@@ -21,6 +21,10 @@ export const GROUP_HISTORY_LIMIT = 20;
 
 /** Copies an entry to the signed-in user's cloud history. */
 export type CloudHistoryWriter = (userId: string, entry: GroupHistoryEntry) => Promise<unknown>;
+/** The signed-in user's cloud history, newest first, at most 20. */
+export type CloudHistoryLister = (userId: string) => Promise<GroupHistoryEntry[]>;
+/** Removes one entry, by its id, from the user's cloud history. */
+export type CloudHistoryDeleter = (userId: string, entryId: string) => Promise<unknown>;
 
 export function isTitledUrlNode(node: FlowNode | undefined): boolean {
   return isUrlNode(node) && typeof node.data.title === "string" && node.data.title !== "";

@@ -23,3 +23,20 @@ export function storeItem(
     return isQuotaError(error) ? "full" : "unavailable";
   }
 }
+
+export function storeFailureReason(failure: StoreFailure): string {
+  return failure === "full"
+    ? "el almacenamiento local está lleno"
+    : "el almacenamiento local no responde";
+}
+
+/** What the user reads when a write of the group history or the collections failed. */
+export function storeFailureText(what: "history" | "collections", failure: StoreFailure): string {
+  return what === "history"
+    ? "No se pudo guardar el historial de grupos: " +
+        storeFailureReason(failure) +
+        ". Tus cambios siguen en el canvas; elimina grupos del historial para liberar espacio."
+    : "No se pudieron guardar las colecciones: " +
+        storeFailureReason(failure) +
+        ". Siguen disponibles mientras la aplicación esté abierta.";
+}

@@ -9,7 +9,8 @@ import {
 } from "../records";
 import { ResponseViewer } from "../response/ResponseViewer";
 import { TemplateVariablesList } from "../response/TemplateVariablesList";
-import { CloseIcon, LockIcon, UnlockIcon } from "../widgets/icons";
+import { CloseButton } from "../widgets/CloseButton";
+import { LockIcon, UnlockIcon } from "../widgets/icons";
 
 export type NodeSidePanelProps = {
   node: FlowNode;
@@ -44,14 +45,7 @@ export function NodeSidePanel({ node, setNodeData, onClose }: NodeSidePanelProps
           >
             {locked ? <LockIcon size={13} /> : <UnlockIcon size={13} />}
           </button>
-          <button
-            type="button"
-            aria-label="Cerrar"
-            className="rounded p-1 text-zinc-500 hover:bg-zinc-100 dark:hover:bg-zinc-800"
-            onClick={onClose}
-          >
-            <CloseIcon size={13} />
-          </button>
+          <CloseButton onClose={onClose} />
         </div>
       </header>
       <div className="flex-1 overflow-y-auto px-4 py-4">
