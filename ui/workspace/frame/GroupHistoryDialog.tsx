@@ -28,6 +28,8 @@ type Listing = { source: "cloud" | "local"; entries: GroupHistoryEntry[] };
 const shown = (list: unknown): GroupHistoryEntry[] =>
   Array.isArray(list) ? list.filter(isObject).map((e) => e as GroupHistoryEntry) : [];
 
+const localListing = (): Listing => ({ source: "local", entries: shown(readGroupHistory()) });
+
 const text = (value: unknown) => (typeof value === "string" ? value : "");
 
 function dateOf(timestamp: unknown): string {
@@ -51,13 +53,16 @@ const actionButton =
 
 export function GroupHistoryDialog({ onClose, onRetomar }: GroupHistoryDialogProps) {
   const userId = useUserStore((s) => s.user?.$id ?? null);
-  const [listing, setListing] = useState<Listing | null>(null);
+  // The local list is there from the first frame; a cloud list arrives later.
+  const [listing, setListing] = useState<Listing | null>(() =>
+    userId && services.listCloudHistory ? null : localListing(),
+  );
   const [problem, setProblem] = useState<string | null>(null);
 
   useEffect(() => {
     const list = services.listCloudHistory;
     if (!userId || !list) {
-      setListing({ source: "local", entries: shown(readGroupHistory()) });
+      setListing(localListing());
       return;
     }
     // A user who signs out while the list is on its way must not get it.
