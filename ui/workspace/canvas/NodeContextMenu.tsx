@@ -71,10 +71,11 @@ export function NodeContextMenu({
               key={c.id}
               type="button"
               role="menuitem"
-              className={item + " truncate"}
+              className={item}
+              title={c.name}
               onClick={then(() => onAddToCollection(c.id, nodeId))}
             >
-              {c.name}
+              <span className="truncate">{c.name}</span>
             </button>
           ))}
         </div>

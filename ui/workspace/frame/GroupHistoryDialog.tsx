@@ -136,14 +136,20 @@ export function GroupHistoryDialog({ onClose, onRetomar }: GroupHistoryDialogPro
               >
                 <div className="min-w-0 flex-1">
                   <div className="flex items-baseline gap-2">
-                    <span className="truncate text-xs font-semibold text-zinc-900 dark:text-zinc-100">
+                    <span
+                      title={text(entry.title)}
+                      className="truncate text-xs font-semibold text-zinc-900 dark:text-zinc-100"
+                    >
                       {text(entry.title)}
                     </span>
                     <span className="shrink-0 text-[10px] text-zinc-400">
                       {dateOf(entry.timestamp)}
                     </span>
                   </div>
-                  <div className="truncate font-mono text-[11px] text-zinc-500 dark:text-zinc-400">
+                  <div
+                    title={url || undefined}
+                    className="truncate font-mono text-[11px] text-zinc-500 dark:text-zinc-400"
+                  >
                     {url || "Sin URL"}
                   </div>
                   <div className="mt-1 flex items-center gap-1">

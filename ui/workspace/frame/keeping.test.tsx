@@ -99,6 +99,19 @@ describe("flow files", () => {
     expect(nodeIds()).toEqual(["before"]);
   });
 
+  it("'Cargar' opens the file picker for one .json file", () => {
+    showCanvas([]);
+    let picked: HTMLInputElement | undefined;
+    vi.spyOn(HTMLInputElement.prototype, "click").mockImplementation(function (
+      this: HTMLInputElement,
+    ) {
+      picked = this;
+    });
+    fireEvent.click(screen.getByTitle("Cargar flujo"));
+    expect(picked).toBe(screen.getByTestId("flow-file-input"));
+    expect(picked).toMatchObject({ type: "file", accept: ".json", multiple: false });
+  });
+
   it("keeps the edges when the file holds only nodes", async () => {
     showCanvas([urlNode("u"), requestNode("m")], [edge("u", "m")]);
     chooseFile(JSON.stringify({ nodes: [urlNode("u"), requestNode("m"), urlNode("new")] }));
