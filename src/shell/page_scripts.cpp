@@ -21,9 +21,13 @@ constexpr std::string_view bridge_source = R"JS((() => {
     } catch {
       return;
     }
+    // The shell sends its answer {"ok", "value"} as the reply's message text.
     handler.postMessage(JSON.stringify({ origin: location.origin, call: detail })).then(
       (reply) => answer(id, String(reply)),
-      (error) => answer(id, JSON.stringify({ ok: false, value: String((error && error.message) || error) })),
+      (error) => {
+        const text = String((error && error.message) || error);
+        answer(id, text.startsWith('{"ok":') ? text : JSON.stringify({ ok: false, value: text }));
+      },
     );
   });
   const consoleHandler = window.webkit.messageHandlers["varqo-console"];

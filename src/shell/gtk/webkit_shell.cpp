@@ -76,20 +76,33 @@ struct Shell {
 // The running shell, for login windows opened from command tasks.
 std::atomic<Shell*> running_shell{nullptr};
 
-// A pending bridge reply: answered once, on the main loop.
+// Which page a web view shows: a new page (navigation, reload) or a web
+// process that ended starts a new generation. Main thread only.
+struct PageGeneration {
+  unsigned value = 0;
+};
+
+// Follows `view`'s pages in `page`.
+void follow_pages(WebKitWebView* view, const std::shared_ptr<PageGeneration>& page);
+
+// A bridge answer on its way to the page that asked.
 struct PendingReply {
   WebKitScriptMessageReply* reply;
-  JSCContext* js;
+  std::shared_ptr<PageGeneration> page;
+  unsigned generation;  // of the page that asked
   std::string text;
 };
 
+// On the main loop. The answer goes as the reply's text, which the page
+// turns into its value in its own live context: a script value made here
+// would belong to a context that the engine drops when it has been idle a
+// few seconds, so a slow command's answer would land in a dead one. An
+// answer whose page has gone is dropped.
 gboolean deliver_reply(gpointer data) {
   std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(data));
-  JSCValue* value = jsc_value_new_string(pending->js, pending->text.c_str());
-  webkit_script_message_reply_return_value(pending->reply, value);
-  g_object_unref(value);
+  if (pending->page->value == pending->generation)
+    webkit_script_message_reply_return_error_message(pending->reply, pending->text.c_str());
   webkit_script_message_reply_unref(pending->reply);
-  g_object_unref(pending->js);
   return G_SOURCE_REMOVE;
 }
 
@@ -202,10 +215,11 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 // Whose calls a content manager's bridge carries: window "main" (no port)
-// or one login window.
+// or one login window, and that window's pages.
 struct BridgeTarget {
   Shell* shell;
   std::shared_ptr<WindowPort> window;
+  std::shared_ptr<PageGeneration> page;
 };
 
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
@@ -213,14 +227,16 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
   auto& target = *static_cast<BridgeTarget*>(data);
   auto& shell = *target.shell;
   WindowPort* window = target.window ? target.window.get() : shell.main.get();
-  auto* pending_reply = webkit_script_message_reply_ref(reply);
-  auto* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
-  auto respond = [pending_reply, js, sent = std::make_shared<bool>(false)](std::string text) {
-    if (*sent) return;
-    *sent = true;
-    g_main_context_invoke(nullptr, deliver_reply,
-                          new PendingReply{pending_reply, js, std::move(text)});
-  };
+  // Answers may come from any thread; each goes through the main loop.
+  auto respond =
+      [pending = std::make_shared<PendingReply>(PendingReply{
+           webkit_script_message_reply_ref(reply), target.page, target.page->value, {}})](
+          std::string text) {
+        if (!pending->reply) return;
+        auto* sending = new PendingReply{std::exchange(pending->reply, nullptr), pending->page,
+                                         pending->generation, std::move(text)};
+        g_idle_add_full(G_PRIORITY_DEFAULT, deliver_reply, sending, nullptr);
+      };
   if (!window || !jsc_value_is_string(message)) {
     respond("{\"ok\":false,\"value\":\"Command bridge received a malformed call\"}");
     return TRUE;
@@ -245,7 +261,7 @@ void on_console_message(WebKitUserContentManager*, WebKitJavascriptResult* resul
 // The scripts of a window's pages and its end of the bridge. A login window
 // (`login` set) gets the bridge, so its pages' calls are refused in its
 // name, and the bare call interface: never the settings or the link opener.
-WebKitUserContentManager* make_content_manager(Shell& shell,
+WebKitUserContentManager* make_content_manager(Shell& shell, std::shared_ptr<PageGeneration> page,
                                                std::shared_ptr<WindowPort> login = nullptr) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   const std::string world(bridge_world), handler(bridge_handler), console(console_handler);
@@ -273,7 +289,7 @@ WebKitUserContentManager* make_content_manager(Shell& shell,
   }
   g_signal_connect_data(
       manager, ("script-message-with-reply-received::" + handler).c_str(),
-      G_CALLBACK(on_bridge_message), new BridgeTarget{&shell, std::move(login)},
+      G_CALLBACK(on_bridge_message), new BridgeTarget{&shell, std::move(login), std::move(page)},
       [](gpointer data, GClosure*) { delete static_cast<BridgeTarget*>(data); }, GConnectFlags(0));
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler.c_str(),
                                                                          world.c_str());
@@ -335,11 +351,13 @@ void create_main_window(Shell& shell) {
                      &shell);
   }
 
-  WebKitUserContentManager* content = make_content_manager(shell);
+  auto page = std::make_shared<PageGeneration>();
+  WebKitUserContentManager* content = make_content_manager(shell, page);
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context, "user-content-manager",
                    content, "is-controlled-by-automation", shell.automation, nullptr));
   g_object_unref(content);
+  follow_pages(view, page);
   g_main_view = view;
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -461,6 +479,20 @@ void connect_owning(gpointer instance, const char* signal, GCallback callback,
       GConnectFlags(0));
 }
 
+void follow_pages(WebKitWebView* view, const std::shared_ptr<PageGeneration>& page) {
+  connect_owning(view, "load-changed",
+                 G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                   if (event == WEBKIT_LOAD_COMMITTED)
+                     ++(*static_cast<std::shared_ptr<PageGeneration>*>(data))->value;
+                 }),
+                 page);
+  connect_owning(view, "web-process-terminated",
+                 G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+                   ++(*static_cast<std::shared_ptr<PageGeneration>*>(data))->value;
+                 }),
+                 page);
+}
+
 using Opened = std::variant<std::unique_ptr<LoginWindow>, std::string>;
 
 class LoginWindowHandle final : public LoginWindow {
@@ -494,11 +526,13 @@ Opened create_login_window(Shell& shell, LoginWindowRequest request) {
     g_object_unref(data);
   }
   auto port = std::make_shared<LoginWindowPort>(request.label, std::move(request.allow_navigation));
-  WebKitUserContentManager* content = make_content_manager(shell, port);
+  auto page = std::make_shared<PageGeneration>();
+  WebKitUserContentManager* content = make_content_manager(shell, page, port);
   auto* view =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.login_context,
                                    "user-content-manager", content, nullptr));
   g_object_unref(content);
+  follow_pages(view, page);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), request.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(window), request.width, request.height);
