@@ -184,6 +184,18 @@ export async function launchApp({ env = {}, settings } = {}) {
     text: () => driver.findElement(By.css("body")).getText(),
     /** What the app and the driver have written to standard error so far. */
     stderr: () => driverLog,
+    /** Process ids of the app (started by the driver) and of its page's web processes. */
+    processes() {
+      const children = (parent, name) =>
+        execFileSync("ps", ["-o", "pid=,comm=", "--ppid", String(parent)], { encoding: "utf8" })
+          .trim()
+          .split("\n")
+          .map((line) => line.trim().split(/\s+/))
+          .filter(([, comm]) => comm && comm.startsWith(name))
+          .map(([pid]) => Number(pid));
+      const [app] = children(driverProcess.pid, "varqo");
+      return { app, web: app ? children(app, "WebKitWebProces") : [] };
+    },
     async screenshot(name) {
       mkdirSync(artifacts, { recursive: true });
       // The driver's snapshot waits for the next painted frame, and a still

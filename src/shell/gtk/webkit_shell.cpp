@@ -84,6 +84,7 @@ struct PageGeneration {
 
 // Follows `view`'s pages in `page`.
 void follow_pages(WebKitWebView* view, const std::shared_ptr<PageGeneration>& page);
+void recover_ended_pages(WebKitWebView* view, std::string window_label);
 
 // A bridge answer on its way to the page that asked.
 struct PendingReply {
@@ -358,6 +359,7 @@ void create_main_window(Shell& shell) {
                    content, "is-controlled-by-automation", shell.automation, nullptr));
   g_object_unref(content);
   follow_pages(view, page);
+  recover_ended_pages(view, config.main_window.label);
   g_main_view = view;
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -493,6 +495,47 @@ void follow_pages(WebKitWebView* view, const std::shared_ptr<PageGeneration>& pa
                  page);
 }
 
+// A web process that ends (it crashes, or the system takes its memory)
+// leaves the window showing its last frame: say why on standard error and
+// load the page again, at once the first time and with a growing pause if
+// it keeps ending, so a page that always crashes does not spin.
+void recover_ended_pages(WebKitWebView* view, std::string window_label) {
+  struct Recovery {
+    std::string label;
+    std::chrono::steady_clock::time_point last_end{};
+    std::chrono::seconds pause{0};
+  };
+  auto recovery = std::make_shared<Recovery>(Recovery{std::move(window_label)});
+  connect_owning(
+      view, "web-process-terminated",
+      G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+        auto& self = **static_cast<std::shared_ptr<Recovery>*>(data);
+        const auto now = std::chrono::steady_clock::now();
+        const bool again = self.last_end != std::chrono::steady_clock::time_point{} &&
+                           now - self.last_end < std::chrono::seconds(30);
+        self.pause = again ? std::min(std::max(self.pause * 2, std::chrono::seconds(1)),
+                                      std::chrono::seconds(60))
+                           : std::chrono::seconds(0);
+        self.last_end = now;
+        const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                              ? "ran out of its memory"
+                          : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? "was ended"
+                                                                           : "crashed";
+        std::cerr << "The page of window \"" << self.label << "\" " << why << "; loading it again";
+        if (self.pause.count() > 0) std::cerr << " in " << self.pause.count() << " s";
+        std::cerr << std::endl;
+        g_object_ref(view);
+        g_timeout_add_full(
+            G_PRIORITY_DEFAULT, static_cast<guint>(self.pause.count() * 1000),
+            [](gpointer data) -> gboolean {
+              webkit_web_view_reload(WEBKIT_WEB_VIEW(data));
+              return G_SOURCE_REMOVE;
+            },
+            view, g_object_unref);
+      }),
+      recovery);
+}
+
 using Opened = std::variant<std::unique_ptr<LoginWindow>, std::string>;
 
 class LoginWindowHandle final : public LoginWindow {
@@ -533,6 +576,7 @@ Opened create_login_window(Shell& shell, LoginWindowRequest request) {
                                    "user-content-manager", content, nullptr));
   g_object_unref(content);
   follow_pages(view, page);
+  recover_ended_pages(view, request.label);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), request.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(window), request.width, request.height);
