@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <variant>
@@ -17,6 +19,7 @@
 
 #include "shell/app.hpp"
 #include "shell/bridge.hpp"
+#include "shell/downloads.hpp"
 #include "shell/opener.hpp"
 #include "shell/page_console.hpp"
 #include "shell/page_scripts.hpp"
@@ -71,6 +74,8 @@ struct Shell {
   // (no app scheme, no stored cookies). Touched only on the main thread.
   WebKitWebContext* login_context = nullptr;
   std::map<std::string, std::shared_ptr<LoginWindowPort>> login_windows;
+  // Where running downloads are being saved. Touched only on the main thread.
+  std::set<std::filesystem::path> downloads;
 };
 
 // The running shell, for login windows opened from command tasks.
@@ -304,6 +309,55 @@ WebKitUserContentManager* make_content_manager(Shell& shell, std::shared_ptr<Pag
   return manager;
 }
 
+// A file a page offers (an <a download> link) is saved in the download
+// folder under a name no other file has, never over one; where it went, or
+// why it failed, is said on standard error.
+gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  const auto folder = download_folder();
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  const auto path = free_download_path(folder, download_file_name(suggested ? suggested : ""),
+                                       [&](const auto& p) { return shell.downloads.contains(p); });
+  gchar* uri = path ? g_filename_to_uri(path->c_str(), nullptr, nullptr) : nullptr;
+  if (!uri) {
+    std::cerr << "Download not saved: no free file name in " << folder.string() << std::endl;
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  webkit_download_set_allow_overwrite(download, FALSE);
+  webkit_download_set_destination(download, uri);
+  g_free(uri);
+  shell.downloads.insert(*path);
+  g_object_set_data_full(G_OBJECT(download), "varqo-path", new std::filesystem::path(*path),
+                         [](gpointer p) { delete static_cast<std::filesystem::path*>(p); });
+  return TRUE;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), data);
+  g_signal_connect(
+      download, "failed", G_CALLBACK(+[](WebKitDownload* download, GError* error, gpointer) {
+        const auto* path = static_cast<std::filesystem::path*>(
+            g_object_get_data(G_OBJECT(download), "varqo-path"));
+        std::cerr << "Download " << (path ? "to " + path->string() + " " : "")
+                  << "failed: " << (error ? error->message : "unknown error") << std::endl;
+        g_object_set_data(G_OBJECT(download), "varqo-failed", download);
+      }),
+      nullptr);
+  // Emitted after "failed" too.
+  g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* download, gpointer data) {
+                     auto& shell = *static_cast<Shell*>(data);
+                     const auto* path = static_cast<std::filesystem::path*>(
+                         g_object_get_data(G_OBJECT(download), "varqo-path"));
+                     if (!path) return;
+                     if (!g_object_get_data(G_OBJECT(download), "varqo-failed"))
+                       std::cerr << "Download saved to " << path->string() << std::endl;
+                     shell.downloads.erase(*path);
+                   }),
+                   data);
+}
+
 WebKitWebView* main_view(Shell& shell);
 
 GtkWidget* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
@@ -343,6 +397,7 @@ void create_main_window(Shell& shell) {
   g_object_unref(data);
 
   webkit_web_context_register_uri_scheme(shell.web_context, "varqo", serve_asset, &shell, nullptr);
+  g_signal_connect(shell.web_context, "download-started", G_CALLBACK(on_download_started), &shell);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(shell.web_context);
   webkit_security_manager_register_uri_scheme_as_secure(security, "varqo");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "varqo");
@@ -567,6 +622,8 @@ Opened create_login_window(Shell& shell, LoginWindowRequest request) {
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
     shell.login_context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
+    g_signal_connect(shell.login_context, "download-started", G_CALLBACK(on_download_started),
+                     &shell);
   }
   auto port = std::make_shared<LoginWindowPort>(request.label, std::move(request.allow_navigation));
   auto page = std::make_shared<PageGeneration>();
