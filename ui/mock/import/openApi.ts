@@ -1,0 +1,375 @@
+// OpenAPI (and Swagger) documents in JSON or the YAML subset, turned into one
+// mock API per group of paths.
+import { parseMiniYaml } from "./miniYaml";
+import {
+  fail,
+  hasMember,
+  isMap,
+  member,
+  setMember,
+  textOf,
+  writtenSize,
+  type JsonMap,
+} from "./values";
+
+export type FieldDef = { name: string; type: string };
+
+export type OpenApiOperation = {
+  path: string;
+  method: string;
+  summary: string;
+  params: FieldDef[];
+  responseBody: string;
+};
+
+export const OPENAPI_UNREADABLE = "No se pudo parsear el archivo OpenAPI (JSON ni YAML)";
+export const OPENAPI_NO_ENDPOINTS = "No se encontraron endpoints en la especificación";
+export const OPENAPI_TOO_LARGE =
+  "La especificación es demasiado grande para importarla: sus referencias ($ref) se expanden sin medida";
+
+/** References followed one inside another before the rest are left in place. */
+const MAX_REF_DEPTH = 20;
+
+/**
+ * Work allowed to resolving references, counted in members visited. Each
+ * target is resolved at most once per depth, so real documents stay far
+ * below this (GitHub's 13 MB description needs under 200,000); a document
+ * built to multiply its references fails here within seconds instead of
+ * holding the page.
+ */
+export const REF_WORK_LIMIT = 5_000_000;
+
+/**
+ * Size allowed to the example responses of one document, in values written,
+ * and to each, in levels. A reference shared many times is written out in
+ * full each time, so a small document can ask for gigabytes of examples. The
+ * largest public descriptions write a few hundred thousand values.
+ */
+export const EXAMPLE_VALUE_LIMIT = 5_000_000;
+const EXAMPLE_MAX_DEPTH = 1_000;
+
+const fallbackBody = JSON.stringify({ id: 1, name: "ejemplo" }, null, 2);
+const operationKeys = ["get", "post", "put", "patch", "delete"];
+
+/** Follows a local JSON pointer ("#/a/b"); undefined when it finds nothing. */
+export function resolvePointer(root: unknown, pointer: string): unknown {
+  if (!pointer.startsWith("#/")) return undefined;
+  let at: unknown = root;
+  for (const raw of pointer.slice(2).split("/")) {
+    const step = raw.replace(/~1/g, "/").replace(/~0/g, "~");
+    if (Array.isArray(at)) {
+      if (!/^(0|[1-9]\d*)$/.test(step) || Number(step) >= at.length) return undefined;
+      at = at[Number(step)];
+    } else if (hasMember(at, step)) {
+      at = (at as JsonMap)[step];
+    } else {
+      return undefined;
+    }
+  }
+  return at;
+}
+
+const isObject = (v: unknown): v is object => typeof v === "object" && v !== null;
+const refOf = (v: unknown): string | undefined => {
+  const ref = member(v, "$ref");
+  return typeof ref === "string" ? ref : undefined;
+};
+
+/**
+ * A container that holds a reference somewhere inside: its members (keys is
+ * null for a list) with the holder of each member that is one, its own
+ * reference if it is one, and its result per depth once known.
+ */
+type Holder = {
+  node: object;
+  keys: string[] | null;
+  values: unknown[];
+  inner: (Holder | null)[];
+  ref: string | undefined;
+  target?: { value: unknown; holder: Holder | null };
+  results: unknown[];
+};
+
+/**
+ * The containers of a tree (as parsed from text) that hold a "$ref", each
+ * listed once: listing the members of a map with thousands of keys is slow in
+ * some engines. Depth first, one member at a time, so the stack holds one path.
+ */
+function refHolders(root: object, holders: Map<object, Holder>): Holder | null {
+  type Frame = { node: object; keys: string[] | null; values: unknown[]; inner: (Holder | null)[] };
+  const stack: Frame[] = [];
+  const enter = (node: object) => {
+    if (Array.isArray(node)) {
+      stack.push({ node, keys: null, values: node, inner: [] });
+    } else {
+      const keys = Object.keys(node);
+      const values = new Array<unknown>(keys.length);
+      for (let i = 0; i < keys.length; i++) values[i] = (node as JsonMap)[keys[i]];
+      stack.push({ node, keys, values, inner: [] });
+    }
+  };
+  enter(root);
+  for (;;) {
+    const top = stack[stack.length - 1];
+    const next = top.inner.length;
+    if (next < top.values.length) {
+      const child = top.values[next];
+      if (isObject(child)) enter(child);
+      else top.inner.push(null);
+      continue;
+    }
+    stack.pop();
+    const ref = refOf(top.node);
+    const holder =
+      ref !== undefined || top.inner.some((h) => h !== null)
+        ? {
+            node: top.node,
+            keys: top.keys,
+            values: top.values,
+            inner: top.inner,
+            ref,
+            target: undefined,
+            results: [],
+          }
+        : null;
+    if (holder) holders.set(top.node, holder);
+    if (stack.length === 0) return holder;
+    stack[stack.length - 1].inner.push(holder);
+  }
+}
+
+/**
+ * Replaces every local reference by its target, following references inside
+ * targets in their turn; in a chain of references each inside the target of
+ * the one before, the first 21 are followed and any further one stays.
+ * Targets come from the unresolved document. A reference that finds nothing
+ * (or an empty value) stays as it is.
+ *
+ * The result depends only on a value and its depth, so each is resolved once
+ * and the result is shared by every reference to it: the work grows with the
+ * document, not with the number of paths through its references. Subtrees
+ * without references are shared with the input rather than copied. Fails
+ * past `workLimit` members visited.
+ */
+export function resolveRefs(
+  value: unknown,
+  root: unknown,
+  depth = 0,
+  workLimit = REF_WORK_LIMIT,
+): unknown {
+  if (depth > MAX_REF_DEPTH || !isObject(value)) return value;
+  const holders = new Map<object, Holder>();
+  if (isObject(root)) refHolders(root, holders);
+  const start = holders.get(value) ?? refHolders(value, holders);
+  if (!start) return value;
+
+  const targets = new Map<string, Holder["target"]>();
+  const targetOf = (holder: Holder) => {
+    if (!holder.target) {
+      const ref = holder.ref!;
+      let target = targets.get(ref);
+      if (!target) {
+        const found = resolvePointer(root, ref);
+        target = { value: found, holder: isObject(found) ? (holders.get(found) ?? null) : null };
+        targets.set(ref, target);
+      }
+      holder.target = target;
+    }
+    return holder.target;
+  };
+  // Results are never undefined: parsed text holds no such value.
+  const resolved = (v: unknown, holder: Holder | null, d: number) =>
+    holder && d <= MAX_REF_DEPTH ? holder.results[d] : v;
+
+  // Depth first, one need at a time. Nothing a value needs can wait on that
+  // value in turn: members lie deeper in the tree, and a reference's target
+  // one depth further.
+  type Frame = { holder: Holder; d: number; next: number };
+  const stack: Frame[] = [];
+  let work = 0;
+  const enter = (holder: Holder | null, d: number) => {
+    if (!holder || d > MAX_REF_DEPTH || holder.results[d] !== undefined) return;
+    work += holder.values.length + 1;
+    if (work > workLimit) fail(OPENAPI_TOO_LARGE);
+    stack.push({ holder, d, next: 0 });
+  };
+  enter(start, depth);
+  while (stack.length > 0) {
+    const top = stack[stack.length - 1];
+    const { holder, d } = top;
+    if (holder.ref !== undefined) {
+      if (top.next++ === 0) {
+        enter(targetOf(holder).holder, d + 1);
+        continue;
+      }
+    } else if (top.next < holder.values.length) {
+      enter(holder.inner[top.next++], d);
+      continue;
+    }
+    stack.pop();
+    holder.results[d] = combine(holder, d);
+  }
+  return resolved(value, start, depth);
+
+  function combine(holder: Holder, d: number): unknown {
+    if (holder.ref !== undefined) {
+      const target = targetOf(holder);
+      return target.value ? resolved(target.value, target.holder, d + 1) : holder.node;
+    }
+    const { keys, values, inner } = holder;
+    const out = values.map((v, i) => resolved(v, inner[i], d));
+    if (out.every((v, i) => v === values[i])) return holder.node;
+    if (keys === null) return out;
+    const map: JsonMap = {};
+    for (let i = 0; i < keys.length; i++) setMember(map, keys[i], out[i]);
+    return map;
+  }
+}
+
+/** One field definition per property of an object schema. */
+export function schemaFields(schema: unknown): FieldDef[] {
+  const properties = member(schema, "properties");
+  if (!isMap(properties)) return [];
+  return Object.entries(properties).map(([name, property]) => {
+    const type = member(property, "type");
+    if (type === "integer" || type === "number") return { name, type: "int" };
+    if (type === "boolean") return { name, type: "bool" };
+    if (type === "object") return { name, type: "object" };
+    if (type === "array") {
+      if (!hasMember(property, "items")) return { name, type: "array" };
+      const itemType = member(member(property, "items"), "type");
+      return {
+        name,
+        type:
+          typeof itemType === "string" && itemType !== "" ? "array_" + itemType : "array_object",
+      };
+    }
+    return { name, type: "string" };
+  });
+}
+
+/** Examples already built, per schema and depth; see `schemaExample`. */
+export type ExampleCache = Map<object, unknown>[];
+
+/**
+ * An example value for a schema: its own example, default or first enum
+ * value, else one built from its type down to five levels. A schema reached
+ * again at the same depth gives the same (shared) value, so a schema whose
+ * properties all refer to one schema costs one build per level, not one per
+ * property; `writtenSize` then tells how large the written text would be.
+ */
+export function schemaExample(schema: unknown, depth = 0, cache: ExampleCache = []): unknown {
+  if (!isMap(schema) || depth > 5) return "{{ejemplo}}";
+  if (hasMember(schema, "example")) return schema.example;
+  if (hasMember(schema, "default")) return schema.default;
+  const choices = member(schema, "enum");
+  if (Array.isArray(choices) && choices.length > 0) return choices[0];
+  const type = member(schema, "type");
+  const built = cache[depth]?.get(schema);
+  if (built !== undefined) return built;
+  let example: unknown;
+  if (type === "object" || hasMember(schema, "properties")) {
+    const out: JsonMap = {};
+    const properties = member(schema, "properties");
+    if (isMap(properties)) {
+      for (const [name, property] of Object.entries(properties)) {
+        setMember(out, name, schemaExample(property, depth + 1, cache));
+      }
+    }
+    example = out;
+  } else if (type === "array") {
+    example = hasMember(schema, "items") ? [schemaExample(schema.items, depth + 1, cache)] : [];
+  } else if (type === "integer" || type === "number") {
+    return 1;
+  } else if (type === "boolean") {
+    return true;
+  } else {
+    return "ejemplo";
+  }
+  (cache[depth] ??= new Map()).set(schema, example);
+  return example;
+}
+
+/** A path of maps from a value; undefined as soon as a step is missing. */
+const dig = (value: unknown, ...keys: string[]) =>
+  keys.reduce<unknown>((at, key) => member(at, key), value);
+
+/** The operations of a document's paths, in document order. */
+export function openApiOperations(document: unknown): OpenApiOperation[] {
+  const paths = member(document, "paths");
+  if (paths === undefined || paths === null) return [];
+  if (!isMap(paths)) fail('El campo "paths" de la especificación no es un mapa de rutas');
+  const operations: OpenApiOperation[] = [];
+  let exampleValues = 0;
+  const examples: ExampleCache = [];
+  const exampleBody = (schema: unknown): string => {
+    if (!schema) return fallbackBody;
+    const example = schemaExample(schema, 0, examples);
+    if (!example) return fallbackBody;
+    exampleValues += writtenSize(example, EXAMPLE_VALUE_LIMIT - exampleValues, EXAMPLE_MAX_DEPTH);
+    if (exampleValues > EXAMPLE_VALUE_LIMIT) fail(OPENAPI_TOO_LARGE);
+    return JSON.stringify(example, null, 2);
+  };
+  for (const [docPath, pathItem] of Object.entries(paths)) {
+    if (!isMap(pathItem)) fail("La ruta " + docPath + " de la especificación no es un mapa");
+    for (const [key, operation] of Object.entries(pathItem)) {
+      if (!operationKeys.includes(key)) continue;
+      const method = key.toUpperCase();
+      if (!isMap(operation)) {
+        fail("La operación " + method + " " + docPath + " de la especificación no es un mapa");
+      }
+      const responses = member(operation, "responses");
+      const response = member(responses, "200") || member(responses, "201");
+      const responseSchema = dig(response, "content", "application/json", "schema");
+      const requestSchema = dig(operation, "requestBody", "content", "application/json", "schema");
+      const summary = textOf(member(operation, "summary"));
+      const responseFields = schemaFields(responseSchema);
+      operations.push({
+        path: docPath.replace(/\{(\w+)\}/g, ":$1"),
+        method,
+        summary: summary !== "" ? summary : method + " " + docPath,
+        params: responseFields.length > 0 ? responseFields : schemaFields(requestSchema),
+        responseBody: exampleBody(responseSchema),
+      });
+    }
+  }
+  return operations;
+}
+
+/** An operation group: the key and its operations, in order of first appearance. */
+export type OperationGroup = { key: string; operations: OpenApiOperation[] };
+
+/** "/users" falls in the group "/", "/users/:id" in "/users". */
+export function groupOperations(operations: OpenApiOperation[]): OperationGroup[] {
+  const groups = new Map<string, OpenApiOperation[]>();
+  for (const op of operations) {
+    const segments = op.path.split("/").filter((s) => s !== "");
+    const key = "/" + segments.slice(0, -1).join("/");
+    const group = groups.get(key);
+    if (group) group.push(op);
+    else groups.set(key, [op]);
+  }
+  return Array.from(groups, ([key, ops]) => ({ key, operations: ops }));
+}
+
+/**
+ * Reads a document as JSON, else as the YAML subset, resolves its references
+ * and gathers its operations by group, with the document's "info" map.
+ */
+export function readOpenApi(text: string): { info: JsonMap; groups: OperationGroup[] } {
+  let document: unknown;
+  try {
+    document = JSON.parse(text);
+  } catch {
+    try {
+      document = parseMiniYaml(text);
+    } catch {
+      fail(OPENAPI_UNREADABLE);
+    }
+  }
+  document = resolveRefs(document, document);
+  const info = member(document, "info");
+  const operations = openApiOperations(document);
+  if (operations.length === 0) fail(OPENAPI_NO_ENDPOINTS);
+  return { info: isMap(info) ? info : {}, groups: groupOperations(operations) };
+}
