@@ -3,7 +3,6 @@ import { readFileSync } from "node:fs";
 import { parseMiniYaml } from "./miniYaml";
 import {
   EXAMPLE_VALUE_LIMIT,
-  OPENAPI_NO_ENDPOINTS,
   OPENAPI_TOO_LARGE,
   openApiOperations,
   readOpenApi,
@@ -19,14 +18,6 @@ const jsonResponse = (schema: unknown) => ({
   responses: { "200": { content: { "application/json": { schema } } } },
 });
 const doc = (paths: unknown, extra: object = {}) => JSON.stringify({ paths, ...extra });
-const errorOf = (f: () => unknown) => {
-  try {
-    f();
-  } catch (e) {
-    return e;
-  }
-  throw new Error("no failure");
-};
 
 /** References resolved afresh at every use, as the rule reads. */
 function naiveResolve(value: unknown, root: unknown, depth = 0): unknown {
@@ -152,9 +143,7 @@ describe("resolveRefs", () => {
     const properties: Record<string, unknown> = {};
     for (let i = 0; i < 3000; i++) properties["p" + i] = { $ref: "#/S" };
     const root = { S: { properties } };
-    expect(errorOf(() => resolveRefs(root, root, 0, 100_000))).toEqual(
-      new Error(OPENAPI_TOO_LARGE),
-    );
+    expect(() => resolveRefs(root, root, 0, 100_000)).toThrow(new Error(OPENAPI_TOO_LARGE));
     expect(() => resolveRefs(root, root, 0, 200_000)).not.toThrow();
   });
 
@@ -168,7 +157,7 @@ describe("resolveRefs", () => {
       { components: { schemas: { S: schema } } },
     );
     expect(30 ** 6).toBeGreaterThan(EXAMPLE_VALUE_LIMIT);
-    expect(errorOf(() => readOpenApi(text))).toEqual(new Error(OPENAPI_TOO_LARGE));
+    expect(() => readOpenApi(text)).toThrow(new Error(OPENAPI_TOO_LARGE));
   });
 });
 
@@ -355,7 +344,7 @@ describe("openApiOperations", () => {
       "La operación GET /a de la especificación no es un mapa",
     ],
   ])("fails with a message when %s", (_, document, message) => {
-    expect(errorOf(() => openApiOperations(document))).toEqual(new Error(message));
+    expect(() => openApiOperations(document)).toThrow(new Error(message));
   });
 
   it("finds nothing in a document without paths, or that is not a map", () => {
@@ -406,7 +395,9 @@ describe("readOpenApi", () => {
     ["deeply nested JSON", "[".repeat(100_000) + "]".repeat(100_000)],
     ["a document without operations", doc({ "/a": { parameters: [] } })],
   ])("fails with the no-endpoints message on %s", (_, text) => {
-    expect(errorOf(() => readOpenApi(text))).toEqual(new Error(OPENAPI_NO_ENDPOINTS));
+    expect(() => readOpenApi(text)).toThrow(
+      new Error("No se encontraron endpoints en la especificación"),
+    );
   });
 
   it("survives nesting far deeper than the call stack", () => {
@@ -417,7 +408,7 @@ describe("readOpenApi", () => {
     )
       .replace('"EXAMPLE"', deep("1"))
       .replace('"DEEP"', deep('{"$ref":"#/paths"}'));
-    expect(errorOf(() => readOpenApi(text))).toEqual(new Error(OPENAPI_TOO_LARGE));
+    expect(() => readOpenApi(text)).toThrow(new Error(OPENAPI_TOO_LARGE));
   });
 
   it("reads a YAML text of 100,000 lines", () => {

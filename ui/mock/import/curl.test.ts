@@ -1,0 +1,97 @@
+// @vitest-environment node
+import { parseCurl, type CurlRequest } from "./curl";
+
+const request = (over: Partial<CurlRequest>): CurlRequest => ({
+  method: "GET",
+  url: "",
+  headers: [],
+  body: "",
+  ...over,
+});
+
+describe("parseCurl", () => {
+  it.each<[string, string, CurlRequest]>([
+    ["a bare address", "curl https://api.example.com/users", request({ url: "users" })],
+    ["the path /", "curl http://localhost:3000/", request({})],
+    ["no path", "curl http://localhost:3000", request({})],
+    ["query and fragment dropped", "curl 'https://x.dev/a/b/?q=1#f'", request({ url: "a/b/" })],
+    [
+      "a full command over continued lines",
+      "curl -X post \\\n  'https://api.example.com/v1/users' \\\r\n  -H 'Content-Type: application/json' \\\n  -H \"Authorization:Bearer  abc \" \\\n  --data-raw '{\"name\": \"Ana Díaz\"}'",
+      request({
+        method: "POST",
+        url: "v1/users",
+        headers: [
+          { key: "Content-Type", value: "application/json" },
+          { key: "Authorization", value: "Bearer  abc" },
+        ],
+        body: '{"name": "Ana Díaz"}',
+      }),
+    ],
+    [
+      "two -d options",
+      "curl https://x.dev/form -d a=1 --data b=2",
+      request({ method: "POST", url: "form", body: "a=1&b=2" }),
+    ],
+    [
+      "a later -X",
+      "curl -d a=1 -d b=2 -X put https://x.dev/form",
+      request({ method: "PUT", url: "form", body: "a=1&b=2" }),
+    ],
+    [
+      "an earlier -X other than GET",
+      "curl --request DELETE -d x https://x.dev/a",
+      request({ method: "DELETE", url: "a", body: "x" }),
+    ],
+    ["-X at the end", "curl https://x.dev/a -X", request({ url: "a" })],
+    ["-d at the end", "curl https://x.dev/a -d", request({ method: "POST", url: "a" })],
+    [
+      "a quoted part joined to the characters around it",
+      "curl https://x.dev/'a b'\"/c d\"",
+      request({ url: "a%20b/c%20d" }),
+    ],
+    [
+      "quotation marks inside the other kind, and no escapes",
+      `curl https://x.dev/a -d '{"k": "it\\'s"}'`,
+      request({ method: "POST", url: "a", body: '{"k": "it\\s}\'' }),
+    ],
+    [
+      "empty quoted arguments vanish",
+      "curl https://x.dev/a -d '' -d \"\" b",
+      request({ method: "POST", url: "a", body: "-d" }),
+    ],
+    [
+      "headers without a name or colon are left out",
+      "curl -H ':x' -H 'novalue' -H 'Empty:' https://x.dev/a",
+      request({ url: "a", headers: [{ key: "Empty", value: "" }] }),
+    ],
+    [
+      "options and their arguments skipped one by one",
+      "curl -s -o out.json --compressed https://x.dev/a --user u:p",
+      request({ url: "a" }),
+    ],
+    [
+      "a later address wins",
+      "curl https://x.dev/first https://x.dev/second",
+      request({ url: "second" }),
+    ],
+    [
+      "an unclosed quotation runs to the end",
+      "curl 'https://x.dev/a -H 'X: 1'",
+      request({ url: "a%20-H%20X:" }),
+    ],
+  ])("%s", (_, text, result) => {
+    expect(parseCurl(text)).toEqual(result);
+  });
+
+  it.each([
+    ["no address", "curl -X POST -d a=1"],
+    ["an address of another scheme", "curl ftp://x.dev/a"],
+    ["an address that does not parse", "curl http://"],
+    ["an address swallowed by an unclosed quotation", "curl -H 'X: 1 https://x.dev/a"],
+    ["an empty text", ""],
+    ["binary bytes", "\u0000\u0001\u00ff curl \ud800"],
+  ])("gives no result for %s", (_, text) => {
+    expect(parseCurl(text)).toBeNull();
+  });
+});
