@@ -28,6 +28,9 @@ export type MockApi = {
   collection?: string;
 };
 
+/** The body a mock API answers with while it has none of its own. */
+export const defaultMockBody = JSON.stringify({ id: 1, name: "John Doe" }, null, 2);
+
 export const MOCK_APIS_KEY = "varqo-mock-apis";
 export const MOCK_API_LIMIT = 20;
 export const MOCK_LIMIT_MESSAGE = "Límite de 20 APIs de prueba alcanzado";

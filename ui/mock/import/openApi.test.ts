@@ -3,6 +3,7 @@ import { readFileSync } from "node:fs";
 import { parseMiniYaml } from "./miniYaml";
 import {
   EXAMPLE_VALUE_LIMIT,
+  importOpenApi,
   OPENAPI_TOO_LARGE,
   openApiOperations,
   readOpenApi,
@@ -423,5 +424,85 @@ describe("readOpenApi", () => {
       path: "/items5/:id/n55",
       summary: "Get item 55",
     });
+  });
+});
+
+describe("importOpenApi", () => {
+  const object = (properties: Record<string, string>) => ({
+    type: "object",
+    properties: Object.fromEntries(Object.entries(properties).map(([k, t]) => [k, { type: t }])),
+  });
+
+  it("makes one mock API per group, named from its first summary, with the union of its fields", () => {
+    const apis = importOpenApi(
+      doc(
+        {
+          "/users": {
+            get: { summary: "List all the users", ...jsonResponse({ type: "array" }) },
+            post: {
+              requestBody: {
+                content: { "application/json": { schema: object({ name: "string" }) } },
+              },
+            },
+          },
+          "/users/{id}": {
+            get: { ...jsonResponse(object({ id: "integer", name: "string", ok: "boolean" })) },
+            put: { summary: "Replace" },
+          },
+          "/users/me": {
+            get: { ...jsonResponse(object({ email: "string", name: "integer" })) },
+          },
+        },
+        { info: { title: "Users" } },
+      ),
+    );
+    expect(apis).toHaveLength(2);
+    const [root, users] = apis;
+    expect(root).toMatchObject({
+      name: "List all the",
+      methods: ["GET", "POST"],
+      path: "",
+      fields: [{ name: "name", type: "string" }],
+      sampleData: [{ name: "name_ejemplo" }],
+    });
+    expect(users).toEqual({
+      id: expect.stringMatching(
+        /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/,
+      ),
+      name: "GET /users/{id}",
+      methods: ["GET", "PUT"],
+      path: "users",
+      port: expect.any(Number),
+      running: false,
+      serverId: null,
+      statusCode: 200,
+      responseBody: JSON.stringify({ email: "ejemplo", name: 1 }, null, 2),
+      responseHeaders: [],
+      delayMs: 0,
+      methodBodies: {
+        GET: {
+          statusCode: 200,
+          responseBody: JSON.stringify({ email: "ejemplo", name: 1 }, null, 2),
+          responseHeaders: [],
+        },
+        PUT: { statusCode: 200, responseBody: fallbackBody, responseHeaders: [] },
+      },
+      fields: [
+        { name: "id", type: "int" },
+        { name: "name", type: "int" },
+        { name: "ok", type: "bool" },
+        { name: "email", type: "string" },
+      ],
+      sampleData: [{ id: "1", name: "1", ok: "true", email: "email_ejemplo" }],
+      pinned: false,
+    });
+    expect(users.port).toBeGreaterThanOrEqual(30000);
+    expect(users.port).toBeLessThan(40000);
+    expect(root.id).not.toBe(users.id);
+  });
+
+  it("gives a group without fields no rows", () => {
+    const [api] = importOpenApi(doc({ "/ping": { get: {} } }));
+    expect(api).toMatchObject({ fields: [], sampleData: [], responseBody: fallbackBody });
   });
 });

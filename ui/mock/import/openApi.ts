@@ -1,5 +1,8 @@
 // OpenAPI (and Swagger) documents in JSON or the YAML subset, turned into one
 // mock API per group of paths.
+import type { FieldDef } from "../bridge";
+import { generateUuid, randomPort } from "../ids";
+import type { MockApi } from "../mockApis";
 import { parseMiniYaml } from "./miniYaml";
 import {
   fail,
@@ -11,8 +14,6 @@ import {
   writtenSize,
   type JsonMap,
 } from "./values";
-
-export type FieldDef = { name: string; type: string };
 
 export type OpenApiOperation = {
   path: string;
@@ -372,4 +373,54 @@ export function readOpenApi(text: string): { info: JsonMap; groups: OperationGro
   const operations = openApiOperations(document);
   if (operations.length === 0) fail(OPENAPI_NO_ENDPOINTS);
   return { info: isMap(info) ? info : {}, groups: groupOperations(operations) };
+}
+
+/** The row of example values that a mock API made from fields starts with. */
+function sampleRow(fields: FieldDef[]): Record<string, string> {
+  const row: JsonMap = {};
+  for (const f of fields) {
+    setMember(
+      row,
+      f.name,
+      f.type === "int" ? "1" : f.type === "bool" ? "true" : f.name + "_ejemplo",
+    );
+  }
+  return row as Record<string, string>;
+}
+
+/** One new mock API per group of the document's paths. */
+export function importOpenApi(text: string): MockApi[] {
+  const { info, groups } = readOpenApi(text);
+  return groups.map(({ key, operations }) => {
+    const fields = new Map<string, FieldDef>();
+    const methodBodies: MockApi["methodBodies"] = {};
+    for (const op of operations) {
+      // The first definition of a name fixes its place, the last one its type.
+      for (const p of op.params) fields.set(p.name, p);
+      methodBodies[op.method] = {
+        statusCode: 200,
+        responseBody: op.responseBody,
+        responseHeaders: [],
+      };
+    }
+    const words = operations[0].summary.split(" ").slice(0, 3).join(" ");
+    const fieldList = [...fields.values()];
+    return {
+      id: generateUuid(),
+      name: words || textOf(info.title) || "API",
+      methods: [...new Set(operations.map((op) => op.method))],
+      path: key.slice(1),
+      port: randomPort(),
+      running: false,
+      serverId: null,
+      statusCode: 200,
+      responseBody: operations[operations.length - 1].responseBody,
+      responseHeaders: [],
+      delayMs: 0,
+      methodBodies,
+      fields: fieldList,
+      sampleData: fieldList.length > 0 ? [sampleRow(fieldList)] : [],
+      pinned: false,
+    };
+  });
 }

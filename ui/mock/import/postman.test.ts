@@ -1,5 +1,11 @@
 // @vitest-environment node
-import { flattenPostmanItems, importPostman, postmanBody, postmanUrl } from "./postman";
+import {
+  flattenPostmanItems,
+  importPostman,
+  mockApiFromPostman,
+  postmanBody,
+  postmanUrl,
+} from "./postman";
 
 const invalidJson = "JSON inválido";
 const noItems = "No se encontraron items en la colección";
@@ -201,5 +207,48 @@ describe("importPostman", () => {
     ],
   ])("fails with a message on %s", (_, text, message) => {
     expect(() => importPostman(text)).toThrow(new Error(message));
+  });
+});
+
+describe("mockApiFromPostman", () => {
+  it("makes a mock API answering the endpoint with its body and headers", () => {
+    const api = mockApiFromPostman({
+      method: "POST",
+      path: "users",
+      summary: "Create",
+      baseUrl: "https://x.dev",
+      headers: [{ name: "X-A", value: "1" }],
+      body: "{}",
+      contentType: "application/json",
+    });
+    expect(api).toEqual({
+      id: expect.stringMatching(/^[0-9a-f-]{36}$/),
+      name: "Create",
+      methods: ["POST"],
+      path: "users",
+      port: expect.any(Number),
+      running: false,
+      serverId: null,
+      statusCode: 200,
+      responseBody: "{}",
+      responseHeaders: [{ key: "X-A", value: "1" }],
+      delayMs: 0,
+      methodBodies: {},
+      fields: [
+        { name: "id", type: "int" },
+        { name: "data", type: "string" },
+      ],
+      sampleData: [],
+      pinned: false,
+    });
+  });
+
+  it("answers an endpoint without a body with the default body and no fields", () => {
+    const api = mockApiFromPostman({ method: "GET", path: "a", summary: "", headers: [] });
+    expect(api).toMatchObject({
+      name: "GET a",
+      responseBody: '{\n  "id": 1,\n  "name": "John Doe"\n}',
+      fields: [],
+    });
   });
 });

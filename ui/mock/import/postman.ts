@@ -1,5 +1,7 @@
 // Postman collections (the JSON that Postman exports), turned into one
 // endpoint per request.
+import { generateUuid, randomPort } from "../ids";
+import { defaultMockBody, type MockApi } from "../mockApis";
 import { fail, isMap, member, setMember, textOf, writtenSize, type JsonMap } from "./values";
 
 export type PostmanEndpoint = {
@@ -150,4 +152,31 @@ export function importPostman(text: string): PostmanEndpoint[] {
     }
     return endpoint;
   });
+}
+
+/** A new mock API answering one endpoint of a collection. */
+export function mockApiFromPostman(endpoint: PostmanEndpoint): MockApi {
+  return {
+    id: generateUuid(),
+    name: endpoint.summary || endpoint.method + " " + endpoint.path,
+    methods: [endpoint.method],
+    path: endpoint.path,
+    port: randomPort(),
+    running: false,
+    serverId: null,
+    statusCode: 200,
+    responseBody: endpoint.body || defaultMockBody,
+    responseHeaders: endpoint.headers.map((h) => ({ key: h.name, value: h.value })),
+    delayMs: 0,
+    methodBodies: {},
+    fields:
+      endpoint.body !== undefined
+        ? [
+            { name: "id", type: "int" },
+            { name: "data", type: "string" },
+          ]
+        : [],
+    sampleData: [],
+    pinned: false,
+  };
 }

@@ -6,8 +6,8 @@
 import { readFileSync, readdirSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
-import { readOpenApi, type OpenApiOperation } from "./openApi";
-import { importPostman } from "./postman";
+import { importOpenApi, readOpenApi, type OpenApiOperation } from "./openApi";
+import { importPostman, mockApiFromPostman } from "./postman";
 
 const require = createRequire(import.meta.url);
 const examples = dirname(require.resolve("@readme/oas-examples/package.json"));
@@ -74,6 +74,15 @@ describe("OpenAPI examples", () => {
       type: "ejemplo",
       message: "ejemplo",
     });
+    const apis = importOpenApi(example("3.0/json/petstore.json"));
+    expect(apis.map((a) => [a.name, a.path, a.methods.join(" ")])).toEqual([
+      ["Add a new", "", "POST PUT"],
+      ["Finds Pets by", "pet", "GET POST DELETE"],
+      ["Uploads an image", "pet/:petId", "POST"],
+      ["Returns pet inventories", "store", "GET POST"],
+      ["Find purchase order", "store/order", "GET DELETE"],
+      ["Creates list of", "user", "POST GET PUT DELETE"],
+    ]);
     // No JSON response: fields from the request body, the fallback body.
     expect(doc.find("POST", "/user").params.map((p) => p.name)).toContain("username");
     expect(JSON.parse(doc.find("POST", "/user").responseBody)).toEqual({ id: 1, name: "ejemplo" });
@@ -186,5 +195,11 @@ describe("Postman Echo collection", () => {
     expect(JSON.parse(named("DigestAuth Request").body!)).toMatchObject({ client_id: "abc123" });
     expect(named("POST Form Data")).not.toHaveProperty("body");
     expect(named("IP address in JSON format").baseUrl).toBe("https://postman-echo.com");
+    expect(mockApiFromPostman(named("Set Cookies"))).toMatchObject({
+      name: "Set Cookies",
+      path: "cookies/set?foo1=bar1&foo2=bar",
+      methods: ["GET"],
+      fields: [],
+    });
   });
 });
