@@ -97,45 +97,58 @@ type Holder = {
  * some engines. Depth first, one member at a time, so the stack holds one path.
  */
 function refHolders(root: object, holders: Map<object, Holder>): Holder | null {
-  type Frame = { node: object; keys: string[] | null; values: unknown[]; inner: (Holder | null)[] };
+  // `inner` is made only once a member turns out to be a holder.
+  type Frame = {
+    node: object;
+    keys: string[] | null;
+    size: number;
+    next: number;
+    inner: (Holder | null)[] | null;
+  };
   const stack: Frame[] = [];
   const enter = (node: object) => {
-    if (Array.isArray(node)) {
-      stack.push({ node, keys: null, values: node, inner: [] });
-    } else {
-      const keys = Object.keys(node);
-      const values = new Array<unknown>(keys.length);
-      for (let i = 0; i < keys.length; i++) values[i] = (node as JsonMap)[keys[i]];
-      stack.push({ node, keys, values, inner: [] });
-    }
+    const keys = Array.isArray(node) ? null : Object.keys(node);
+    const size = keys ? keys.length : (node as unknown[]).length;
+    stack.push({ node, keys, size, next: 0, inner: null });
   };
+  const memberAt = (f: Frame, i: number) =>
+    f.keys ? (f.node as JsonMap)[f.keys[i]] : (f.node as unknown[])[i];
   enter(root);
   for (;;) {
     const top = stack[stack.length - 1];
-    const next = top.inner.length;
-    if (next < top.values.length) {
-      const child = top.values[next];
+    if (top.next < top.size) {
+      const child = memberAt(top, top.next++);
       if (isObject(child)) enter(child);
-      else top.inner.push(null);
       continue;
     }
     stack.pop();
     const ref = refOf(top.node);
-    const holder =
-      ref !== undefined || top.inner.some((h) => h !== null)
-        ? {
-            node: top.node,
-            keys: top.keys,
-            values: top.values,
-            inner: top.inner,
-            ref,
-            target: undefined,
-            results: [],
-          }
-        : null;
-    if (holder) holders.set(top.node, holder);
+    let holder: Holder | null = null;
+    if (ref !== undefined || top.inner) {
+      const values = top.keys
+        ? top.keys.map((k) => (top.node as JsonMap)[k])
+        : (top.node as unknown[]);
+      const inner = top.inner ?? [];
+      for (let i = inner.length; i < top.size; i++) inner.push(null);
+      holder = {
+        node: top.node,
+        keys: top.keys,
+        values,
+        inner,
+        ref,
+        target: undefined,
+        results: [],
+      };
+      holders.set(top.node, holder);
+    }
     if (stack.length === 0) return holder;
-    stack[stack.length - 1].inner.push(holder);
+    if (holder) {
+      const parent = stack[stack.length - 1];
+      // The member just finished is the one before `next`.
+      const inner = (parent.inner ??= []);
+      while (inner.length < parent.next - 1) inner.push(null);
+      inner.push(holder);
+    }
   }
 }
 

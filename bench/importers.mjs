@@ -1,0 +1,227 @@
+// Importer speed and memory on large real input: importOpenApi on GitHub's
+// published REST description (@octokit/openapi, 13 MB of JSON) and on the
+// same document written in the YAML subset, and importPostman on a generated
+// collection of 1,000 requests. Each is compared with a plain JSON.parse of
+// the same JSON text, measured in the same run.
+//
+// The readers are bundled by Vite as the page bundles them. Every case runs
+// in a fresh node process: timings are the best and the median of RUNS runs
+// after one warm-up; peak heap is the largest heap in use at any garbage
+// collection during the first run (from --trace-gc) or at its end, above the
+// heap in use just before it.
+//
+//   node bench/importers.mjs            RUNS=5 by default
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const runs = Number(process.env.RUNS ?? 5);
+const self = fileURLToPath(import.meta.url);
+const root = fileURLToPath(new URL("..", import.meta.url));
+
+if (process.argv[2] === "--case") {
+  await runCase(process.argv[3], process.argv[4], process.argv[5]);
+} else {
+  await main();
+}
+
+async function main() {
+  const require = createRequire(import.meta.url);
+  const { build } = await import("vite");
+  const dir = mkdtempSync(join(tmpdir(), "varqo-importers-"));
+  const out = await build({
+    configFile: false,
+    root,
+    logLevel: "error",
+    build: {
+      write: false,
+      minify: true,
+      lib: {
+        entry: {
+          openApi: join(root, "ui/mock/import/openApi.ts"),
+          postman: join(root, "ui/mock/import/postman.ts"),
+        },
+        formats: ["es"],
+      },
+    },
+  });
+  for (const chunk of out[0].output) writeFileSync(join(dir, chunk.fileName), chunk.code ?? "");
+
+  const githubJson = require.resolve("@octokit/openapi/generated/api.github.com.json");
+  const githubYaml = join(dir, "github.yaml");
+  writeFileSync(githubYaml, toMiniYaml(JSON.parse(readFileSync(githubJson, "utf8"))));
+  const postman = join(dir, "collection.json");
+  writeFileSync(postman, JSON.stringify(collection(1000)));
+
+  const cases = [
+    ["GitHub description, JSON", "importOpenApi", githubJson, githubJson],
+    [
+      "GitHub description, YAML subset (baseline: JSON.parse of its JSON text)",
+      "importOpenApi",
+      githubYaml,
+      githubJson,
+    ],
+    ["Postman collection, 1,000 requests", "importPostman", postman, postman],
+  ];
+  console.log(`importers: best and median of ${runs} runs, peak heap above the start`);
+  for (const [name, reader, file, jsonFile] of cases) {
+    const base = measure("JSON.parse", jsonFile, dir);
+    const subject = measure(reader, file, dir);
+    const mb = (bytes) => (bytes / 1048576).toFixed(1) + " MB";
+    console.log(`\n${name}: ${mb(readFileSync(file).length)} of text, ${subject.result}`);
+    for (const [label, m] of [
+      ["JSON.parse", base],
+      [reader, subject],
+    ]) {
+      console.log(
+        `  ${label.padEnd(14)} best ${m.best.toFixed(1)} ms, median ${m.median.toFixed(1)} ms, peak heap ${mb(m.peak)}`,
+      );
+    }
+    console.log(
+      `  ratio to JSON.parse: time x${(subject.best / base.best).toFixed(2)}, peak heap x${(subject.peak / base.peak).toFixed(2)}`,
+    );
+  }
+}
+
+function measure(reader, file, dir) {
+  const output = execFileSync(
+    process.execPath,
+    ["--expose-gc", "--trace-gc", self, "--case", reader, file, dir],
+    { encoding: "utf8", maxBuffer: 64 * 1048576 },
+  );
+  const lines = output.split("\n");
+  const result = JSON.parse(lines.find((l) => l.startsWith("{")));
+  // GC lines read "... Mark-Compact 120.5 (130.1) -> 80.2 (90.3) MB ...".
+  const begin = lines.indexOf("BEGIN");
+  const end = lines.indexOf("END");
+  let peak = result.endHeap;
+  for (const line of lines.slice(begin + 1, end)) {
+    const m = / ([\d.]+) \([\d.]+\) -> [\d.]+ \([\d.]+\) MB/.exec(line);
+    if (m) peak = Math.max(peak, Number(m[1]) * 1048576);
+  }
+  return { ...result, peak: peak - result.startHeap };
+}
+
+async function runCase(reader, file, dir) {
+  const modules = {
+    importOpenApi: async () => (await import(join(dir, "openApi.js"))).importOpenApi,
+    importPostman: async () => (await import(join(dir, "postman.js"))).importPostman,
+    "JSON.parse": async () => JSON.parse,
+  };
+  const run = await modules[reader]();
+  const text = readFileSync(file, "utf8");
+  globalThis.gc();
+  const startHeap = process.memoryUsage().heapUsed;
+  console.log("BEGIN");
+  let value = run(text);
+  const endHeap = process.memoryUsage().heapUsed;
+  console.log("END");
+  const times = [];
+  for (let i = 0; i < runs; i++) {
+    value = null;
+    globalThis.gc();
+    const t = performance.now();
+    value = run(text);
+    times.push(performance.now() - t);
+  }
+  times.sort((a, b) => a - b);
+  const result = !Array.isArray(value)
+    ? ""
+    : `${value.length} ${reader === "importPostman" ? "endpoints" : "mock APIs"}`;
+  console.log(
+    JSON.stringify({
+      best: times[0],
+      median: times[Math.floor(times.length / 2)],
+      startHeap,
+      endHeap,
+      result,
+    }),
+  );
+}
+
+/**
+ * A JSON document written in the YAML subset the importer reads: texts in
+ * single quotation marks (so none is read as a number or boolean), texts of
+ * several lines as literal blocks, lists of plain values as flow lists, other
+ * lists with their dashes under their key. Lists of lists, which the subset
+ * cannot hold, are left out.
+ */
+function toMiniYaml(document) {
+  const lines = [];
+  const isContainer = (v) => typeof v === "object" && v !== null;
+  const scalar = (v) =>
+    typeof v === "string" ? "'" + v.replace(/\n/g, " ") + "'" : v === null ? "null" : String(v);
+  const flat = (list) =>
+    list.every((x) => !isContainer(x) && !(typeof x === "string" && /[,\n]/.test(x)));
+  // A member: `head` is what stands before the value ("key:" or "- key:"),
+  // `inner` the indentation of what goes under it.
+  const member = (head, v, inner) => {
+    if (typeof v === "string" && v.includes("\n") && !head.includes("- ")) {
+      lines.push(head + " |-");
+      for (const line of v.split("\n")) lines.push(line.trim() === "" ? "" : inner + line.trim());
+    } else if (Array.isArray(v) && flat(v)) {
+      lines.push(`${head} [${v.map(scalar).join(", ")}]`);
+    } else if (Array.isArray(v)) {
+      lines.push(head);
+      for (const entry of v) item(entry, inner);
+    } else if (isContainer(v)) {
+      lines.push(head);
+      for (const [key, value] of Object.entries(v)) member(inner + key + ":", value, inner + "  ");
+    } else {
+      lines.push(`${head} ${scalar(v)}`);
+    }
+  };
+  const item = (entry, pad) => {
+    if (Array.isArray(entry)) return;
+    if (!isContainer(entry)) return void lines.push(`${pad}- ${scalar(entry)}`);
+    const entries = Object.entries(entry);
+    if (entries.length === 0) return;
+    // Deeper lines of the first member go under its key's column plus two.
+    member(`${pad}- ${entries[0][0]}:`, entries[0][1], pad + "    ");
+    for (const [key, value] of entries.slice(1))
+      member(pad + "  " + key + ":", value, pad + "    ");
+  };
+  for (const [key, value] of Object.entries(document)) member(key + ":", value, "  ");
+  return lines.join("\n") + "\n";
+}
+
+/** A collection of folders of requests, each with headers, a query and a body. */
+function collection(requests) {
+  const folders = [];
+  for (let i = 0; i < requests; i++) {
+    if (i % 20 === 0) folders.push({ name: "Folder " + i / 20, item: [] });
+    const id = { value: "{{id" + i + "}}", key: "id" };
+    folders.at(-1).item.push({
+      name: "Request " + i,
+      request: {
+        method: ["GET", "POST", "PUT", "PATCH", "DELETE"][i % 5],
+        header: [
+          { key: "Content-Type", value: "application/json" },
+          { key: "Authorization", value: "Bearer {{token}}", disabled: i % 2 === 0 },
+        ],
+        url: {
+          raw: `https://api.example.com/v1/items${i}/:id?page=1&q=a b`,
+          protocol: "https",
+          host: ["api", "example", "com"],
+          path: ["v1", "items" + i, id],
+          query: [
+            { key: "page", value: "1" },
+            { key: "q", value: "a b" },
+          ],
+        },
+        body:
+          i % 3 === 0
+            ? { mode: "formdata", formdata: [{ key: "name", value: "n" + i, type: "text" }] }
+            : { mode: "raw", raw: JSON.stringify({ id: i, name: "Item " + i, tags: ["a", "b"] }) },
+      },
+      response: [],
+    });
+  }
+  return {
+    info: { name: "Generated", schema: "https://schema.getpostman.com/json/collection/v2.1.0/" },
+    item: folders,
+  };
+}
