@@ -120,7 +120,7 @@ describe("resolveRefs", () => {
 
   it("resolves each target once however many ways lead to it", () => {
     // 14 schemas, each referring to the next three times: 3^13 ways to the
-    // last one. Resolving each way afresh takes minutes and gigabytes.
+    // last one. Resolving each way afresh takes most of a minute and about a gigabyte.
     const text = readFileSync(new URL("./fixtures/exponential-refs.json", import.meta.url), "utf8");
     const root = JSON.parse(text);
     const out = resolveRefs(root, root) as typeof root;

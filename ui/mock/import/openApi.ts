@@ -173,8 +173,9 @@ export function resolveRefs(
 ): unknown {
   if (depth > MAX_REF_DEPTH || !isObject(value)) return value;
   const holders = new Map<object, Holder>();
-  if (isObject(root)) refHolders(root, holders);
-  const start = holders.get(value) ?? refHolders(value, holders);
+  const rootHolder = isObject(root) ? refHolders(root, holders) : null;
+  // A value inside the document was listed with it; one outside it is listed now.
+  const start = value === root ? rootHolder : (holders.get(value) ?? refHolders(value, holders));
   if (!start) return value;
 
   const targets = new Map<string, Holder["target"]>();
