@@ -85,7 +85,7 @@ appTest("the importers' readers hold up in the webview's engine", async (app) =>
     deepList: { error: "Error: No se encontraron endpoints en la especificación" },
     deepExample: {
       error:
-        "Error: La especificación es demasiado grande para importarla: sus referencias ($ref) se expanden sin medida",
+        "Error: La especificación es demasiado grande para importarla: sus referencias ($ref) o ejemplos se expanden sin medida",
     },
     deepFolders: { value: 1 },
     bigYaml: { value: 7 },

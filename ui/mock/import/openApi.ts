@@ -26,7 +26,7 @@ export type OpenApiOperation = {
 export const OPENAPI_UNREADABLE = "No se pudo parsear el archivo OpenAPI (JSON ni YAML)";
 export const OPENAPI_NO_ENDPOINTS = "No se encontraron endpoints en la especificación";
 export const OPENAPI_TOO_LARGE =
-  "La especificación es demasiado grande para importarla: sus referencias ($ref) se expanden sin medida";
+  "La especificación es demasiado grande para importarla: sus referencias ($ref) o ejemplos se expanden sin medida";
 
 /** References followed one inside another before the rest are left in place. */
 const MAX_REF_DEPTH = 20;
@@ -43,10 +43,10 @@ export const REF_WORK_LIMIT = 5_000_000;
 /**
  * Size allowed to the example responses of one document, in values written,
  * and to each, in levels. A reference shared many times is written out in
- * full each time, so a small document can ask for gigabytes of examples. The
- * largest public descriptions write a few hundred thousand values.
+ * full each time, so a small document can ask for gigabytes of examples.
+ * GitHub's description writes about 60,000 values (2.8 MB of bodies).
  */
-export const EXAMPLE_VALUE_LIMIT = 5_000_000;
+export const EXAMPLE_VALUE_LIMIT = 1_000_000;
 const EXAMPLE_MAX_DEPTH = 1_000;
 
 const fallbackBody = JSON.stringify({ id: 1, name: "ejemplo" }, null, 2);
