@@ -9,6 +9,7 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { test } from "node:test";
 import { Builder, By, until } from "selenium-webdriver";
+import { startFakeBackend } from "../fakes/backend.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const root = resolve(here, "../..");
@@ -106,25 +107,24 @@ async function freePort() {
   return port;
 }
 
-/** The backend fake every app run talks to: no session, empty font sheet. */
-export async function fakeBackend() {
-  return fakeService({
-    "/v1/account": (req, res) => {
-      res.writeHead(401, { "content-type": "application/json" });
-      res.end(
-        JSON.stringify({ message: "User (role: guests) missing scope (account)", code: 401 }),
-      );
-    },
-    "/css2": { body: "", type: "text/css" },
+/**
+ * The account backend every app run talks to (see tests/fakes/backend.mjs),
+ * on the same host as the empty font sheet. Nobody is signed in at first.
+ */
+export function fakeBackend(options = {}) {
+  return startFakeBackend({
+    ...options,
+    routes: { "/css2": { body: "", type: "text/css" }, ...options.routes },
   });
 }
 
 /**
  * Starts the app through WebKitWebDriver. Answers { driver, backend, quit,
- * ... } with helpers; `env` is added to the app's environment.
+ * ... } with helpers; `env` is added to the app's environment. A `backend`
+ * given by the caller outlives the app (for a restart against the same one).
  */
-export async function launchApp({ env = {}, settings } = {}) {
-  const backend = await fakeBackend();
+export async function launchApp({ env = {}, settings, backend: given } = {}) {
+  const backend = given ?? (await fakeBackend());
   const settingsFile = settings ?? writeSettings(backend.url);
   const port = await freePort();
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
@@ -149,7 +149,7 @@ export async function launchApp({ env = {}, settings } = {}) {
       .build();
   } catch (error) {
     driverProcess.kill();
-    await backend.close();
+    if (!given) await backend.close();
     throw new Error(`could not start the app: ${error.message}\n${driverLog}`);
   }
   const app = {
@@ -225,7 +225,7 @@ export async function launchApp({ env = {}, settings } = {}) {
         // The app may already have ended (window closed).
       }
       driverProcess.kill();
-      await backend.close();
+      if (!given) await backend.close();
     },
   };
   return app;

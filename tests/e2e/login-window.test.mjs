@@ -6,7 +6,7 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { test } from "node:test";
-import { fakeService, launchApp, waitFor, writeSettings } from "./harness.mjs";
+import { fakeBackend, launchApp, waitFor, writeSettings } from "./harness.mjs";
 
 const title = "Varqo — Iniciar sesión";
 
@@ -75,36 +75,31 @@ test(
 
     const reports = [];
     let proceed = false;
-    const provider = await fakeService({
-      "/v1/account": (req, res) => {
-        res.writeHead(401, { "content-type": "application/json" });
-        res.end(
-          JSON.stringify({ message: "User (role: guests) missing scope (account)", code: 401 }),
-        );
+    const provider = await fakeBackend({
+      routes: {
+        "/redirect-page": { body: providerPage("redirect"), type: "text/html" },
+        "/script-page": {
+          body: providerPage("script", success("user-2", "sec-2")),
+          type: "text/html",
+        },
+        "/new-window-page": {
+          body: providerPage("new-window", success("user-3", "sec-3")),
+          type: "text/html",
+        },
+        "/finish": (req, res) => {
+          res.writeHead(302, { location: success("user-1", "sec-1") });
+          res.end();
+        },
+        "/report": (req, res) => {
+          let body = "";
+          req.on("data", (d) => (body += d));
+          req.on("end", () => {
+            reports.push(body);
+            res.end("ok");
+          });
+        },
+        "/proceed": (req, res) => res.end(proceed ? "yes" : "no"),
       },
-      "/css2": { body: "", type: "text/css" },
-      "/redirect-page": { body: providerPage("redirect"), type: "text/html" },
-      "/script-page": {
-        body: providerPage("script", success("user-2", "sec-2")),
-        type: "text/html",
-      },
-      "/new-window-page": {
-        body: providerPage("new-window", success("user-3", "sec-3")),
-        type: "text/html",
-      },
-      "/finish": (req, res) => {
-        res.writeHead(302, { location: success("user-1", "sec-1") });
-        res.end();
-      },
-      "/report": (req, res) => {
-        let body = "";
-        req.on("data", (d) => (body += d));
-        req.on("end", () => {
-          reports.push(body);
-          res.end("ok");
-        });
-      },
-      "/proceed": (req, res) => res.end(proceed ? "yes" : "no"),
     });
     const settings = writeSettings(provider.url, { backendConsoleBase: "https://localhost" });
     const app = await launchApp({ settings });

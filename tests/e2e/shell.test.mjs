@@ -30,6 +30,10 @@ appTest("the window opens at 1000x650 titled Varqo and shows the onboarding", as
   assert.equal(settings.githubApiBase, app.backend.url);
   // Fonts come from the configured (loopback) host, never the real service.
   await waitFor(() => app.backend.hits.some((h) => h.startsWith("/css2?")), "the font sheet");
+  // The onboarding shows because the backend said there is no session, not
+  // because the question never reached it.
+  assert.ok(app.backend.answered.includes("OPTIONS /v1/account 204"), app.backend.answered);
+  assert.ok(app.backend.answered.includes("GET /v1/account 401"), app.backend.answered);
 });
 
 appTest("the onboarding videos play from the app scheme", async (app) => {

@@ -25,6 +25,25 @@ export function steps(app) {
       await (await byText("Entrar como invitado", "button")).click();
       await byText("Get Started", "h2");
     },
+    /**
+     * From the introduction through the sign-in screen's e-mail form to the
+     * empty canvas, signed in. The account is made on the app's fake backend
+     * first when it has none.
+     */
+    async signIn({ email = "e2e@example.com", password = "clave-e2e-1", name = "Prueba" } = {}) {
+      if (!app.backend.userByEmail(email)) app.backend.addUser({ email, password, name });
+      await app.ready();
+      await (await byText("Saltar", "button")).click();
+      await self.submitEmailForm(email, password);
+      await byText("Get Started", "h2");
+    },
+    /** Types into the sign-in screen's e-mail form and sends it. */
+    async submitEmailForm(email, password) {
+      const emailField = await driver.wait(until.elementLocated(By.id("login-email")), 10000);
+      await emailField.sendKeys(email);
+      await find("#login-password").sendKeys(password);
+      await find("form button[type='submit']").click();
+    },
     /** Opens the palette ("Hacer peticiones") in the sidebar. */
     async openPalette() {
       await (await byText("Hacer peticiones", "button")).click();

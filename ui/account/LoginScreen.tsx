@@ -1,27 +1,326 @@
+// The sign-in screen: Google and GitHub through the native sign-in commands,
+// e-mail and password in two modes, and the guest entry.
+import { useRef, useState, type FormEvent } from "react";
 import { AppLogo } from "../shell/AppLogo";
+import { writeCredential } from "../shell/credentials";
+import { invokeWithTimeout } from "../shell/ipc";
+import { getInstallationSettings } from "../shell/settings";
+import { SIGN_IN_INVOKE_LIMIT_MS, type LoginOutput, type OAuthCallbackOutput } from "./bridge";
+import { EyeIcon, EyeOffIcon, GithubMark, GoogleMark, LockIcon, MailIcon } from "./icons";
+import { nativeLoginBridge, NOT_CONFIGURED_TEXT, passwordPieces } from "./nativeLogin";
+import {
+  buildOAuthSessionUrl,
+  createOAuthSession,
+  endSession,
+  getCurrentUser,
+  signInWithEmail,
+  signUpWithEmail,
+  type AccountSession,
+} from "./session";
+import { useUserStore } from "./userStore";
 
 export interface LoginScreenProps {
   onSuccess: () => void;
 }
 
-// Guest entry only for now; the account sign-in methods join this screen later.
+type Mode = "signin" | "signup";
+
+const tabs: [Mode, string][] = [
+  ["signin", "Iniciar Sesión"],
+  ["signup", "Crear Cuenta"],
+];
+
+const providers = [
+  { id: "google", label: "Google", mark: <GoogleMark /> },
+  { id: "github", label: "GitHub", mark: <GithubMark /> },
+];
+
+const firstText = (...values: unknown[]) =>
+  values.find((v): v is string => typeof v === "string" && v !== "");
+
+/** The SDK's `response` is the answer's JSON text (an object in older versions). */
+function responseMessage(response: unknown): unknown {
+  if (typeof response === "object" && response !== null)
+    return (response as { message?: unknown }).message;
+  if (typeof response !== "string") return undefined;
+  try {
+    return (JSON.parse(response) as { message?: unknown } | null)?.message;
+  } catch {
+    return undefined;
+  }
+}
+
+export function emailErrorText(error: unknown): string {
+  const e = (typeof error === "object" && error !== null ? error : {}) as Record<string, unknown>;
+  return firstText(e.message, e.type, responseMessage(e.response)) ?? "Error al iniciar sesión";
+}
+
+export function providerErrorText(error: unknown): string {
+  if (typeof error === "string" && error) return error;
+  const e = (typeof error === "object" && error !== null ? error : {}) as Record<string, unknown>;
+  return firstText(e.message, e.type) ?? "Error al iniciar sesión con el proveedor";
+}
+
+const GITHUB_TOKEN = "varqo-github-token";
+
+/** The installation's client pair of a provider; refuses when it has none. */
+function clientOf(provider: "github" | "google") {
+  const s = getInstallationSettings();
+  const [clientId, clientSecret] =
+    provider === "github"
+      ? [s.githubClientId, s.githubClientSecret]
+      : [s.googleClientId, s.googleClientSecret];
+  if (!clientId) throw new Error(NOT_CONFIGURED_TEXT);
+  // The account behind a provider sign-in needs the password pieces too:
+  // refuse before the browser opens rather than after.
+  passwordPieces();
+  return { clientId, clientSecret };
+}
+
+/** Opens the session of one provider sign-in; answers null once the attempt was abandoned. */
+export async function openProviderSession(
+  provider: string,
+  current: () => boolean,
+): Promise<AccountSession | null> {
+  if (provider === "github" || provider === "google") {
+    const command = provider === "github" ? "login_with_github" : "login_with_google";
+    const answer = await invokeWithTimeout<LoginOutput>(
+      command,
+      clientOf(provider),
+      SIGN_IN_INVOKE_LIMIT_MS,
+    );
+    if (!current()) return null;
+    if (provider === "github") await writeCredential(GITHUB_TOKEN, answer.accessToken);
+    return nativeLoginBridge(answer.email, answer.name);
+  }
+  const url = buildOAuthSessionUrl(provider, 0);
+  const pair = await invokeWithTimeout<OAuthCallbackOutput>(
+    "start_oauth_webview",
+    { url },
+    SIGN_IN_INVOKE_LIMIT_MS,
+  );
+  if (!current()) return null;
+  return createOAuthSession(pair.userId, pair.secret);
+}
+
+/** A session opened after the person chose to go on as a guest is closed again. */
+function abandon(session: AccountSession) {
+  endSession(session.$id).catch((error) =>
+    console.error("[varqo] close abandoned session:", error),
+  );
+}
+
 export function LoginScreen({ onSuccess }: LoginScreenProps) {
+  const [mode, setMode] = useState<Mode>("signin");
+  const [email, setEmail] = useState("");
+  const [password, setPassword] = useState("");
+  const [name, setName] = useState("");
+  const [showPassword, setShowPassword] = useState(false);
+  const [error, setError] = useState("");
+  const [loading, setLoading] = useState(false);
+  // Each sign-in is one attempt; entering as a guest abandons the running one.
+  const attempt = useRef(0);
+
+  async function signIn(
+    open: (current: () => boolean) => Promise<AccountSession | null>,
+    errorText: (error: unknown) => string,
+    log?: (error: unknown) => void,
+  ) {
+    const mine = ++attempt.current;
+    const current = () => attempt.current === mine;
+    setError("");
+    setLoading(true);
+    try {
+      const session = await open(current);
+      if (!session) return;
+      const user = current() ? await getCurrentUser() : null;
+      if (!current()) return abandon(session);
+      if (user) useUserStore.getState().setUser(user);
+      onSuccess();
+    } catch (failure) {
+      log?.(failure);
+      if (current()) setError(errorText(failure));
+    } finally {
+      if (current()) setLoading(false);
+    }
+  }
+
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    void signIn(
+      () =>
+        mode === "signin"
+          ? signInWithEmail(email, password)
+          : signUpWithEmail(name, email, password),
+      emailErrorText,
+    );
+  };
+
+  const withProvider = (provider: string) =>
+    void signIn(
+      (current) => openProviderSession(provider, current),
+      providerErrorText,
+      (failure) => console.error("[varqo] OAuth error:", failure),
+    );
+
+  const enterAsGuest = () => {
+    attempt.current++;
+    onSuccess();
+  };
+
+  const switchMode = (next: Mode) => {
+    setMode(next);
+    setError("");
+  };
+
+  const providerButton =
+    "flex h-10 flex-1 items-center justify-center gap-2 rounded-lg border border-zinc-200 bg-white text-sm font-medium text-zinc-800 transition-colors hover:bg-zinc-50 " +
+    "disabled:cursor-wait disabled:opacity-50 dark:border-zinc-700 dark:bg-zinc-800 dark:text-zinc-100 dark:hover:bg-zinc-700";
+  const tab = (active: boolean) =>
+    "flex-1 rounded-md py-1.5 text-xs font-semibold transition-colors " +
+    (active
+      ? "bg-white text-zinc-900 shadow-tinted dark:bg-zinc-700 dark:text-zinc-50"
+      : "text-zinc-500 hover:text-zinc-800 dark:text-zinc-400 dark:hover:text-zinc-200");
+  const label = "mb-1 block text-xs font-medium text-zinc-600 dark:text-zinc-300";
+  const input =
+    "h-10 w-full rounded-lg border border-zinc-200 bg-white text-sm text-zinc-900 outline-none transition-colors placeholder:text-zinc-400 " +
+    "focus:border-zinc-400 focus:ring-2 focus:ring-zinc-900/10 dark:border-zinc-700 dark:bg-zinc-950 dark:text-zinc-100 dark:placeholder:text-zinc-500 dark:focus:border-zinc-500 dark:focus:ring-white/10";
+
   return (
-    <div className="flex min-h-screen items-center justify-center bg-zinc-50 px-6 dark:bg-zinc-950">
+    <div className="flex min-h-screen items-center justify-center bg-zinc-50 px-6 py-4 dark:bg-zinc-950">
       <div className="flex w-full max-w-sm flex-col items-center">
-        <div className="flex w-full flex-col items-center rounded-2xl border border-zinc-200 bg-white px-8 py-10 text-center shadow-tinted-md dark:border-zinc-800 dark:bg-zinc-900">
-          <AppLogo size={48} />
-          <h1 className="mt-5 text-2xl font-bold tracking-tight text-zinc-900 dark:text-zinc-100">
-            Varqo
-          </h1>
-          <p className="mt-2 text-sm text-zinc-500 dark:text-zinc-400">
-            Visual Node-Based API Client
-          </p>
+        <div className="w-full rounded-2xl border border-zinc-200 bg-white px-7 py-6 shadow-tinted-md dark:border-zinc-800 dark:bg-zinc-900">
+          <div className="flex flex-col items-center text-center">
+            <AppLogo size={48} />
+            <h1 className="mt-3 text-xl font-bold tracking-tight text-zinc-900 dark:text-zinc-100">
+              {mode === "signin" ? "Bienvenido de vuelta" : "Creá tu cuenta"}
+            </h1>
+            <p className="mt-1 text-sm text-zinc-500 dark:text-zinc-400">
+              {mode === "signin" ? "Iniciá sesión para continuar" : "Registrate para empezar"}
+            </p>
+          </div>
+
+          {error && (
+            <div
+              role="alert"
+              className="mt-4 rounded-lg border border-red-200 bg-red-50 px-3 py-2 text-xs text-red-700 dark:border-red-900/60 dark:bg-red-950/50 dark:text-red-300"
+            >
+              {error}
+            </div>
+          )}
+
+          <div className="mt-4 flex gap-3">
+            {providers.map(({ id, label, mark }) => (
+              <button
+                key={id}
+                type="button"
+                className={providerButton}
+                disabled={loading}
+                onClick={() => withProvider(id)}
+              >
+                {mark}
+                {label}
+              </button>
+            ))}
+          </div>
+
+          <div className="my-4 flex items-center gap-3" aria-hidden="true">
+            <span className="h-px flex-1 bg-zinc-200 dark:bg-zinc-800" />
+            <span className="text-[11px] font-medium uppercase tracking-wider text-zinc-400 dark:text-zinc-500">
+              o con correo
+            </span>
+            <span className="h-px flex-1 bg-zinc-200 dark:bg-zinc-800" />
+          </div>
+
+          <div role="tablist" className="flex gap-1 rounded-lg bg-zinc-100 p-1 dark:bg-zinc-800/70">
+            {tabs.map(([id, label]) => (
+              <button
+                key={id}
+                type="button"
+                role="tab"
+                aria-selected={mode === id}
+                className={tab(mode === id)}
+                onClick={() => switchMode(id)}
+              >
+                {label}
+              </button>
+            ))}
+          </div>
+
+          <form className="mt-3 flex flex-col gap-2.5" onSubmit={submit}>
+            {mode === "signup" && (
+              <div>
+                <label htmlFor="login-name" className={label}>
+                  Nombre
+                </label>
+                <input
+                  id="login-name"
+                  type="text"
+                  autoComplete="name"
+                  placeholder="Tu nombre"
+                  className={input + " px-3"}
+                  value={name}
+                  onChange={(e) => setName(e.target.value)}
+                />
+              </div>
+            )}
+            <div>
+              <label htmlFor="login-email" className={label}>
+                Correo electrónico
+              </label>
+              <div className="relative">
+                <MailIcon className="pointer-events-none absolute left-3 top-3 text-zinc-400" />
+                <input
+                  id="login-email"
+                  type="email"
+                  required
+                  autoComplete="email"
+                  placeholder="tu@ejemplo.com"
+                  className={input + " pl-9 pr-3"}
+                  value={email}
+                  onChange={(e) => setEmail(e.target.value)}
+                />
+              </div>
+            </div>
+            <div>
+              <label htmlFor="login-password" className={label}>
+                Contraseña
+              </label>
+              <div className="relative">
+                <LockIcon className="pointer-events-none absolute left-3 top-3 text-zinc-400" />
+                <input
+                  id="login-password"
+                  type={showPassword ? "text" : "password"}
+                  required
+                  autoComplete={mode === "signin" ? "current-password" : "new-password"}
+                  placeholder="••••••••"
+                  className={input + " pl-9 pr-10"}
+                  value={password}
+                  onChange={(e) => setPassword(e.target.value)}
+                />
+                <button
+                  type="button"
+                  aria-label={showPassword ? "Ocultar contraseña" : "Mostrar contraseña"}
+                  className="absolute right-1.5 top-1.5 rounded-md p-1.5 text-zinc-400 hover:text-zinc-700 dark:hover:text-zinc-200"
+                  onClick={() => setShowPassword((s) => !s)}
+                >
+                  {showPassword ? <EyeOffIcon /> : <EyeIcon />}
+                </button>
+              </div>
+            </div>
+            <button
+              type="submit"
+              disabled={loading}
+              className="mt-1.5 h-10 rounded-lg bg-zinc-900 text-sm font-semibold text-white transition-colors hover:bg-zinc-700 disabled:cursor-wait disabled:opacity-50 dark:bg-zinc-100 dark:text-zinc-900 dark:hover:bg-zinc-300"
+            >
+              {loading ? "Cargando..." : mode === "signin" ? "Iniciar Sesión" : "Crear Cuenta"}
+            </button>
+          </form>
         </div>
         <button
           type="button"
-          onClick={onSuccess}
-          className="mt-6 text-sm font-medium text-zinc-500 underline-offset-4 transition-colors hover:text-zinc-900 hover:underline dark:text-zinc-400 dark:hover:text-zinc-100"
+          onClick={enterAsGuest}
+          className="mt-4 text-sm font-medium text-zinc-500 underline-offset-4 transition-colors hover:text-zinc-900 hover:underline dark:text-zinc-400 dark:hover:text-zinc-100"
         >
           Entrar como invitado
         </button>

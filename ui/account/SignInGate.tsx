@@ -1,4 +1,8 @@
-import type { ReactNode } from "react";
+import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { createPortal } from "react-dom";
+import { useScreenStore } from "../shell/screenStore";
+import { LockIcon } from "./icons";
+import { useUserStore } from "./userStore";
 
 export type SignInGateProps = {
   /** The text of the dialog that asks a guest to sign in. */
@@ -6,7 +10,105 @@ export type SignInGateProps = {
   children: ReactNode;
 };
 
-/** Wraps a control reserved for signed-in users; open to everyone until the gate's dialog lands. */
-export function SignInGate({ children }: SignInGateProps) {
-  return <>{children}</>;
+/**
+ * Wraps a control reserved for signed-in users. For a guest the control is
+ * shown but out of reach (no pointer, no keyboard focus); using it opens a
+ * dialog that offers the sign-in screen.
+ */
+export function SignInGate({ children, label }: SignInGateProps) {
+  const user = useUserStore((s) => s.user);
+  const [open, setOpen] = useState(false);
+  const inner = useRef<HTMLDivElement>(null);
+
+  // React 18 does not know `inert`; without it Tab and Enter would still
+  // reach the control behind the layer.
+  useEffect(() => {
+    if (!user) inner.current?.setAttribute("inert", "");
+  }, [user]);
+
+  if (user) return <>{children}</>;
+
+  const openDialog = () => setOpen(true);
+  const onKeyDown = (e: KeyboardEvent) => {
+    if (e.key === "Enter" || e.key === " ") {
+      e.preventDefault();
+      openDialog();
+    }
+  };
+
+  return (
+    <>
+      <div
+        role="button"
+        tabIndex={0}
+        aria-label={label}
+        data-testid="sign-in-gate"
+        className="relative cursor-pointer"
+        onClickCapture={(e) => {
+          // Whatever inside was clicked, the control never hears of it.
+          e.stopPropagation();
+          e.preventDefault();
+          openDialog();
+        }}
+        onKeyDown={onKeyDown}
+      >
+        <div ref={inner} className="pointer-events-none">
+          {children}
+        </div>
+        <div className="absolute inset-0 cursor-pointer" aria-hidden="true" />
+      </div>
+      {open &&
+        createPortal(<GateDialog label={label} onClose={() => setOpen(false)} />, document.body)}
+    </>
+  );
+}
+
+// Light in both themes.
+function GateDialog({ label, onClose }: { label: string; onClose(): void }) {
+  const goToAuth = useScreenStore((s) => s.goToAuth);
+  return (
+    <div
+      data-testid="sign-in-gate-backdrop"
+      className="fixed inset-0 z-[100] flex items-center justify-center bg-black/40 backdrop-blur-sm"
+      onClick={(e) => {
+        // The dialog sits in a portal; its clicks must not travel on to the
+        // components around the gate.
+        e.stopPropagation();
+        if (e.target === e.currentTarget) onClose();
+      }}
+    >
+      <div
+        role="dialog"
+        aria-modal="true"
+        aria-label="Función bloqueada"
+        className="screen-enter w-80 rounded-2xl border border-zinc-200 bg-white p-6 text-center shadow-tinted-lg"
+      >
+        <span className="mx-auto flex h-12 w-12 items-center justify-center rounded-full bg-zinc-100 text-zinc-700">
+          <LockIcon size={22} />
+        </span>
+        <h2 className="mt-4 text-base font-semibold text-zinc-900">Función bloqueada</h2>
+        <p className="mt-1.5 text-sm text-zinc-500">{label}</p>
+        <div className="mt-5 flex flex-col gap-2">
+          <button
+            type="button"
+            autoFocus
+            className="h-10 rounded-lg bg-zinc-900 text-sm font-semibold text-white transition-colors hover:bg-zinc-700"
+            onClick={() => {
+              onClose();
+              goToAuth();
+            }}
+          >
+            Iniciar sesión
+          </button>
+          <button
+            type="button"
+            className="h-10 rounded-lg text-sm font-medium text-zinc-600 transition-colors hover:bg-zinc-100"
+            onClick={onClose}
+          >
+            Ahora no
+          </button>
+        </div>
+      </div>
+    </div>
+  );
 }

@@ -393,6 +393,13 @@ void create_main_window(Shell& shell) {
   const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + config.identifier;
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  // Cookies otherwise live in memory only, and the account backend's session
+  // is a cookie: kept on disk, the person stays signed in across restarts
+  // without the page holding the session secret in its own storage.
+  const std::string cookie_file = data_dir + "/cookies.sqlite";
+  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),
+                                               cookie_file.c_str(),
+                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   shell.web_context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
 

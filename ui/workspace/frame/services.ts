@@ -1,5 +1,6 @@
 // What the workspace needs from other subsystems, behind one seam that tests
 // swap freely.
+import { deleteCloudHistory, listCloudHistory, upsertCloudHistory } from "../../account/cloud";
 import { signOut } from "../../account/session";
 import { generateUuid, randomPort } from "../../mock/ids";
 import { deleteCredential } from "../../shell/credentials";
@@ -14,9 +15,8 @@ export type WorkspaceServices = {
   signOut(): Promise<unknown>;
   /** Removes one secret from the operating system's credential store. */
   deleteCredential(name: string): Promise<unknown>;
-  /** The cloud copy of a group-history entry; null while no cloud store exists. */
+  /** The signed-in user's cloud history: copy, list and delete; null leaves everyone with the local list. */
   upsertCloudHistory: CloudHistoryWriter | null;
-  /** The cloud history's list and delete; null until cloud copies exist, so everyone uses the local list. */
   listCloudHistory: CloudHistoryLister | null;
   deleteCloudHistory: CloudHistoryDeleter | null;
   randomPort(): number;
@@ -26,9 +26,9 @@ export type WorkspaceServices = {
 export const workspaceServices: WorkspaceServices = {
   signOut,
   deleteCredential,
-  upsertCloudHistory: null,
-  listCloudHistory: null,
-  deleteCloudHistory: null,
+  upsertCloudHistory,
+  listCloudHistory,
+  deleteCloudHistory,
   randomPort,
   generateUuid,
 };

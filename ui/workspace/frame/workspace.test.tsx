@@ -275,6 +275,11 @@ describe("screens plugged into the frame", () => {
     ),
   };
   const open = (entryLabel: string) => {
+    // History and the mock manager are for signed-in users.
+    if (entryLabel === "Historial" || entryLabel === "Generar API")
+      useUserStore.setState({
+        user: { $id: "u1", name: "Ana", email: "ana@example.com" } as AccountUser,
+      });
     render(
       <WorkspaceSlotsProvider slots={slots}>
         <MainWorkspace />

@@ -21,8 +21,8 @@ export const GROUP_HISTORY_LIMIT = 20;
 
 /** Copies an entry to the signed-in user's cloud history. */
 export type CloudHistoryWriter = (userId: string, entry: GroupHistoryEntry) => Promise<unknown>;
-/** The signed-in user's cloud history, newest first, at most 20. */
-export type CloudHistoryLister = (userId: string) => Promise<GroupHistoryEntry[]>;
+/** The signed-in user's cloud history, newest first, at most 20; stored entries may hold anything. */
+export type CloudHistoryLister = (userId: string) => Promise<unknown[]>;
 /** Removes one entry, by its id, from the user's cloud history. */
 export type CloudHistoryDeleter = (userId: string, entryId: string) => Promise<unknown>;
 

@@ -1,26 +1,7 @@
 // Small stroke icons shared by the workspace's canvas, panels and frame.
-import type { SVGProps } from "react";
+import { Icon, type IconProps } from "../../shell/Icon";
 
-export type IconProps = SVGProps<SVGSVGElement> & { size?: number };
-
-export function Icon({ size = 14, children, ...rest }: IconProps) {
-  return (
-    <svg
-      width={size}
-      height={size}
-      viewBox="0 0 24 24"
-      fill="none"
-      stroke="currentColor"
-      strokeWidth={2}
-      strokeLinecap="round"
-      strokeLinejoin="round"
-      aria-hidden="true"
-      {...rest}
-    >
-      {children}
-    </svg>
-  );
-}
+export { Icon, type IconProps };
 
 export const LockIcon = (p: IconProps) => (
   <Icon {...p}>

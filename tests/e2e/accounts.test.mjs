@@ -1,0 +1,120 @@
+// Accounts on the real app against the fake backend: the gate a guest meets,
+// e-mail sign-in, its failure with the backend gone, and a session that
+// outlives the app.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { appTest, By, fakeBackend, launchApp, until } from "./harness.mjs";
+import { steps } from "./steps.mjs";
+
+/** A sidebar entry: for a guest its gate takes the click, for a user the entry itself. */
+const entry = (driver, label) =>
+  driver.wait(
+    until.elementLocated(
+      By.xpath(
+        `//*[@data-testid='sign-in-gate'][.//button[normalize-space()='${label}']] | //nav//button[normalize-space()='${label}'][not(ancestor::*[@data-testid='sign-in-gate'])]`,
+      ),
+    ),
+    10000,
+  );
+
+const dialog = (driver) =>
+  driver.wait(
+    until.elementLocated(By.css('[role="dialog"][aria-label="Función bloqueada"]')),
+    10000,
+  );
+
+appTest("a guest meets the gate on the history and the mock APIs", async (app) => {
+  const { driver } = app;
+  const user = steps(app);
+  await user.enterAsGuest();
+
+  await (await entry(driver, "Historial")).click();
+  const gate = await dialog(driver);
+  assert.match(await gate.getText(), /Función bloqueada\s*Inicia sesión para ver el historial/);
+  await app.screenshot("gate-light");
+  await (await user.byText("Ahora no", "button")).click();
+  await driver.wait(until.stalenessOf(gate), 5000);
+  assert.equal(
+    await driver.findElements(By.xpath("//*[text()='Historial de grupos']")).then((l) => l.length),
+    0,
+  );
+
+  await user.toggleTheme();
+  await (await entry(driver, "Generar API")).click();
+  assert.match(await (await dialog(driver)).getText(), /Inicia sesión para usar APIs mock/);
+  await app.screenshot("gate-dark");
+  await (await user.byText("Iniciar sesión", "button")).click();
+  await user.byText("Bienvenido de vuelta", "h1");
+  await app.screenshot("login-dark");
+  await driver.executeScript("localStorage.removeItem('varqo-theme')");
+});
+
+appTest("signing in with e-mail unlocks the history", async (app) => {
+  const { driver } = app;
+  const user = steps(app);
+  await user.signIn({ email: "ana@example.com", password: "clave-segura", name: "Ana" });
+  assert.equal(
+    await driver.findElements(By.css('[data-testid="sign-in-gate"]')).then((l) => l.length),
+    0,
+  );
+  await (await entry(driver, "Historial")).click();
+  await user.byText("Historial de grupos", "h2");
+  assert.equal((await driver.findElements(By.css('[aria-label="Función bloqueada"]'))).length, 0);
+});
+
+appTest("e-mail sign-in with the backend stopped shows the failed request", async (app) => {
+  const { driver } = app;
+  const user = steps(app);
+  await app.ready();
+  await app.backend.close();
+  await (await user.byText("Saltar", "button")).click();
+  await user.submitEmailForm("ana@example.com", "clave-segura");
+  const alert = await driver.wait(until.elementLocated(By.css('[role="alert"]')), 15000);
+  assert.match(await alert.getText(), /Load failed|Could not connect/);
+  assert.equal(await user.find("form button[type='submit']").getText(), "Iniciar Sesión");
+  await app.screenshot("login-error-light");
+});
+
+test(
+  "a session outlives a restart, kept in the cookie store only",
+  { timeout: 120000 },
+  async () => {
+    const backend = await fakeBackend();
+    const ana = backend.addUser({
+      email: "ana@example.com",
+      password: "clave-segura",
+      name: "Ana",
+    });
+    try {
+      const first = await launchApp({ backend });
+      try {
+        await steps(first).signIn({ email: "ana@example.com", password: "clave-segura" });
+        // The SDK's copy of the session secret is not left in local storage.
+        assert.equal(
+          await first.driver.executeScript("return localStorage.getItem('cookieFallback')"),
+          null,
+        );
+      } finally {
+        await first.quit();
+      }
+      assert.equal(backend.sessionCount(ana.$id), 1);
+
+      const second = await launchApp({ backend });
+      try {
+        const user = steps(second);
+        await second.ready();
+        await user.byText("Get Started", "h2");
+        assert.ok(backend.answered.includes("GET /v1/account 200"));
+        // Signed in: nothing is gated.
+        assert.equal(
+          (await second.driver.findElements(By.css('[data-testid="sign-in-gate"]'))).length,
+          0,
+        );
+      } finally {
+        await second.quit();
+      }
+    } finally {
+      await backend.close();
+    }
+  },
+);

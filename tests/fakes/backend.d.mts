@@ -1,0 +1,39 @@
+// Types of the fake account backend for the page's tests.
+export const DATABASE_ID: string;
+export const COLLECTIONS: Record<
+  string,
+  Record<string, { type: "string" | "integer"; size?: number; required: boolean }>
+>;
+
+export type FakeDocument = {
+  $id: string;
+  $permissions: string[];
+  [attribute: string]: unknown;
+};
+
+export type FakeUser = { $id: string; email: string; name: string; [key: string]: unknown };
+
+export type FakeBackend = {
+  port: number;
+  url: string;
+  endpoint: string;
+  project: string;
+  hits: string[];
+  /** "METHOD /path STATUS" of every answer under /v1. */
+  answered: string[];
+  addUser(user: { email: string; password: string; name?: string; id?: string }): FakeUser;
+  users(): FakeUser[];
+  userByEmail(email: string): FakeUser | undefined;
+  sessionCount(userId: string): number;
+  issueToken(userId: string): string;
+  addDocument(collection: string, data: Record<string, unknown>, ownerId: string): FakeDocument;
+  documents(collection: string): FakeDocument[];
+  close(): Promise<void>;
+};
+
+export function startFakeBackend(options?: {
+  project?: string;
+  origins?: string[];
+  routes?: Record<string, unknown>;
+  latencyMs?: number;
+}): Promise<FakeBackend>;

@@ -1,0 +1,639 @@
+// A stand-in for the hosted account backend (Appwrite) on 127.0.0.1. It
+// speaks the REST shape the page's SDK uses and behaves like the real service
+// towards a browser page: credentialed CORS for registered origins only,
+// session cookies plus the fallback-cookie header, the service's own error
+// codes and texts, per-document permissions, and the database and
+// collections that the README asks a real installation to set up.
+import { randomBytes } from "node:crypto";
+import { createServer } from "node:http";
+
+export const DATABASE_ID = "varqo_db";
+
+/** The collections as a real installation sets them up (see the README). */
+export const COLLECTIONS = {
+  historial: {
+    userId: { type: "string", size: 36, required: true },
+    entryId: { type: "string", size: 255, required: true },
+    title: { type: "string", size: 1024, required: false },
+    url: { type: "string", size: 8192, required: false },
+    timestamp: { type: "integer", required: true },
+    methodCount: { type: "integer", required: false },
+    data: { type: "string", size: 1_000_000, required: true },
+  },
+  mock_apis: {
+    userId: { type: "string", size: 36, required: true },
+    apiId: { type: "string", size: 255, required: true },
+    config: { type: "string", size: 1_000_000, required: true },
+  },
+};
+
+/** The unique indexes of each collection (see the README). */
+export const UNIQUE_INDEXES = {
+  historial: [["userId", "entryId"]],
+  mock_apis: [["userId", "apiId"]],
+};
+
+// What the service sends a browser: the headers its SDK may send, and the
+// ones a page may read.
+const ALLOW_HEADERS = [
+  "Origin",
+  "Cookie",
+  "Set-Cookie",
+  "X-Requested-With",
+  "Content-Type",
+  "Access-Control-Allow-Origin",
+  "Access-Control-Request-Headers",
+  "Accept",
+  "X-Appwrite-Project",
+  "X-Appwrite-Key",
+  "X-Appwrite-Locale",
+  "X-Appwrite-Mode",
+  "X-Appwrite-JWT",
+  "X-Appwrite-Response-Format",
+  "X-Appwrite-Timeout",
+  "X-SDK-Version",
+  "X-SDK-Name",
+  "X-SDK-Language",
+  "X-SDK-Platform",
+  "X-SDK-GraphQL",
+  "X-Appwrite-ID",
+  "X-Appwrite-Timestamp",
+  "Content-Range",
+  "Range",
+  "Cache-Control",
+  "Expires",
+  "Pragma",
+  "X-Appwrite-Session",
+  "X-Fallback-Cookies",
+].join(", ");
+const EXPOSE_HEADERS = "X-Appwrite-Session, X-Fallback-Cookies";
+
+class Refusal extends Error {
+  constructor(code, type, message) {
+    super(message);
+    this.code = code;
+    this.type = type;
+  }
+}
+
+const errors = {
+  guest: () =>
+    new Refusal(
+      401,
+      "general_unauthorized_scope",
+      'User (role: guests) missing scopes (["account"])',
+    ),
+  invalidCredentials: () =>
+    new Refusal(
+      401,
+      "user_invalid_credentials",
+      "Invalid credentials. Please check the email and password.",
+    ),
+  sessionActive: () =>
+    new Refusal(
+      401,
+      "user_session_already_exists",
+      "Creation of a session is prohibited when a session is active.",
+    ),
+  unauthorized: () =>
+    new Refusal(
+      401,
+      "user_unauthorized",
+      "The current user is not authorized to perform the requested action.",
+    ),
+  argument: (name, why) =>
+    new Refusal(400, "general_argument_invalid", `Invalid \`${name}\` param: ${why}`),
+  structure: (why) =>
+    new Refusal(400, "document_invalid_structure", `Invalid document structure: ${why}`),
+  query: (why) => new Refusal(400, "general_query_invalid", `Invalid query: ${why}`),
+  documentNotFound: () =>
+    new Refusal(404, "document_not_found", "Document with the requested ID could not be found."),
+  routeNotFound: () =>
+    new Refusal(404, "general_route_not_found", "The requested route was not found."),
+};
+
+const newId = () => randomBytes(10).toString("hex");
+const now = () => new Date().toISOString();
+const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
+const ID = /^[a-zA-Z0-9][a-zA-Z0-9._-]{0,35}$/;
+
+function readBody(req) {
+  return new Promise((resolve, reject) => {
+    let text = "";
+    req.setEncoding("utf8");
+    req.on("data", (chunk) => (text += chunk));
+    req.on("end", () => {
+      if (!text) return resolve({});
+      try {
+        resolve(JSON.parse(text));
+      } catch {
+        reject(new Refusal(400, "general_argument_invalid", "Invalid JSON body"));
+      }
+    });
+    req.on("error", reject);
+  });
+}
+
+function cookiesOf(req) {
+  const jar = {};
+  for (const part of (req.headers.cookie ?? "").split(";")) {
+    const eq = part.indexOf("=");
+    if (eq > 0) jar[part.slice(0, eq).trim()] = decodeURIComponent(part.slice(eq + 1).trim());
+  }
+  return jar;
+}
+
+/** `read("user:x")` -> { action: "read", role: "user:x" }; null when malformed. */
+function parsePermission(text) {
+  const match = /^(read|write|create|update|delete)\("([^"]+)"\)$/.exec(String(text));
+  return match ? { action: match[1], role: match[2] } : null;
+}
+
+/**
+ * Starts the fake. `origins`: the web platforms registered for the project.
+ * `routes`: other paths this server also answers (path -> body, {body, type}
+ * or handler), for services that tests put on the same host.
+ * `latencyMs`: a delay before each answer under /v1, so that calls overlap.
+ */
+export async function startFakeBackend({
+  project = "0123456789abcdef0123",
+  origins = ["varqo://app"],
+  routes = {},
+  latencyMs = 0,
+} = {}) {
+  const cookieName = `a_session_${project}`;
+  const users = new Map(); // id -> { $id, email, password, name, ... }
+  const sessions = new Map(); // secret -> { $id, userId }
+  const tokens = new Map(); // secret -> userId (session tokens handed out for OAuth)
+  const documents = Object.fromEntries(Object.keys(COLLECTIONS).map((c) => [c, []]));
+  let sequence = 0;
+  const hits = []; // every request target, query included
+  const answered = []; // "METHOD /path STATUS" of every answer under /v1
+
+  const publicUser = (u) => {
+    const { password: _password, ...rest } = u;
+    return rest;
+  };
+
+  function addUser({ email, password, name = "", id = newId() }) {
+    const user = {
+      $id: id,
+      $createdAt: now(),
+      $updatedAt: now(),
+      name,
+      registration: now(),
+      status: true,
+      labels: [],
+      passwordUpdate: now(),
+      email: email.toLowerCase(),
+      phone: "",
+      emailVerification: false,
+      phoneVerification: false,
+      mfa: false,
+      prefs: {},
+      targets: [],
+      accessedAt: now(),
+      password,
+    };
+    users.set(user.$id, user);
+    return publicUser(user);
+  }
+
+  function openSession(res, userId, provider) {
+    const secret = randomBytes(24).toString("hex");
+    const session = { $id: newId(), userId };
+    sessions.set(secret, session);
+    const expires = new Date(Date.now() + 365 * 24 * 3600 * 1000).toUTCString();
+    // Over plain http the service leaves out Secure, as it does for its own
+    // http endpoints.
+    res.setHeader("Set-Cookie", [
+      `${cookieName}=${secret}; Expires=${expires}; Path=/; HttpOnly; SameSite=None`,
+      `${cookieName}_legacy=${secret}; Expires=${expires}; Path=/; HttpOnly`,
+    ]);
+    res.setHeader("X-Fallback-Cookies", JSON.stringify({ [cookieName]: secret }));
+    return {
+      $id: session.$id,
+      $createdAt: now(),
+      $updatedAt: now(),
+      userId,
+      expire: new Date(Date.now() + 365 * 24 * 3600 * 1000).toISOString(),
+      provider,
+      providerUid: users.get(userId)?.email ?? "",
+      current: true,
+      secret: "",
+    };
+  }
+
+  /** The session the request carries: its cookie, else the fallback header. */
+  function sessionOf(req) {
+    let secret = cookiesOf(req)[cookieName] ?? cookiesOf(req)[`${cookieName}_legacy`];
+    if (!secret && req.headers["x-fallback-cookies"]) {
+      try {
+        secret = JSON.parse(req.headers["x-fallback-cookies"])?.[cookieName];
+      } catch {
+        secret = undefined;
+      }
+    }
+    const session = secret ? sessions.get(secret) : undefined;
+    if (!session || !users.has(session.userId)) return null;
+    return { secret, ...session };
+  }
+
+  function rolesOf(session) {
+    return session ? ["any", "users", `user:${session.userId}`] : ["any", "guests"];
+  }
+
+  function allowed(doc, action, roles) {
+    return doc.$permissions.some((text) => {
+      const p = parsePermission(text);
+      if (!p || !roles.includes(p.role)) return false;
+      return p.action === action || (p.action === "write" && action !== "read");
+    });
+  }
+
+  function checkData(collection, data, { partial }) {
+    if (data === null || typeof data !== "object" || Array.isArray(data))
+      throw errors.structure("Value must be a valid object");
+    const schema = COLLECTIONS[collection];
+    for (const [key, value] of Object.entries(data)) {
+      const attribute = schema[key];
+      if (!attribute) throw errors.structure(`Unknown attribute: "${key}"`);
+      if (value === null) {
+        if (attribute.required) throw errors.structure(`Missing required attribute "${key}"`);
+        continue;
+      }
+      if (
+        attribute.type === "string" &&
+        (typeof value !== "string" || value.length > attribute.size)
+      )
+        throw errors.structure(
+          `Attribute "${key}" has invalid type. Value must be a valid string and no longer than ${attribute.size} chars`,
+        );
+      if (attribute.type === "integer" && !Number.isSafeInteger(value))
+        throw errors.structure(
+          `Attribute "${key}" has invalid type. Value must be a valid integer`,
+        );
+    }
+    if (!partial)
+      for (const [key, attribute] of Object.entries(schema))
+        if (attribute.required && (data[key] === undefined || data[key] === null))
+          throw errors.structure(`Missing required attribute "${key}"`);
+  }
+
+  /** `values`: the document as it would be stored; `self`: the one being changed. */
+  function checkUnique(collection, list, values, self = null) {
+    for (const keys of UNIQUE_INDEXES[collection])
+      if (list.some((d) => d !== self && keys.every((k) => d[k] === values[k])))
+        throw new Refusal(
+          409,
+          "document_already_exists",
+          "Document with the requested ID already exists.",
+        );
+  }
+
+  function checkPermissions(list, session) {
+    if (!Array.isArray(list)) throw errors.argument("permissions", "Value must be a valid array");
+    const roles = rolesOf(session);
+    for (const text of list) {
+      const p = parsePermission(text);
+      if (!p)
+        throw errors.argument("permissions", `Permission "${text}" is not a valid permission.`);
+      if (!roles.includes(p.role))
+        throw new Refusal(
+          401,
+          "user_unauthorized",
+          `Permissions must be one of: (${roles.join(", ")})`,
+        );
+    }
+  }
+
+  function runQueries(collection, list, queries) {
+    let result = list;
+    let limit = 25;
+    let offset = 0;
+    const orders = [];
+    for (const text of queries) {
+      let q;
+      try {
+        q = JSON.parse(text);
+      } catch {
+        throw errors.query(`Invalid query: ${text}`);
+      }
+      const { method, attribute, values = [] } = q ?? {};
+      const known = (name) =>
+        typeof name === "string" && (name.startsWith("$") || name in COLLECTIONS[collection]);
+      if (method === "equal") {
+        if (!known(attribute)) throw errors.query(`Attribute not found in schema: ${attribute}`);
+        result = result.filter((d) => values.includes(d[attribute]));
+      } else if (method === "orderDesc" || method === "orderAsc") {
+        if (!known(attribute)) throw errors.query(`Attribute not found in schema: ${attribute}`);
+        orders.push([attribute, method === "orderDesc" ? -1 : 1]);
+      } else if (method === "limit") {
+        limit = values[0];
+        if (!Number.isInteger(limit) || limit < 0 || limit > 5000)
+          throw errors.query(
+            "Invalid limit param: Value must be a valid range between 0 and 5,000",
+          );
+      } else if (method === "offset") {
+        offset = values[0];
+      } else {
+        throw errors.query(`Query method not valid: ${method}`);
+      }
+    }
+    const ordered = [...result].sort((a, b) => {
+      for (const [key, dir] of orders) {
+        if (a[key] < b[key]) return -dir;
+        if (a[key] > b[key]) return dir;
+      }
+      return a.$sequence - b.$sequence;
+    });
+    return { total: result.length, documents: ordered.slice(offset, offset + limit) };
+  }
+
+  function documentsOf(db, collection) {
+    if (db !== DATABASE_ID) throw new Refusal(404, "database_not_found", "Database not found");
+    const list = Object.hasOwn(documents, collection) ? documents[collection] : undefined;
+    if (!list)
+      throw new Refusal(
+        404,
+        "collection_not_found",
+        "Collection with the requested ID could not be found.",
+      );
+    return list;
+  }
+
+  const wait = () => (latencyMs ? new Promise((r) => setTimeout(r, latencyMs)) : null);
+
+  async function answer(req, res, path, url) {
+    await wait();
+    const method = req.method;
+    const session = sessionOf(req);
+    if (req.headers["x-appwrite-project"] !== project)
+      throw new Refusal(
+        404,
+        "project_not_found",
+        "Project with the requested ID could not be found.",
+      );
+
+    if (path === "/v1/account" && method === "GET") {
+      if (!session) throw errors.guest();
+      return [200, publicUser(users.get(session.userId))];
+    }
+    if (path === "/v1/account" && method === "POST") {
+      const { userId, email, password, name } = await readBody(req);
+      const id = userId === "unique()" ? newId() : userId;
+      if (typeof id !== "string" || !ID.test(id))
+        throw errors.argument(
+          "userId",
+          "Parameter must contain at most 36 chars. Valid chars are a-z, A-Z, 0-9, period, hyphen, and underscore. Can't start with a special char",
+        );
+      if (typeof email !== "string" || !EMAIL.test(email))
+        throw errors.argument("email", "Value must be a valid email address");
+      if (typeof password !== "string" || password.length < 8 || password.length > 256)
+        throw errors.argument("password", "Password must be between 8 and 256 characters long.");
+      const lower = email.toLowerCase();
+      if (users.has(id) || [...users.values()].some((u) => u.email === lower))
+        throw new Refusal(
+          409,
+          "user_already_exists",
+          "A user with the same id, email, or phone already exists in this project.",
+        );
+      return [
+        201,
+        addUser({ id, email: lower, password, name: typeof name === "string" ? name : "" }),
+      ];
+    }
+    if (path === "/v1/account/sessions/email" && method === "POST") {
+      const { email, password } = await readBody(req);
+      if (session) throw errors.sessionActive();
+      const lower = String(email ?? "").toLowerCase();
+      // An unknown address and a wrong password get the same answer, so that
+      // nobody learns which addresses have accounts.
+      const user = [...users.values()].find((u) => u.email === lower);
+      if (!user || user.password !== password) throw errors.invalidCredentials();
+      return [201, openSession(res, user.$id, "email")];
+    }
+    if (path === "/v1/account/sessions/token" && method === "POST") {
+      const { userId, secret } = await readBody(req);
+      if (session) throw errors.sessionActive();
+      if (tokens.get(secret) !== userId)
+        throw new Refusal(401, "user_invalid_token", "Invalid token passed in the request.");
+      tokens.delete(secret);
+      return [201, openSession(res, userId, "oauth2")];
+    }
+    const sessionPath = /^\/v1\/account\/sessions\/([^/]+)$/.exec(path);
+    if (sessionPath && method === "DELETE") {
+      if (!session) throw errors.guest();
+      const id = decodeURIComponent(sessionPath[1]);
+      const target =
+        id === "current"
+          ? session.secret
+          : [...sessions].find(([, s]) => s.$id === id && s.userId === session.userId)?.[0];
+      if (!target)
+        throw new Refusal(
+          404,
+          "user_session_not_found",
+          "The current user session could not be found.",
+        );
+      sessions.delete(target);
+      if (target === session.secret) {
+        res.setHeader("Set-Cookie", [
+          `${cookieName}=; Expires=Thu, 01 Jan 1970 00:00:00 GMT; Path=/; HttpOnly; SameSite=None`,
+          `${cookieName}_legacy=; Expires=Thu, 01 Jan 1970 00:00:00 GMT; Path=/; HttpOnly`,
+        ]);
+        res.setHeader("X-Fallback-Cookies", "[]");
+      }
+      return [204, null];
+    }
+
+    const docs = /^\/v1\/databases\/([^/]+)\/collections\/([^/]+)\/documents(?:\/([^/]+))?$/.exec(
+      path,
+    );
+    if (docs) {
+      const [, db, collection, docId] = docs.map((p) => p && decodeURIComponent(p));
+      const list = documentsOf(db, collection);
+      const roles = rolesOf(session);
+      if (!docId && method === "GET") {
+        const queries = [...url.searchParams].filter(([k]) => /^queries\[\d+\]$/.test(k));
+        const readable = list.filter((d) => allowed(d, "read", roles));
+        return [
+          200,
+          runQueries(
+            collection,
+            readable,
+            queries.map(([, v]) => v),
+          ),
+        ];
+      }
+      if (!docId && method === "POST") {
+        // Users may create documents in these collections; guests may not.
+        if (!session) throw errors.unauthorized();
+        const body = await readBody(req);
+        const id = body.documentId === "unique()" ? newId() : body.documentId;
+        if (typeof id !== "string" || !ID.test(id))
+          throw errors.argument("documentId", "Parameter must contain at most 36 chars.");
+        if (list.some((d) => d.$id === id))
+          throw new Refusal(
+            409,
+            "document_already_exists",
+            "Document with the requested ID already exists. Try again with a different ID or use ID.unique() to generate a unique ID.",
+          );
+        checkData(collection, body.data, { partial: false });
+        const permissions = body.permissions ?? [
+          `read("user:${session.userId}")`,
+          `update("user:${session.userId}")`,
+          `delete("user:${session.userId}")`,
+        ];
+        checkPermissions(permissions, session);
+        const doc = {
+          $id: id,
+          $sequence: ++sequence,
+          $collectionId: collection,
+          $databaseId: db,
+          $createdAt: now(),
+          $updatedAt: now(),
+          $permissions: permissions,
+          ...body.data,
+        };
+        checkUnique(collection, list, doc);
+        list.push(doc);
+        return [201, doc];
+      }
+      const doc = docId && list.find((d) => d.$id === docId);
+      if (docId && (!doc || !allowed(doc, "read", roles))) throw errors.documentNotFound();
+      if (doc && method === "PATCH") {
+        if (!allowed(doc, "update", roles)) throw errors.unauthorized();
+        const body = await readBody(req);
+        checkData(collection, body.data ?? {}, { partial: true });
+        checkUnique(collection, list, { ...doc, ...body.data }, doc);
+        if (body.permissions !== undefined) {
+          checkPermissions(body.permissions, session);
+          doc.$permissions = body.permissions;
+        }
+        Object.assign(doc, body.data ?? {}, { $updatedAt: now() });
+        return [200, doc];
+      }
+      if (doc && method === "DELETE") {
+        if (!allowed(doc, "delete", roles)) throw errors.unauthorized();
+        list.splice(list.indexOf(doc), 1);
+        return [204, null];
+      }
+    }
+    throw errors.routeNotFound();
+  }
+
+  const server = createServer(async (req, res) => {
+    const url = new URL(req.url, "http://127.0.0.1");
+    const path = url.pathname;
+    hits.push(req.url);
+
+    if (!path.startsWith("/v1/")) {
+      const route = routes[path];
+      if (typeof route === "function") return route(req, res);
+      if (route === undefined) {
+        res.writeHead(404, { "content-type": "text/plain" });
+        return res.end("not found");
+      }
+      res.writeHead(200, { "content-type": route.type ?? "text/plain" });
+      return res.end(route.body ?? route);
+    }
+
+    // Server-side callers send no Origin; a browser page always does, and
+    // only registered platforms may call with credentials.
+    const origin = req.headers.origin;
+    if (origin !== undefined) {
+      if (!origins.includes(origin)) {
+        answered.push(`${req.method} ${path} 403`);
+        res.writeHead(403, { "content-type": "application/json" });
+        return res.end(
+          JSON.stringify({
+            message: `Invalid Origin. Register your new client (${origin}) as a new Web platform on your project console dashboard`,
+            code: 403,
+            type: "general_unknown_origin",
+          }),
+        );
+      }
+      res.setHeader("Access-Control-Allow-Origin", origin);
+      res.setHeader("Access-Control-Allow-Credentials", "true");
+      res.setHeader("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE");
+      res.setHeader("Access-Control-Allow-Headers", ALLOW_HEADERS);
+      res.setHeader("Access-Control-Expose-Headers", EXPOSE_HEADERS);
+      res.setHeader("Vary", "Origin");
+    }
+    if (req.method === "OPTIONS") {
+      answered.push(`OPTIONS ${path} 204`);
+      res.writeHead(204);
+      return res.end();
+    }
+
+    const send = (status) => answered.push(`${req.method} ${path} ${status}`);
+    try {
+      const [status, body] = await answer(req, res, path, url);
+      send(status);
+      if (body === null) {
+        res.writeHead(status);
+        return res.end();
+      }
+      res.writeHead(status, { "content-type": "application/json" });
+      res.end(JSON.stringify(body));
+    } catch (error) {
+      send(error instanceof Refusal ? error.code : 500);
+      if (!(error instanceof Refusal)) {
+        res.writeHead(500, { "content-type": "application/json" });
+        return res.end(
+          JSON.stringify({ message: String(error), code: 500, type: "general_unknown" }),
+        );
+      }
+      res.writeHead(error.code, { "content-type": "application/json" });
+      res.end(JSON.stringify({ message: error.message, code: error.code, type: error.type }));
+    }
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
+  const base = `http://127.0.0.1:${port}`;
+
+  return {
+    port,
+    url: base,
+    endpoint: `${base}/v1`,
+    project,
+    hits,
+    answered,
+    /** Creates an account as the console would; answers its public record. */
+    addUser,
+    users: () => [...users.values()].map(publicUser),
+    userByEmail: (email) =>
+      [...users.values()].map(publicUser).find((u) => u.email === email.toLowerCase()),
+    /** How many sessions are open, per user id. */
+    sessionCount: (userId) => [...sessions.values()].filter((s) => s.userId === userId).length,
+    /** A one-time secret from which `createSession` opens a session for the user. */
+    issueToken(userId) {
+      const secret = randomBytes(16).toString("hex");
+      tokens.set(secret, userId);
+      return secret;
+    },
+    /** Stores a document as the given owner would have written it. */
+    addDocument(collection, data, ownerId) {
+      const doc = {
+        $id: newId(),
+        $sequence: ++sequence,
+        $collectionId: collection,
+        $databaseId: DATABASE_ID,
+        $createdAt: now(),
+        $updatedAt: now(),
+        $permissions: ["read", "write", "update", "delete"].map((a) => `${a}("user:${ownerId}")`),
+        ...data,
+      };
+      documents[collection].push(doc);
+      return doc;
+    },
+    /** Every stored document of a collection, whoever owns it. */
+    documents: (collection) => [...documents[collection]],
+    // Open connections must not hold the close up.
+    close: () =>
+      new Promise((resolve) => {
+        server.close(resolve);
+        server.closeAllConnections();
+      }),
+  };
+}

@@ -1,0 +1,205 @@
+// The sign-in screen against the fake backend, with the native sign-in
+// commands answered by a fake bridge.
+import { act, render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { SIGN_IN_INVOKE_LIMIT_MS } from "./bridge";
+import { LoginScreen, openProviderSession } from "./LoginScreen";
+import { nativeLoginPassword } from "./nativeLogin";
+import { ALREADY_REGISTERED_TEXT, getCurrentUser, signOut } from "./session";
+import { deferred, installNativeBridge, TEST_PIECES } from "./testing";
+import { useUserStore } from "./userStore";
+
+const fake = await vi.hoisted(async () => {
+  const { startAccountBackend } = await import("./testing");
+  return startAccountBackend({ latencyMs: 20 });
+});
+afterAll(() => fake.close());
+
+const ana = fake.addUser({ email: "ana@example.com", password: "clave-segura", name: "Ana" });
+
+function renderScreen() {
+  const onSuccess = vi.fn();
+  render(<LoginScreen onSuccess={onSuccess} />);
+  return onSuccess;
+}
+
+const field = (label: string) => screen.getByLabelText(label);
+const submitButton = () =>
+  screen.getByRole("button", { name: /^(Iniciar Sesión|Crear Cuenta|Cargando...)$/ });
+const tab = (name: string) => screen.getByRole("tab", { name });
+
+async function fillIn(email: string, password: string) {
+  await userEvent.type(field("Correo electrónico"), email);
+  await userEvent.type(field("Contraseña"), password);
+}
+
+beforeEach(async () => {
+  if (await getCurrentUser()) await signOut();
+  useUserStore.setState({ user: null });
+  localStorage.clear();
+});
+afterEach(() => {
+  vi.useRealTimers();
+  delete window.__VARQO_IPC__;
+  vi.restoreAllMocks();
+});
+
+describe("with e-mail", () => {
+  it("signs in, stores the account and moves on", async () => {
+    const onSuccess = renderScreen();
+    expect(screen.getByRole("heading", { name: "Bienvenido de vuelta" })).toBeInTheDocument();
+    await fillIn("ana@example.com", "clave-segura");
+    await userEvent.click(submitButton());
+    expect(submitButton()).toHaveTextContent("Cargando...");
+    expect(screen.getByRole("button", { name: /Google/ })).toBeDisabled();
+    expect(tab("Crear Cuenta")).toBeEnabled();
+    await waitFor(() => expect(onSuccess).toHaveBeenCalledTimes(1));
+    expect(useUserStore.getState().user).toMatchObject({ $id: ana.$id, name: "Ana" });
+  });
+
+  it("shows the backend's refusal and keeps what was typed", async () => {
+    const onSuccess = renderScreen();
+    await fillIn("ana@example.com", "otra-clave");
+    await userEvent.click(submitButton());
+    expect(await screen.findByRole("alert")).toHaveTextContent(
+      "Invalid credentials. Please check the email and password.",
+    );
+    expect(field("Correo electrónico")).toHaveValue("ana@example.com");
+    expect(field("Contraseña")).toHaveValue("otra-clave");
+    expect(submitButton()).toHaveTextContent("Iniciar Sesión");
+    expect(onSuccess).not.toHaveBeenCalled();
+
+    // Another tab clears the message and keeps the fields.
+    await userEvent.click(tab("Crear Cuenta"));
+    expect(screen.queryByRole("alert")).not.toBeInTheDocument();
+    expect(field("Correo electrónico")).toHaveValue("ana@example.com");
+  });
+
+  it("signs up with a name, and says when the address is taken", async () => {
+    const onSuccess = renderScreen();
+    await userEvent.click(tab("Crear Cuenta"));
+    expect(screen.getByRole("heading", { name: "Creá tu cuenta" })).toBeInTheDocument();
+    await userEvent.type(field("Nombre"), "Beto");
+    await fillIn("ana@example.com", "clave-segura");
+    await userEvent.click(submitButton());
+    expect(await screen.findByRole("alert")).toHaveTextContent(ALREADY_REGISTERED_TEXT);
+
+    await userEvent.clear(field("Correo electrónico"));
+    await userEvent.type(field("Correo electrónico"), "beto@example.com");
+    await userEvent.click(submitButton());
+    await waitFor(() => expect(onSuccess).toHaveBeenCalled());
+    expect(useUserStore.getState().user).toMatchObject({ name: "Beto" });
+  });
+
+  it("switches the password between hidden and plain text", async () => {
+    renderScreen();
+    expect(field("Contraseña")).toHaveAttribute("type", "password");
+    await userEvent.click(screen.getByRole("button", { name: "Mostrar contraseña" }));
+    expect(field("Contraseña")).toHaveAttribute("type", "text");
+  });
+});
+
+describe("with a provider", () => {
+  it("GitHub: keeps the token in the credential store only, and opens the derived account", async () => {
+    const { credentials, calls } = installNativeBridge({
+      login_with_github: () => ({ email: "Caro@Example.com", name: "", accessToken: "gho_token" }),
+    });
+    const onSuccess = renderScreen();
+    await userEvent.click(screen.getByRole("button", { name: /GitHub/ }));
+    await waitFor(() => expect(onSuccess).toHaveBeenCalledTimes(1));
+
+    expect(calls[0]).toEqual({
+      name: "login_with_github",
+      args: { clientId: "gh-client", clientSecret: "gh-secret" },
+    });
+    expect(credentials.get("varqo-github-token")).toBe("gho_token");
+    expect(JSON.stringify({ ...localStorage })).not.toContain("gho_token");
+    expect(useUserStore.getState().user).toMatchObject({ email: "caro@example.com", name: "Caro" });
+    // The account opens with the derived password, which went nowhere else.
+    expect(fake.userByEmail("caro@example.com")).toBeDefined();
+    const password = nativeLoginPassword("Caro@Example.com", TEST_PIECES);
+    expect(JSON.stringify({ ...localStorage })).not.toContain(password);
+  });
+
+  it("Google: shows the native failure's message, after a wait longer than the native one", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const answer = deferred<never>();
+    installNativeBridge({ login_with_google: () => answer.promise });
+    const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+    renderScreen();
+    act(() => screen.getByRole("button", { name: /Google/ }).click());
+
+    // 180 s of waiting plus three requests of 30 s: still waiting, no page time-out.
+    await act(() => vi.advanceTimersByTimeAsync(270_000));
+    expect(SIGN_IN_INVOKE_LIMIT_MS).toBeGreaterThan(270_000);
+    expect(screen.queryByRole("alert")).not.toBeInTheDocument();
+    expect(submitButton()).toHaveTextContent("Cargando...");
+
+    const failure = {
+      kind: "not_found",
+      message: "Tiempo de espera agotado para el inicio de sesión",
+    };
+    await act(async () => answer.reject(failure));
+    vi.useRealTimers();
+    expect(await screen.findByRole("alert")).toHaveTextContent(failure.message);
+    expect(errors).toHaveBeenCalledWith("[varqo] OAuth error:", failure);
+    expect(submitButton()).toBeEnabled();
+  });
+
+  it("another provider goes through the login window and the backend's session pair", async () => {
+    const secret = fake.issueToken(ana.$id);
+    const { calls } = installNativeBridge({
+      start_oauth_webview: () => ({ userId: ana.$id, secret }),
+    });
+    const session = await openProviderSession("apple", () => true);
+    expect(session?.userId).toBe(ana.$id);
+    expect(calls[0].args).toEqual({
+      url: `${fake.endpoint}/account/sessions/oauth2/apple?project=${fake.project}&redirect=http%3A%2F%2F127.0.0.1%3A0%2Fcallback`,
+    });
+  });
+
+  it("refuses before the browser opens when the installation has no client for it", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const { calls } = installNativeBridge();
+    const settings = window.__VARQO_SETTINGS__;
+    window.__VARQO_SETTINGS__ = { ...settings, githubClientId: "" };
+    vi.resetModules();
+    const fresh = await import("./LoginScreen");
+    render(<fresh.LoginScreen onSuccess={() => {}} />);
+    await userEvent.click(screen.getByRole("button", { name: /GitHub/ }));
+    expect(await screen.findByRole("alert")).toHaveTextContent(/no está configurado/);
+    expect(calls).toEqual([]);
+    window.__VARQO_SETTINGS__ = settings;
+  });
+});
+
+describe("entering as a guest during a running sign-in", () => {
+  it("goes on at once, and the sign-in that ends later signs nobody in", async () => {
+    const github = deferred<unknown>();
+    const { credentials } = installNativeBridge({ login_with_github: () => github.promise });
+    const onSuccess = renderScreen();
+    await userEvent.click(screen.getByRole("button", { name: /GitHub/ }));
+    await userEvent.click(screen.getByRole("button", { name: "Entrar como invitado" }));
+    expect(onSuccess).toHaveBeenCalledTimes(1);
+
+    await act(async () =>
+      github.resolve({ email: "dani@example.com", name: "Dani", accessToken: "gho_late" }),
+    );
+    await new Promise((r) => setTimeout(r, 200));
+    expect(onSuccess).toHaveBeenCalledTimes(1);
+    expect(credentials.size).toBe(0);
+    expect(fake.userByEmail("dani@example.com")).toBeUndefined();
+    expect(useUserStore.getState().user).toBeNull();
+  });
+
+  it("closes the session that an e-mail sign-in in flight opens afterwards", async () => {
+    const onSuccess = renderScreen();
+    await fillIn("ana@example.com", "clave-segura");
+    await userEvent.click(submitButton());
+    await userEvent.click(screen.getByRole("button", { name: "Entrar como invitado" }));
+    await waitFor(() => expect(fake.answered).toContain("POST /v1/account/sessions/email 201"));
+    await waitFor(() => expect(fake.sessionCount(ana.$id)).toBe(0));
+    expect(onSuccess).toHaveBeenCalledTimes(1);
+    expect(useUserStore.getState().user).toBeNull();
+  });
+});
