@@ -3,7 +3,7 @@
 // outlives the app.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { appTest, By, fakeBackend, launchApp, until } from "./harness.mjs";
+import { appTest, By, fakeBackend, launchApp, until, waitFor } from "./harness.mjs";
 import { steps } from "./steps.mjs";
 
 /** A sidebar entry: for a guest its gate takes the click, for a user the entry itself. */
@@ -39,6 +39,17 @@ appTest("a guest meets the gate on the history and the mock APIs", async (app) =
     0,
   );
 
+  await (
+    await driver.findElement(
+      By.xpath("//*[@data-testid='sign-in-gate'][.//button[normalize-space()='Grupos']]"),
+    )
+  ).click();
+  assert.match(
+    await (await dialog(driver)).getText(),
+    /Inicia sesión para buscar grupos guardados/,
+  );
+  await (await user.byText("Ahora no", "button")).click();
+
   await user.toggleTheme();
   await (await entry(driver, "Generar API")).click();
   assert.match(await (await dialog(driver)).getText(), /Inicia sesión para usar APIs mock/);
@@ -49,17 +60,49 @@ appTest("a guest meets the gate on the history and the mock APIs", async (app) =
   await driver.executeScript("localStorage.removeItem('varqo-theme')");
 });
 
-appTest("signing in with e-mail unlocks the history", async (app) => {
-  const { driver } = app;
+appTest("signing in with e-mail opens the cloud history, which follows the canvas", async (app) => {
+  const { driver, backend } = app;
   const user = steps(app);
-  await user.signIn({ email: "ana@example.com", password: "clave-segura", name: "Ana" });
-  assert.equal(
-    await driver.findElements(By.css('[data-testid="sign-in-gate"]')).then((l) => l.length),
-    0,
+  const ana = backend.addUser({ email: "ana@example.com", password: "clave-segura", name: "Ana" });
+  const saved = { id: "g-1", title: "Pedidos", url: "https://api.example.com", timestamp: 1 };
+  backend.addDocument(
+    "historial",
+    {
+      userId: ana.$id,
+      entryId: "g-1",
+      title: "Pedidos",
+      timestamp: 1,
+      data: JSON.stringify(saved),
+    },
+    ana.$id,
   );
+  await user.signIn({ email: "ana@example.com", password: "clave-segura" });
+  assert.equal((await driver.findElements(By.css('[data-testid="sign-in-gate"]'))).length, 0);
+
+  // Every keystroke of a group's name copies the entry; the cloud keeps one document.
+  await user.openPalette();
+  await user.addFromPalette("url");
+  const panel = await user.select("url");
+  await panel.findElement(By.css('input[placeholder="e.g. Obtener usuario"]')).sendKeys("Usuarios");
+  const ours = () => backend.documents("historial").filter((d) => d.userId === ana.$id);
+  await waitFor(() => ours().some((d) => d.title === "Usuarios"), "the copy of the group");
+  await driver.sleep(500);
+  assert.deepEqual(
+    ours()
+      .map((d) => d.title)
+      .sort(),
+    ["Pedidos", "Usuarios"],
+  );
+
+  await (await user.byText("Volver", "button")).click();
   await (await entry(driver, "Historial")).click();
-  await user.byText("Historial de grupos", "h2");
-  assert.equal((await driver.findElements(By.css('[aria-label="Función bloqueada"]'))).length, 0);
+  const history = By.css('[role="dialog"][aria-label="Historial de grupos"]');
+  await waitFor(
+    async () =>
+      /Usuarios[\s\S]*Pedidos/.test(await driver.findElement(history).getAttribute("textContent")),
+    "both entries",
+  );
+  await app.screenshot("history-signed-in-light");
 });
 
 appTest("e-mail sign-in with the backend stopped shows the failed request", async (app) => {

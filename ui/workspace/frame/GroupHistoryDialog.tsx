@@ -1,5 +1,6 @@
 // The group history: every titled group kept so far, to bring back onto the
-// canvas or to forget. A signed-in user sees the cloud copy when one exists,
+// canvas or to forget. A signed-in user sees the cloud copy when one exists
+// (this machine's list, with a notice, while the cloud cannot be reached),
 // everyone else the local list. The dialog works on its own copy of the list.
 import { useEffect, useState } from "react";
 import { useUserStore } from "../../account/userStore";
@@ -31,6 +32,15 @@ const shown = (list: unknown): GroupHistoryEntry[] =>
 const localListing = (): Listing => ({ source: "local", entries: shown(readGroupHistory()) });
 
 const text = (value: unknown) => (typeof value === "string" ? value : "");
+
+function cloudProblem(error: unknown): string {
+  const reason = error instanceof Error || isObject(error) ? text(error.message) : text(error);
+  return (
+    "No se pudo cargar el historial de la nube" +
+    (reason ? " (" + reason + ")" : "") +
+    ". Se muestran los grupos guardados en este equipo."
+  );
+}
 
 function dateOf(timestamp: unknown): string {
   return typeof timestamp === "number" && Number.isFinite(timestamp)
@@ -70,9 +80,16 @@ export function GroupHistoryDialog({ onClose, onRetomar }: GroupHistoryDialogPro
     setListing(null);
     Promise.resolve()
       .then(() => list(userId))
-      .then(shown, () => [])
-      .then((entries) => {
-        if (current) setListing({ source: "cloud", entries });
+      .then(
+        (entries): Listing => ({ source: "cloud", entries: shown(entries) }),
+        (error): Listing => {
+          // Unreachable is not empty: say so, and show what this machine keeps.
+          if (current) setProblem(cloudProblem(error));
+          return localListing();
+        },
+      )
+      .then((next) => {
+        if (current) setListing(next);
       });
     return () => {
       current = false;

@@ -1,6 +1,7 @@
 // Flow files, the group history dialog, the group search and the collections,
 // driven through the workspace as the user meets them.
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import type { ReactNode } from "react";
 import type { AccountUser } from "../../account/userStore";
 import { useUserStore } from "../../account/userStore";
 import { MainWorkspace } from "../MainWorkspace";
@@ -15,6 +16,12 @@ import { workspaceServices } from "./services";
 import { useStorageNotice } from "./StorageNotice";
 
 installCanvasPolyfills();
+
+// The gate around the history and the group search has tests of its own;
+// here both open for everyone, so the guest's local list can be driven too.
+vi.mock("../../account/SignInGate", () => ({
+  SignInGate: ({ children }: { children: ReactNode }) => children,
+}));
 
 beforeEach(() => {
   localStorage.clear();
@@ -241,9 +248,9 @@ describe("group history dialog", () => {
       useUserStore.setState({ user });
       localStorage.setItem(HISTORY_KEY, JSON.stringify([one]));
     });
+    const { listCloudHistory, deleteCloudHistory } = workspaceServices;
     afterEach(() => {
-      workspaceServices.listCloudHistory = null;
-      workspaceServices.deleteCloudHistory = null;
+      Object.assign(workspaceServices, { listCloudHistory, deleteCloudHistory });
     });
 
     it("lists the cloud copy and deletes there, leaving the local list", async () => {
@@ -261,10 +268,16 @@ describe("group history dialog", () => {
       expect(readGroupHistory().map((e) => e.id)).toEqual(["Uno"]);
     });
 
-    it("shows an empty list when the cloud fails", async () => {
-      workspaceServices.listCloudHistory = vi.fn(() => Promise.reject(new Error("down")));
+    it("shows this machine's list, and says why, when the cloud cannot be reached", async () => {
+      workspaceServices.listCloudHistory = vi.fn(() =>
+        Promise.reject(new TypeError("Load failed")),
+      );
       const dialog = open();
-      await within(dialog).findByText("No hay grupos guardados aún.");
+      expect(await within(dialog).findByRole("alert")).toHaveTextContent(
+        "No se pudo cargar el historial de la nube (Load failed). Se muestran los grupos guardados en este equipo.",
+      );
+      expect(items(dialog)).toHaveLength(1);
+      expect(dialog).toHaveTextContent("Uno");
     });
   });
 });
