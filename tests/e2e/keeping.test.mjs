@@ -108,7 +108,7 @@ appTest(
     const markup = '<img src=x onerror="document.title=1"><b>Usuarios</b>';
 
     const ws = steps(app);
-    await ws.enterAsGuest();
+    await ws.signIn(); // the group search is for signed-in users
     await ws.openPalette();
     await ws.addFromPalette("url");
     const ids = await ws.nodeIds();
@@ -168,14 +168,15 @@ appTest(
   async (app) => {
     const ws = steps(app);
     const { driver } = app;
-    await ws.enterAsGuest();
+    await ws.signIn(); // the history and the group search are for signed-in users
     await ws.buildRequest("http://127.0.0.1:9/pedidos");
     await ws.titleGroup("Pedidos");
     await ws.closePalette();
     const ids = await ws.nodeIds();
 
     let dialog = await ws.openHistory();
-    const entry = await dialog.findElement(By.css("li"));
+    // The signed-in user's list comes from the cloud, a moment later.
+    const entry = await waitFor(() => dialog.findElement(By.css("li")), "the cloud list");
     const shown = await entry.getAttribute("textContent");
     assert.match(shown, /Pedidos/);
     assert.match(shown, /http:\/\/127\.0\.0\.1:9\/pedidos/);
@@ -190,7 +191,12 @@ appTest(
     await (await ws.byText("Eliminar todo el grupo", "button")).click();
     await waitFor(async () => (await ws.nodeCount()) === 0, "the group to go");
     dialog = await ws.openHistory();
-    await (await dialog.findElement(By.xpath(".//button[normalize-space()='Retomar']"))).click();
+    await (
+      await waitFor(
+        () => dialog.findElement(By.xpath(".//button[normalize-space()='Retomar']")),
+        "the cloud list",
+      )
+    ).click();
     await waitFor(async () => (await ws.nodeIds()).join() === ids.join(), "the group to return");
     assert.equal(await ws.edgeCount(), 1);
 
@@ -209,11 +215,20 @@ appTest(
     );
 
     dialog = await ws.openHistory();
-    await (await dialog.findElement(By.xpath(".//button[normalize-space()='Eliminar']"))).click();
+    await (
+      await waitFor(
+        () => dialog.findElement(By.xpath(".//button[normalize-space()='Eliminar']")),
+        "the cloud list",
+      )
+    ).click();
     await ws.byText("No hay grupos guardados aún.");
     await (await ws.find('[aria-label="Cerrar"]')).click();
     dialog = await ws.openHistory();
-    assert.match(await dialog.getAttribute("textContent"), /No hay grupos guardados aún\./);
+    await waitFor(
+      async () => /No hay grupos guardados aún\./.test(await dialog.getAttribute("textContent")),
+      "the empty cloud list",
+    );
+    assert.deepEqual(app.backend.documents("historial"), []);
   },
   { env: { HOME: freshHome() } },
 );
