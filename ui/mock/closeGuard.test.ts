@@ -1,19 +1,8 @@
 import { installCloseGuard } from "./closeGuard";
+import { fakeBridge } from "./testing";
 import { RUNNING_SERVERS_KEY, readRunningServers, type RunningServerEntry } from "./runningServers";
 
-type Answer = (args: Record<string, unknown>) => Promise<unknown>;
-
-/** A stand-in for the shell's bridge that records every call in order. */
-function fakeBridge(answers: Record<string, Answer> = {}) {
-  const calls: string[] = [];
-  window.__VARQO_IPC__ = {
-    invoke: (name, args) => {
-      calls.push(name);
-      return answers[name]?.(args) ?? Promise.resolve(null);
-    },
-  };
-  return calls;
-}
+const names = (calls: { name: string }[]) => calls.map((c) => c.name);
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
@@ -48,7 +37,7 @@ describe("installCloseGuard", () => {
   it("listens for the close request and rejects when that fails", async () => {
     const calls = fakeBridge();
     await expect(installCloseGuard()).resolves.toBeUndefined();
-    expect(calls).toEqual(["plugin:event|listen"]);
+    expect(names(calls)).toEqual(["plugin:event|listen"]);
 
     fakeBridge({
       "plugin:event|listen": () => Promise.reject("Command plugin:event|listen not allowed by ACL"),
@@ -69,7 +58,7 @@ describe("installCloseGuard", () => {
     await requestClose();
 
     expect(dialog()).toBeNull();
-    expect(calls).toEqual(["plugin:event|listen", "plugin:window|destroy"]);
+    expect(names(calls)).toEqual(["plugin:event|listen", "plugin:window|destroy"]);
   });
 
   describe("with running servers", () => {
@@ -80,7 +69,7 @@ describe("installCloseGuard", () => {
       await installCloseGuard();
       await requestClose();
 
-      expect(calls).toEqual(["plugin:event|listen"]);
+      expect(names(calls)).toEqual(["plugin:event|listen"]);
       const shown = dialog()!;
       expect(shown).toHaveTextContent("Servidores activos");
       expect(shown).toHaveTextContent("Tienes APIs de prueba corriendo en diferentes puertos:");
@@ -103,7 +92,7 @@ describe("installCloseGuard", () => {
       await click("ch-cancel");
 
       expect(dialog()).toBeNull();
-      expect(calls).toEqual(["plugin:event|listen"]);
+      expect(names(calls)).toEqual(["plugin:event|listen"]);
       await requestClose();
       expect(dialog()).not.toBeNull();
     });
@@ -115,7 +104,7 @@ describe("installCloseGuard", () => {
       await click("ch-keep");
 
       expect(dialog()).toBeNull();
-      expect(calls).toEqual([
+      expect(names(calls)).toEqual([
         "plugin:event|listen",
         "plugin:event|unlisten",
         "plugin:window|close",
@@ -137,7 +126,7 @@ describe("installCloseGuard", () => {
       await click("ch-stop");
 
       expect(dialog()).toBeNull();
-      expect(calls).toEqual([
+      expect(names(calls)).toEqual([
         "plugin:event|listen",
         "plugin:event|unlisten",
         "stop_all_mock_servers",
@@ -155,7 +144,7 @@ describe("installCloseGuard", () => {
       await click("ch-stop");
 
       expect(dialog()).toBeNull();
-      expect(calls).not.toContain("plugin:window|close");
+      expect(names(calls)).not.toContain("plugin:window|close");
       expect(readRunningServers()).toEqual(servers);
       expect(consoleError).toHaveBeenCalledWith(expect.stringContaining("[varqo]"), failure);
       // The guard is gone: the next close request is the shell's plain close.

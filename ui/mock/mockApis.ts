@@ -3,6 +3,13 @@
 import type { HeaderPair } from "../shell/bridge";
 import type { FieldDef } from "./bridge";
 
+/** One method's own answer. Stored records may lack any of the three. */
+export type MethodBody = {
+  statusCode?: number;
+  responseBody?: string;
+  responseHeaders?: HeaderPair[];
+};
+
 /** The page's definition of one mock API, from which a server's config is built. */
 export type MockApi = {
   /** UUID version 4. */
@@ -18,8 +25,8 @@ export type MockApi = {
   responseBody: string;
   responseHeaders: HeaderPair[];
   delayMs: number;
-  /** Per method: status code, body and headers. */
-  methodBodies: Record<string, unknown>;
+  /** Per method: status code, body and headers; a member exists once that method was edited. */
+  methodBodies: Record<string, MethodBody>;
   /** `maxLength` is used by the page only. */
   fields: (FieldDef & { maxLength?: number })[];
   sampleData: Record<string, string>[];
@@ -47,20 +54,4 @@ export function readStoredMockApis(text: string | null): unknown[] {
 
 export function loadStoredMockApis(storage: Pick<Storage, "getItem"> = localStorage): unknown[] {
   return readStoredMockApis(storage.getItem(MOCK_APIS_KEY));
-}
-
-export function storeMockApis(
-  list: readonly unknown[],
-  storage: Pick<Storage, "setItem"> = localStorage,
-): void {
-  storage.setItem(MOCK_APIS_KEY, JSON.stringify(list));
-}
-
-/**
- * New APIs put before the stored ones; null when the list would pass the cap.
- * Nothing stored is ever dropped to make room.
- */
-export function prependMockApis(created: MockApi[], stored: unknown[]): unknown[] | null {
-  if (stored.length + created.length > MOCK_API_LIMIT) return null;
-  return [...created, ...stored];
 }

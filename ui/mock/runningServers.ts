@@ -1,6 +1,7 @@
 // The running-server registry: the mock servers this page started and has not
 // stopped. It lives in local storage so that servers kept open at close can be
 // started again in the next run.
+import { storeItem, type StoreFailure } from "../shell/storage";
 
 export interface RunningServerEntry {
   /** Server id answered by start_mock_server. */
@@ -31,19 +32,22 @@ export function readRunningServers(): RunningServerEntry[] {
   );
 }
 
-function writeRunningServers(entries: RunningServerEntry[]): void {
-  localStorage.setItem(RUNNING_SERVERS_KEY, JSON.stringify(entries));
+function writeRunningServers(entries: RunningServerEntry[]): StoreFailure | null {
+  return storeItem(RUNNING_SERVERS_KEY, JSON.stringify(entries));
 }
 
-/** Appends the entry unless one with the same server id is there already. */
-export function addRunningServer(entry: RunningServerEntry): void {
+/**
+ * Appends the entry unless one with the same server id is there already.
+ * Answers why the registry could not be written, null when it was.
+ */
+export function addRunningServer(entry: RunningServerEntry): StoreFailure | null {
   const entries = readRunningServers();
-  if (entries.some((e) => e.id === entry.id)) return;
-  writeRunningServers([...entries, entry]);
+  if (entries.some((e) => e.id === entry.id)) return null;
+  return writeRunningServers([...entries, entry]);
 }
 
-export function removeRunningServer(serverId: string): void {
-  writeRunningServers(readRunningServers().filter((e) => e.id !== serverId));
+export function removeRunningServer(serverId: string): StoreFailure | null {
+  return writeRunningServers(readRunningServers().filter((e) => e.id !== serverId));
 }
 
 export function clearRunningServers(): void {

@@ -2,13 +2,8 @@
 // endpoints and mock APIs become nodes, edges and stored mock APIs here.
 import { useMemo } from "react";
 import type { DiscoveredEndpoint } from "../../account/discoveredEndpoint";
-import {
-  loadStoredMockApis,
-  MOCK_LIMIT_MESSAGE,
-  prependMockApis,
-  storeMockApis,
-  type MockApi,
-} from "../../mock/mockApis";
+import type { MockApi } from "../../mock/mockApis";
+import { addMockApisFirst } from "../../mock/mockApiStore";
 import type { GroupHistoryEntry } from "../history/groupHistory";
 import type { ProposedEdge, ProposedNode } from "../records";
 import { useUndoStore } from "../undo/undoStore";
@@ -53,12 +48,7 @@ export function useHandovers(
           uuid: services.generateUuid,
           port: services.randomPort,
         });
-        const list = prependMockApis(created, loadStoredMockApis());
-        if (!list) {
-          window.alert(MOCK_LIMIT_MESSAGE);
-          return;
-        }
-        storeMockApis(list);
+        if (!addMockApisFirst(created)) return;
         setShowGithubSection(false);
         setShowMockApi(true);
       },

@@ -1,0 +1,203 @@
+import { useUserStore, type AccountUser } from "../account/userStore";
+import { plugMockApiCloud, type MockApiCloud, type MockApiCloudConfig } from "./cloud";
+import { MOCK_APIS_KEY, type MockApi } from "./mockApis";
+import { mockApi } from "./testing";
+import {
+  addMockApisFirst,
+  deleteCloudCopy,
+  loadMockApiList,
+  loadMockApisFromCloud,
+  saveMockApis,
+  setMockScreenOpen,
+  STORE_PROBLEM_PREFIX,
+  updateMockApis,
+  useMockApiStore,
+  withUniqueIds,
+} from "./mockApiStore";
+
+const api = (id: string, extra: Partial<MockApi> = {}) =>
+  mockApi(id, { path: "p", port: 30000, ...extra });
+const ids = () => useMockApiStore.getState().list.map((a) => a.id);
+const settle = () => new Promise((r) => setTimeout(r, 0));
+
+/** A cloud that records every call and answers from `lists`. */
+function fakeCloud(lists: Record<string, unknown[] | Error> = {}) {
+  const calls: { op: string; userId: string; arg?: unknown }[] = [];
+  const cloud: MockApiCloud = {
+    list: async (userId) => {
+      calls.push({ op: "list", userId });
+      const answer = lists[userId] ?? [];
+      if (answer instanceof Error) throw answer;
+      return answer;
+    },
+    upsert: async (userId, config) => {
+      calls.push({ op: "upsert", userId, arg: config });
+      if (config.name === "falla") throw new Error("cuota");
+    },
+    remove: async (userId, apiId) => {
+      calls.push({ op: "remove", userId, arg: apiId });
+      throw new Error("sin red");
+    },
+  };
+  plugMockApiCloud(cloud);
+  return calls;
+}
+const signIn = (id: string | null) =>
+  useUserStore.getState().setUser(id ? ({ $id: id } as AccountUser) : null);
+
+let errors: ReturnType<typeof vi.spyOn>;
+beforeEach(() => {
+  localStorage.clear();
+  useMockApiStore.setState({ list: [], storeProblem: null, starting: [] });
+  setMockScreenOpen(false);
+  signIn(null);
+  errors = vi.spyOn(console, "error").mockImplementation(() => {});
+});
+afterEach(() => errors.mockRestore());
+
+describe("storing the list", () => {
+  it("writes the whole list, even past 20, so nothing stored is ever dropped", () => {
+    const many = Array.from({ length: 23 }, (_, i) => api("a" + i));
+    saveMockApis(many);
+    expect(JSON.parse(localStorage.getItem(MOCK_APIS_KEY)!)).toHaveLength(23);
+  });
+
+  it("keeps the list in memory and says why when local storage is full, until a write succeeds", () => {
+    // Fill the store (about five million characters) to the last character.
+    let fillers = 0;
+    for (let size = 1_000_000; size >= 1; size /= 10) {
+      try {
+        for (;;) localStorage.setItem("filler" + fillers++, "x".repeat(size));
+      } catch {
+        // No room for one more of this size.
+      }
+    }
+    loadMockApiList();
+    setMockScreenOpen(true);
+    updateMockApis(() => [api("a", { responseBody: "y".repeat(200_000) })]);
+    const { list, storeProblem } = useMockApiStore.getState();
+    expect(list.map((a) => a.id)).toEqual(["a"]);
+    expect(storeProblem).toMatch(STORE_PROBLEM_PREFIX + "el almacenamiento local está lleno");
+
+    // Reopening the manager keeps the list it could not store.
+    setMockScreenOpen(false);
+    loadMockApiList();
+    expect(ids()).toEqual(["a"]);
+
+    for (let i = 0; i < fillers; i++) localStorage.removeItem("filler" + i);
+    updateMockApis((all) => [...all, api("b")]);
+    expect(useMockApiStore.getState().storeProblem).toBeNull();
+    expect(JSON.parse(localStorage.getItem(MOCK_APIS_KEY)!)).toHaveLength(2);
+  });
+
+  it("gives a fresh id to records whose id is empty or repeated", () => {
+    let n = 0;
+    const list = withUniqueIds([api(""), api("x"), api("x"), api("y")], () => "new" + ++n);
+    expect(list.map((a) => a.id)).toEqual(["new1", "x", "new2", "y"]);
+  });
+});
+
+describe("GitHub import's APIs", () => {
+  it("go first when they fit, and are refused with the limit's alert when they would pass 20", () => {
+    const alert = vi.spyOn(window, "alert").mockImplementation(() => {});
+    localStorage.setItem(
+      MOCK_APIS_KEY,
+      JSON.stringify(Array.from({ length: 17 }, (_, i) => api("s" + i))),
+    );
+    expect(addMockApisFirst([api("n1"), api("n2"), api("n3")])).toBe(true);
+    const stored = JSON.parse(localStorage.getItem(MOCK_APIS_KEY)!) as MockApi[];
+    expect(stored.slice(0, 4).map((a) => a.id)).toEqual(["n1", "n2", "n3", "s0"]);
+    expect(addMockApisFirst([api("n4")])).toBe(false);
+    expect(alert).toHaveBeenCalledWith("Límite de 20 APIs de prueba alcanzado");
+    expect(JSON.parse(localStorage.getItem(MOCK_APIS_KEY)!)).toHaveLength(20);
+    alert.mockRestore();
+  });
+});
+
+describe("cloud copies", () => {
+  it("a guest's changes never reach the cloud", () => {
+    const calls = fakeCloud();
+    saveMockApis([api("a")]);
+    expect(calls).toEqual([]);
+  });
+
+  it("copies every API of a signed-in user, in order, without the group; failures only log", async () => {
+    const calls = fakeCloud();
+    signIn("u1");
+    saveMockApis([
+      api("a", { methods: [], collection: "G", running: true, serverId: "mock_1" }),
+      api("b", { name: "falla" }),
+    ]);
+    await settle();
+    const configs = calls.map((c) => c.arg as MockApiCloudConfig);
+    expect(calls.map((c) => [c.op, c.userId])).toEqual([
+      ["upsert", "u1"],
+      ["upsert", "u1"],
+    ]);
+    expect(Object.keys(configs[0])).toEqual([
+      "id",
+      "name",
+      "methods",
+      "fields",
+      "pinned",
+      "path",
+      "method",
+      "statusCode",
+      "responseBody",
+      "responseHeaders",
+      "delayMs",
+      "methodBodies",
+      "sampleData",
+      "port",
+      "isRunning",
+      "serverId",
+    ]);
+    expect(configs[0]).toMatchObject({ method: "GET", isRunning: true, serverId: "mock_1" });
+    expect(errors).toHaveBeenCalledWith("[varqo] save mock api batch:", new Error("cuota"));
+  });
+
+  it("joins the user's cloud list with the local one and stores the result at once", async () => {
+    fakeCloud({
+      u1: [
+        { id: "c", name: "de la nube", isRunning: false },
+        { id: "a", name: "remota" },
+      ],
+    });
+    signIn("u1");
+    localStorage.setItem(MOCK_APIS_KEY, JSON.stringify([api("a"), api("local")]));
+    loadMockApiList();
+    setMockScreenOpen(true);
+    await loadMockApisFromCloud("u1");
+    expect(useMockApiStore.getState().list.map((a) => [a.id, a.name])).toEqual([
+      ["c", "de la nube"],
+      ["a", "remota"],
+      ["local", "API local"],
+    ]);
+    expect(
+      (JSON.parse(localStorage.getItem(MOCK_APIS_KEY)!) as MockApi[]).map((a) => a.id),
+    ).toEqual(["c", "a", "local"]);
+  });
+
+  it("a failed load logs and keeps the list; a load for a user who left is dropped", async () => {
+    fakeCloud({ u1: new Error("403"), u2: [{ id: "z" }] });
+    signIn("u1");
+    localStorage.setItem(MOCK_APIS_KEY, JSON.stringify([api("a")]));
+    loadMockApiList();
+    setMockScreenOpen(true);
+    await loadMockApisFromCloud("u1");
+    expect(errors).toHaveBeenCalledWith("[varqo] load mock apis:", new Error("403"));
+    expect(ids()).toEqual(["a"]);
+    await loadMockApisFromCloud("u2");
+    expect(ids()).toEqual(["a"]);
+  });
+
+  it("deletes the cloud copy of a signed-in user's API; a failure only logs", async () => {
+    const calls = fakeCloud();
+    deleteCloudCopy("a");
+    signIn("u1");
+    deleteCloudCopy("a");
+    await settle();
+    expect(calls).toEqual([{ op: "remove", userId: "u1", arg: "a" }]);
+    expect(errors).toHaveBeenCalledWith("[varqo] delete mock api:", new Error("sin red"));
+  });
+});

@@ -1,0 +1,144 @@
+// The one list of mock APIs the page works on. While the manager is open the
+// list in memory is the truth; while it is closed the stored list is, so an
+// answer that arrives after the manager closed (a start, a stop) lands on what
+// is stored then and nothing written meanwhile is overwritten. A write that
+// fails keeps the list in memory and says so; nothing is dropped to fit.
+import { create } from "zustand";
+import { useUserStore } from "../account/userStore";
+import { storeFailureReason, storeItem } from "../shell/storage";
+import { cloudConfigOf, mockApiCloud } from "./cloud";
+import {
+  loadStoredMockApis,
+  MOCK_API_LIMIT,
+  MOCK_APIS_KEY,
+  MOCK_LIMIT_MESSAGE,
+  type MockApi,
+} from "./mockApis";
+import { generateUuid } from "./ids";
+import { mergeCloudMockApis, normalizeMockApis } from "./normalize";
+
+type MockApiState = {
+  list: MockApi[];
+  /** Shown to the user while the list could not be stored; null once it is. */
+  storeProblem: string | null;
+  /** Ids of the APIs whose start has not answered yet. */
+  starting: string[];
+};
+
+export const useMockApiStore = create<MockApiState>()(() => ({
+  list: [],
+  storeProblem: null,
+  starting: [],
+}));
+
+let screenOpen = false;
+
+function base(): MockApi[] {
+  const { list, storeProblem } = useMockApiStore.getState();
+  return screenOpen || storeProblem ? list : normalizeMockApis(loadStoredMockApis());
+}
+
+/**
+ * Records whose id is empty or repeats an earlier one get a fresh id: tabs,
+ * the registry and cloud copies find an API by id, and two sharing one would
+ * change together.
+ */
+export function withUniqueIds(list: MockApi[], newId: () => string): MockApi[] {
+  const seen = new Set<string>();
+  return list.map((api) => {
+    const unique = api.id !== "" && !seen.has(api.id) ? api : { ...api, id: newId() };
+    seen.add(unique.id);
+    return unique;
+  });
+}
+
+/** At each opening of the manager: the stored list, unless the last write failed. */
+export function loadMockApiList(): void {
+  screenOpen = false;
+  useMockApiStore.setState({ list: withUniqueIds(base(), generateUuid) });
+}
+
+/** While the manager is shown, its list in memory is the one changes apply to. */
+export function setMockScreenOpen(open: boolean): void {
+  screenOpen = open;
+}
+
+export const STORE_PROBLEM_PREFIX = "No se pudieron guardar las APIs de prueba: ";
+
+/** Writes the list to local storage and, for a signed-in user, to the cloud. */
+export function saveMockApis(list: MockApi[]): void {
+  const failure = storeItem(MOCK_APIS_KEY, JSON.stringify(list));
+  useMockApiStore.setState({
+    list,
+    storeProblem: failure
+      ? STORE_PROBLEM_PREFIX +
+        storeFailureReason(failure) +
+        ". Siguen disponibles mientras la aplicación esté abierta; libera espacio (por ejemplo, borrando grupos del historial) para guardarlas."
+      : null,
+  });
+  const user = useUserStore.getState().user;
+  if (!user) return;
+  for (const api of list) {
+    mockApiCloud()
+      .upsert(user.$id, cloudConfigOf(api))
+      .catch((error) => console.error("[varqo] save mock api batch:", error));
+  }
+}
+
+/** Applies a change to the list as it stands now, then stores and copies it. */
+export function updateMockApis(change: (list: MockApi[]) => MockApi[]): void {
+  saveMockApis(change(base()));
+}
+
+/** Changes the API of that id, wherever it now stands in the list; no API, no change. */
+export function updateMockApi(id: string, change: (api: MockApi) => MockApi): void {
+  updateMockApis((list) => list.map((api) => (api.id === id ? change(api) : api)));
+}
+
+export const findMockApi = (id: string): MockApi | undefined => base().find((a) => a.id === id);
+
+/**
+ * New APIs before the others (GitHub import). Refuses with the limit's alert,
+ * adding nothing, when they would pass the cap; answers whether they were added.
+ */
+export function addMockApisFirst(created: MockApi[]): boolean {
+  const list = base();
+  if (list.length + created.length > MOCK_API_LIMIT) {
+    window.alert(MOCK_LIMIT_MESSAGE);
+    return false;
+  }
+  saveMockApis([...created, ...list]);
+  return true;
+}
+
+export function setStarting(id: string, on: boolean): void {
+  const { starting } = useMockApiStore.getState();
+  useMockApiStore.setState({
+    starting: on ? [...starting, id] : starting.filter((s) => s !== id),
+  });
+}
+
+export const isStarting = (id: string) => useMockApiStore.getState().starting.includes(id);
+
+/** The signed-in user's cloud list joined with the local one; a failure only logs. */
+export async function loadMockApisFromCloud(userId: string): Promise<void> {
+  let configs: unknown[];
+  try {
+    configs = await mockApiCloud().list(userId);
+  } catch (error) {
+    console.error("[varqo] load mock apis:", error);
+    return;
+  }
+  // Signed out or switched meanwhile: that list is not this user's.
+  if (useUserStore.getState().user?.$id !== userId) return;
+  const cloud = normalizeMockApis(configs);
+  updateMockApis((list) => withUniqueIds(mergeCloudMockApis(list, cloud), generateUuid));
+}
+
+export function deleteCloudCopy(apiId: string): void {
+  const user = useUserStore.getState().user;
+  if (!user) return;
+  mockApiCloud()
+    .remove(user.$id, apiId)
+    .catch((error) => console.error("[varqo] delete mock api:", error));
+}

@@ -1,0 +1,185 @@
+// What the mock screens do to one API or to the list, as pure functions: the
+// screen holds the list and applies these; the editors only call the screen.
+import type { HeaderPair } from "../shell/bridge";
+import type { MethodBody, MockApi } from "./mockApis";
+import { MOCK_API_LIMIT } from "./mockApis";
+import { sampleRecordsJson, type MockField, type SampleRow } from "./sampleData";
+
+export const mockMethods = ["GET", "POST", "PUT", "PATCH", "DELETE", "UPDATE"];
+export const fieldTypes = ["string", "int", "bool", "float"];
+
+// ---- What an editor shows for one method -------------------------------
+
+const memberOf = (api: MockApi, method: string): MethodBody | undefined =>
+  Object.prototype.hasOwnProperty.call(api.methodBodies, method)
+    ? api.methodBodies[method]
+    : undefined;
+
+export function statusFor(api: MockApi, method: string): number {
+  return memberOf(api, method)?.statusCode ?? api.statusCode;
+}
+
+/** A member's empty body counts as present. */
+export function bodyFor(api: MockApi, method: string): string {
+  return memberOf(api, method)?.responseBody ?? api.responseBody;
+}
+
+export function headersFor(api: MockApi, method: string): HeaderPair[] {
+  return memberOf(api, method)?.responseHeaders ?? api.responseHeaders ?? [];
+}
+
+/** The method's member, made from the API's own answer when it has none yet, with `change` applied. */
+function withMember(api: MockApi, method: string, change: MethodBody): MockApi {
+  const base = memberOf(api, method) ?? {
+    statusCode: api.statusCode,
+    responseBody: api.responseBody,
+    responseHeaders: api.responseHeaders,
+  };
+  return { ...api, methodBodies: { ...api.methodBodies, [method]: { ...base, ...change } } };
+}
+
+export const withMethodStatus = (api: MockApi, method: string, statusCode: number) =>
+  withMember(api, method, { statusCode });
+export const withMethodBody = (api: MockApi, method: string, responseBody: string) =>
+  withMember(api, method, { responseBody });
+export const withMethodHeaders = (api: MockApi, method: string, responseHeaders: HeaderPair[]) =>
+  withMember(api, method, { responseHeaders });
+
+export function withSampleData(api: MockApi, rows: SampleRow[]): MockApi {
+  return { ...api, sampleData: rows, responseBody: sampleRecordsJson(api.fields, rows) };
+}
+
+export function withCollection(api: MockApi, collection: string): MockApi {
+  const next = { ...api };
+  if (collection === "") delete next.collection;
+  else next.collection = collection;
+  return next;
+}
+
+/** The distinct non-empty group names, in list order. */
+export function collectionsOf(list: MockApi[]): string[] {
+  return [...new Set(list.map((a) => a.collection ?? "").filter((c) => c !== ""))];
+}
+
+// ---- The form of a new or edited API ----------------------------------
+
+/** A whole port from 1 to 65535, blanks around it ignored; null otherwise. */
+export function parsePort(text: string): number | null {
+  const trimmed = text.trim();
+  if (trimmed === "") return null;
+  const port = Number(trimmed);
+  return Number.isInteger(port) && port >= 1 && port <= 65535 ? port : null;
+}
+
+export type FormErrors = Partial<Record<"name" | "methods" | "path" | "port", string>>;
+
+export function formErrors(
+  name: string,
+  methods: string[],
+  path: string,
+  portText: string,
+): FormErrors {
+  const errors: FormErrors = {};
+  if (name.trim() === "") errors.name = "El nombre es obligatorio";
+  if (methods.length === 0) errors.methods = "Selecciona al menos un método";
+  if (path.trim() === "") errors.path = "La ruta es obligatoria";
+  if (portText.trim() === "") errors.port = "El puerto es obligatorio";
+  else if (parsePort(portText) === null) errors.port = "Puerto inválido (1-65535)";
+  return errors;
+}
+
+export const isValidForm = (errors: FormErrors) => Object.keys(errors).length === 0;
+
+export type NewApiInput = {
+  name: string;
+  methods: string[];
+  path: string;
+  portText: string;
+  fields: MockField[];
+  rows: SampleRow[];
+};
+
+export const EMPTY_API_BODY = JSON.stringify(
+  { message: "api vacía", hint: "Agregá datos de ejemplo en el editor" },
+  null,
+  2,
+);
+
+/** The new API, or null when the form does not pass. Rows of blanks only are left out. */
+export function newMockApi(input: NewApiInput, id: string): MockApi | null {
+  if (!isValidForm(formErrors(input.name, input.methods, input.path, input.portText))) return null;
+  const rows = input.rows.filter((row) => Object.values(row).some((v) => v.trim() !== ""));
+  return {
+    id,
+    name: input.name.trim(),
+    methods: input.methods,
+    fields: input.fields,
+    pinned: false,
+    path: input.path.trim(),
+    port: parsePort(input.portText)!,
+    running: false,
+    serverId: null,
+    statusCode: 200,
+    responseHeaders: [],
+    delayMs: 0,
+    methodBodies: {},
+    sampleData: rows,
+    responseBody: rows.length > 0 ? sampleRecordsJson(input.fields, rows) : EMPTY_API_BODY,
+  };
+}
+
+export const isFull = (list: unknown[]) => list.length >= MOCK_API_LIMIT;
+
+/** A stopped copy on a new random port, everything else (pin and group too) copied. */
+export function duplicateOf(api: MockApi, id: string, port: number): MockApi {
+  return {
+    ...structuredClone(api),
+    id,
+    name: api.name + " (copia)",
+    running: false,
+    serverId: null,
+    port,
+  };
+}
+
+/** Applies the edit values; null when one does not pass, so edit mode stays. */
+export function withEdits(
+  api: MockApi,
+  edits: { name: string; path: string; port: string; methods: string[] },
+): MockApi | null {
+  const port = parsePort(edits.port);
+  if (edits.name.trim() === "" || edits.path.trim() === "" || port === null) return null;
+  if (edits.methods.length === 0) return null;
+  return { ...api, name: edits.name.trim(), path: edits.path.trim(), port, methods: edits.methods };
+}
+
+// ---- Export and cURL ---------------------------------------------------
+
+export function exportFileName(name: string): string {
+  return "mock-" + name.replace(/\s+/g, "-").toLowerCase() + ".json";
+}
+
+/** One shell word whatever it holds: single quotes, each inner one written '\''. */
+export function shellQuote(text: string): string {
+  return "'" + text.replace(/'/g, "'\\''") + "'";
+}
+
+/** The address the screen shows and hands to the canvas. */
+export const localAddress = (api: MockApi) => "http://localhost:" + api.port + "/" + api.path;
+
+/**
+ * A command that calls the API with the method's headers and, for POST and
+ * UPDATE, its body. Every argument is quoted for a POSIX shell, so a name,
+ * header or body can never run anything when the line is pasted.
+ */
+export function curlCommand(api: MockApi, method: string): string {
+  const lines = ["curl -X " + shellQuote(method) + " " + shellQuote(localAddress(api))];
+  for (const h of headersFor(api, method)) {
+    if (h.key !== "") lines.push("  -H " + shellQuote(h.key + ": " + h.value));
+  }
+  const body = bodyFor(api, method);
+  if (body !== "" && (method === "POST" || method === "UPDATE")) {
+    lines.push("  -d " + shellQuote(body));
+  }
+  return lines.join(" \\\n");
+}

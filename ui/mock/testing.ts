@@ -1,0 +1,39 @@
+// Test helpers of the mock area: a mock API record with every key, and a
+// stand-in for the shell's bridge that records every command call in order.
+import type { MockApi } from "./mockApis";
+
+export function mockApi(id: string, extra: Partial<MockApi> = {}): MockApi {
+  return {
+    id,
+    name: "API " + id,
+    methods: ["GET"],
+    path: "p" + id,
+    port: 31000,
+    running: false,
+    serverId: null,
+    statusCode: 200,
+    responseBody: "",
+    responseHeaders: [],
+    delayMs: 0,
+    methodBodies: {},
+    fields: [],
+    sampleData: [],
+    pinned: false,
+    ...extra,
+  };
+}
+
+export type BridgeAnswer = (args: Record<string, unknown>) => Promise<unknown>;
+export type BridgeCall = { name: string; args: Record<string, unknown> };
+
+/** Answers each command from `answers`, null for the others. */
+export function fakeBridge(answers: Record<string, BridgeAnswer> = {}): BridgeCall[] {
+  const calls: BridgeCall[] = [];
+  window.__VARQO_IPC__ = {
+    invoke: (name, args) => {
+      calls.push({ name, args });
+      return answers[name]?.(args) ?? Promise.resolve(null);
+    },
+  };
+  return calls;
+}
