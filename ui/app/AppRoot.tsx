@@ -3,6 +3,7 @@ import { LoginScreen } from "../account/LoginScreen";
 import { getCurrentUser } from "../account/session";
 import { useUserStore } from "../account/userStore";
 import { installCloseGuard } from "../mock/closeGuard";
+import { MockApiScreen } from "../mock/screen/MockApiScreen";
 import { WorkspaceSlotsProvider, type WorkspaceSlots } from "../workspace/frame/slots";
 import { MainWorkspace } from "../workspace/MainWorkspace";
 import { SettingsScreen } from "../workspace/settings/SettingsScreen";
@@ -11,7 +12,7 @@ import { useScreenStore, type Screen } from "../shell/screenStore";
 
 // The screens of other subsystems that the workspace shows in its places
 // (the mock manager, the GitHub import); a place left out shows its notice.
-const workspaceSlots: Partial<WorkspaceSlots> = {};
+const workspaceSlots: Partial<WorkspaceSlots> = { MockApiScreen };
 
 export function AppRoot() {
   const screen = useScreenStore((s) => s.screen);

@@ -1,0 +1,157 @@
+// The dialogs of the mock manager: the two confirmations, the request shown
+// by the inspector, and the two import dialogs.
+import type { ReactNode } from "react";
+import { Modal } from "../../workspace/frame/Modal";
+import { CloseIcon, SpinnerIcon } from "../../workspace/widgets/icons";
+import type { RequestLogEntry } from "../bridge";
+import { iconButton, input, MethodBadge, primaryButton, secondaryButton } from "./look";
+
+function Title({ children, onClose }: { children: ReactNode; onClose(): void }) {
+  return (
+    <div className="mb-3 flex items-center justify-between gap-2">
+      <h2 className="text-sm font-semibold text-zinc-900 dark:text-zinc-100">{children}</h2>
+      <button type="button" aria-label="Cerrar" className={iconButton} onClick={onClose}>
+        <CloseIcon size={13} />
+      </button>
+    </div>
+  );
+}
+
+export function ConfirmDialog({
+  title,
+  question,
+  confirm,
+  danger = false,
+  onConfirm,
+  onClose,
+}: {
+  title: string;
+  question: string;
+  confirm: string;
+  danger?: boolean;
+  onConfirm(): void;
+  onClose(): void;
+}) {
+  return (
+    <Modal onClose={onClose} label={title} className="w-96 max-w-[95vw]">
+      <h2 className="text-sm font-semibold text-zinc-900 dark:text-zinc-100">{title}</h2>
+      <p className="mt-2 break-words text-xs text-zinc-600 dark:text-zinc-300">{question}</p>
+      <div className="mt-5 flex justify-end gap-2">
+        <button type="button" className={secondaryButton} onClick={onClose}>
+          Cancelar
+        </button>
+        <button
+          type="button"
+          className={
+            danger ? primaryButton + " !bg-red-600 !text-white hover:!bg-red-500" : primaryButton
+          }
+          onClick={onConfirm}
+        >
+          {confirm}
+        </button>
+      </div>
+    </Modal>
+  );
+}
+
+export type ShownRequest = RequestLogEntry & { source: "inspect" | "history" };
+
+export function RequestDialog({ request, onClose }: { request: ShownRequest; onClose(): void }) {
+  const title = request.source === "history" ? "Historial de peticiones" : "Última petición";
+  return (
+    <Modal onClose={onClose} label={title} className="w-[560px] max-w-[95vw]">
+      <Title onClose={onClose}>{title}</Title>
+      <dl className="flex flex-col gap-3 text-xs">
+        <div>
+          <dt className="mb-1 text-[11px] font-medium text-zinc-500 dark:text-zinc-400">Método</dt>
+          <dd>
+            <MethodBadge method={request.method} />
+          </dd>
+        </div>
+        <div>
+          <dt className="mb-1 text-[11px] font-medium text-zinc-500 dark:text-zinc-400">Path</dt>
+          <dd className="break-all font-mono text-zinc-800 dark:text-zinc-100">/{request.path}</dd>
+        </div>
+        {request.body !== "" && (
+          <div>
+            <dt className="mb-1 text-[11px] font-medium text-zinc-500 dark:text-zinc-400">Body</dt>
+            <dd>
+              <pre className="max-h-80 overflow-auto whitespace-pre-wrap break-all rounded-md bg-zinc-50 p-3 font-mono text-[11px] text-zinc-800 dark:bg-zinc-950 dark:text-zinc-200">
+                {request.body}
+              </pre>
+            </dd>
+          </div>
+        )}
+      </dl>
+    </Modal>
+  );
+}
+
+export type ImportKind = "openapi" | "postman";
+
+export const importTexts: Record<ImportKind, { title: string; text: string; placeholder: string }> =
+  {
+    openapi: {
+      title: "Importar OpenAPI",
+      text: "Pegá el contenido de un archivo OpenAPI (JSON o YAML) para crear APIs de prueba automáticamente.",
+      placeholder: '{"openapi":"3.0.0","paths":{...}}',
+    },
+    postman: {
+      title: "Importar Postman",
+      text: "Pegá el contenido de una colección Postman (JSON exportado) para crear APIs de prueba.",
+      placeholder: '{"info":{"name":"Mi API"},"item":[{"name":"Get Users","request":{...}}]}',
+    },
+  };
+
+export function ImportDialog({
+  kind,
+  text,
+  busy,
+  onText,
+  onImport,
+  onClose,
+}: {
+  kind: ImportKind;
+  text: string;
+  busy: boolean;
+  onText(text: string): void;
+  onImport(): void;
+  onClose(): void;
+}) {
+  const t = importTexts[kind];
+  return (
+    <Modal onClose={onClose} label={t.title} className="w-[600px] max-w-[95vw]">
+      <Title onClose={onClose}>{t.title}</Title>
+      <p className="mb-3 text-xs text-zinc-600 dark:text-zinc-300">{t.text}</p>
+      <textarea
+        aria-label={t.title}
+        rows={10}
+        spellCheck={false}
+        className={input + " font-mono"}
+        placeholder={t.placeholder}
+        value={text}
+        onChange={(e) => onText(e.target.value)}
+      />
+      <div className="mt-4 flex justify-end gap-2">
+        <button type="button" className={secondaryButton} onClick={onClose}>
+          Cancelar
+        </button>
+        <button
+          type="button"
+          className={primaryButton}
+          disabled={text.trim() === "" || busy}
+          onClick={onImport}
+        >
+          {busy ? (
+            <>
+              <SpinnerIcon size={12} />
+              Importando...
+            </>
+          ) : (
+            "Importar"
+          )}
+        </button>
+      </div>
+    </Modal>
+  );
+}
