@@ -15,6 +15,7 @@ import {
   type SampleRow,
 } from "../sampleData";
 import {
+  ChevronIcon,
   errorText,
   iconButton,
   input,
@@ -316,7 +317,7 @@ export function CreateMockDialog({
     <Modal
       onClose={onClose}
       label="Nueva API de prueba"
-      className="max-h-[90vh] w-[640px] max-w-[95vw] overflow-y-auto"
+      className="flex max-h-[90vh] w-[640px] max-w-[95vw] flex-col"
     >
       <div className="mb-4 flex items-center justify-between">
         <h2 className="text-sm font-semibold text-zinc-900 dark:text-zinc-100">
@@ -327,7 +328,8 @@ export function CreateMockDialog({
         </button>
       </div>
 
-      <div className="flex flex-col gap-4">
+      {/* Only the form scrolls: the title and the buttons stay in view. */}
+      <div className="-mx-5 flex min-h-0 flex-1 flex-col gap-4 overflow-y-auto px-5 pb-1">
         <label className="block">
           <span className={label}>Nombre</span>
           <input
@@ -408,21 +410,27 @@ export function CreateMockDialog({
               onChange={(e) => setNewName(e.target.value)}
               onKeyDown={onEnter(addField)}
             />
-            <select
-              aria-label="Tipo del campo"
-              className={input + " !w-24"}
-              value={newType}
-              onChange={(e) => {
-                setNewType(e.target.value);
-                setNewValue(e.target.value === "bool" ? "true" : "");
-              }}
-            >
-              {fieldTypes.map((t) => (
-                <option key={t} value={t}>
-                  {t}
-                </option>
-              ))}
-            </select>
+            <span className="relative w-24 shrink-0">
+              <select
+                aria-label="Tipo del campo"
+                className={input + " appearance-none pr-6"}
+                value={newType}
+                onChange={(e) => {
+                  setNewType(e.target.value);
+                  setNewValue(e.target.value === "bool" ? "true" : "");
+                }}
+              >
+                {fieldTypes.map((t) => (
+                  <option key={t} value={t}>
+                    {t}
+                  </option>
+                ))}
+              </select>
+              <ChevronIcon
+                size={11}
+                className="pointer-events-none absolute right-2 top-1/2 -translate-y-1/2 rotate-90 text-zinc-400"
+              />
+            </span>
             <input
               aria-label="Valor del campo"
               className={input + " !w-24"}
@@ -590,7 +598,7 @@ export function CreateMockDialog({
         </div>
       </div>
 
-      <div className="mt-5 flex justify-end gap-2 border-t border-zinc-200 pt-4 dark:border-zinc-800">
+      <div className="mt-4 flex shrink-0 justify-end gap-2 border-t border-zinc-200 pt-4 dark:border-zinc-800">
         <button type="button" className={secondaryButton} onClick={onClose}>
           Cancelar
         </button>

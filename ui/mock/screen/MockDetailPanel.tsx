@@ -210,7 +210,7 @@ export function MockDetailPanel(props: MockDetailPanelProps) {
           title="Duplicar"
           aria-label="Duplicar API"
           onClick={props.onDuplicateApi}
-          className={iconButton + (api.pinned ? " text-amber-500 dark:text-amber-400" : "")}
+          className={iconButton + (api.pinned ? " !text-amber-500 dark:!text-amber-400" : "")}
         >
           <CopyIcon size={13} fill={api.pinned ? "currentColor" : "none"} />
         </button>
@@ -389,7 +389,10 @@ export function MockDetailPanel(props: MockDetailPanelProps) {
               min={1}
               max={20}
               aria-label="Cantidad de registros"
-              className={input + " !w-16"}
+              className={
+                input +
+                " !w-16 [appearance:textfield] [&::-webkit-inner-spin-button]:appearance-none"
+              }
               value={countText}
               onChange={(e) =>
                 setCountText(

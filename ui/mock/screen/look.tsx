@@ -174,7 +174,7 @@ export function PortAndPath({
 }) {
   return (
     <div className="flex gap-3">
-      <label className="w-32">
+      <label className="w-40">
         <span className={label}>Puerto</span>
         <input
           className={input}
