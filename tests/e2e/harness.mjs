@@ -7,6 +7,7 @@ import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import zlib from "node:zlib";
 import { test } from "node:test";
 import { Builder, By, until } from "selenium-webdriver";
 import { startFakeBackend } from "../fakes/backend.mjs";
@@ -271,6 +272,52 @@ export function closeLikeWindowManager() {
     .filter(Boolean);
   for (const id of ids) execFileSync(wmCloseTool, [id]);
   return ids.length;
+}
+
+let snapshotTool;
+/**
+ * Saves what the display shows as artifacts/NAME.png, the window as the user
+ * sees it, once the last change has had time to paint and fade in. For
+ * screens where the WebDriver screenshot does not complete.
+ */
+export async function displayShot(name) {
+  await sleep(700);
+  if (!snapshotTool) {
+    snapshotTool = join(mkdtempSync(join(tmpdir(), "varqo-shot-")), "x_snapshot");
+    execFileSync("cc", ["-O1", "-o", snapshotTool, join(here, "x_snapshot.c"), "-lX11"]);
+  }
+  const ppm = execFileSync(snapshotTool, { maxBuffer: 64 << 20 });
+  const [head, width, height] = /^P6\n(\d+) (\d+)\n255\n/.exec(ppm.toString("latin1", 0, 32));
+  const w = Number(width);
+  const h = Number(height);
+  const start = head.length;
+  // PNG rows: a filter byte (none) before each row of RGB.
+  const raw = Buffer.alloc(h * (w * 3 + 1));
+  for (let y = 0; y < h; y++) {
+    ppm.copy(raw, y * (w * 3 + 1) + 1, start + y * w * 3, start + (y + 1) * w * 3);
+  }
+  const chunk = (type, data) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(data.length, 0);
+    head.write(type, 4, "latin1");
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(zlib.crc32(Buffer.concat([head.subarray(4), data])), 0);
+    return Buffer.concat([head, data, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(w, 0);
+  header.writeUInt32BE(h, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  mkdirSync(artifacts, { recursive: true });
+  writeFileSync(
+    join(artifacts, `${name.replace(/[^\w.-]+/g, "_")}.png`),
+    Buffer.concat([
+      Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+      chunk("IHDR", header),
+      chunk("IDAT", zlib.deflateSync(raw)),
+      chunk("IEND", Buffer.alloc(0)),
+    ]),
+  );
 }
 
 /** Reads a credential of this app from the Secret Service, as another process would. */

@@ -197,6 +197,47 @@ export function steps(app) {
       driver.executeScript(
         "return [...document.querySelectorAll('.react-flow__node')].map((n) => n.dataset.id)",
       ),
+    /** Opens the mock manager from the sidebar ("Generar API"). */
+    async openMockManager() {
+      await (await byText("Generar API", "button")).click();
+      await byText("APIs de prueba", "h2");
+    },
+    /** A new mock API from one of the creation dialog's templates, with five sample rows. */
+    async createMockApi(template, port) {
+      await (await byText("Nueva API", "button")).click();
+      const dialog = await driver.wait(
+        until.elementLocated(By.css('[role="dialog"][aria-label="Nueva API de prueba"]')),
+        10000,
+      );
+      await dialog.findElement(By.css('input[placeholder="34512"]')).sendKeys(String(port));
+      await self.mockAction(template);
+      await self.mockAction("Generar 5 filas");
+      await self.mockAction("Crear API");
+      await driver.wait(until.stalenessOf(dialog), 10000);
+    },
+    /** Presses a button of the mock manager by its text, scrolled into view first. */
+    async mockAction(label) {
+      const button = await byText(label, "main//button");
+      await driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", button);
+      await button.click();
+    },
+    /** Waits for the shown API's state, "Activo" or "Detenido". */
+    async mockState(state) {
+      await byText(state, "span");
+    },
+    /** The dialog open over the page; answers it. */
+    dialog: (label) =>
+      driver.wait(until.elementLocated(By.css(`[role="dialog"][aria-label="${label}"]`)), 10000),
+    /** Pastes the system clipboard into a scratch text area of the page and answers the text. */
+    async pasteClipboard() {
+      await driver.executeScript(
+        `const t = document.createElement("textarea"); t.id = "paste-here"; document.body.appendChild(t); t.focus();`,
+      );
+      await driver.actions().keyDown(Key.CONTROL).sendKeys("v").keyUp(Key.CONTROL).perform();
+      const text = await driver.executeScript(`return document.getElementById("paste-here").value`);
+      await driver.executeScript(`document.getElementById("paste-here").remove()`);
+      return text;
+    },
     isDark: () =>
       driver.executeScript("return document.documentElement.classList.contains('dark')"),
     async toggleTheme() {
