@@ -127,6 +127,18 @@ describe("sampleRecordsJson", () => {
     expect(text).toBe(JSON.stringify(expected, null, 2));
   });
 
+  it("takes fields named like object internals as plain data", () => {
+    const fields = [field("__proto__"), field("constructor", "int"), field("toString", "bool")];
+    const rows = generateSampleRows(fields, 1, fixed(0));
+    expect(Object.keys(rows[0])).toEqual(["__proto__", "constructor", "toString"]);
+    expect(JSON.parse(sampleRecordsJson(fields, rows))).toEqual([
+      JSON.parse('{"id":1,"__proto__":"Laptop Gamer","constructor":1,"toString":true}'),
+    ]);
+    expect(JSON.parse(previewResponse(fields, []))).toEqual(
+      JSON.parse('{"id":1,"__proto__":"__proto___ejemplo","constructor":0,"toString":false}'),
+    );
+  });
+
   it("keeps the id first even when a field named id comes later", () => {
     const text = sampleRecordsJson([field("a"), field("id")], [{ a: "x", id: "y" }]);
     expect(Object.keys(JSON.parse(text)[0])).toEqual(["id", "a"]);

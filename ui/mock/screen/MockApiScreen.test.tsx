@@ -311,6 +311,29 @@ describe("MockApiScreen", () => {
     expect((window as { __pwned?: number }).__pwned).toBeUndefined();
   });
 
+  it("keeps working on a full local store and says why nothing is saved", async () => {
+    await open([api("a")]);
+    let fillers = 0;
+    for (let size = 1_000_000; size >= 1; size /= 10) {
+      try {
+        for (;;) localStorage.setItem("filler" + fillers++, "x".repeat(size));
+      } catch {
+        // No room for one more of this size.
+      }
+    }
+    selectApi("API a");
+    fireEvent.change(screen.getByLabelText("Body"), { target: { value: "z".repeat(1000) } });
+    expect(screen.getByRole("alert")).toHaveTextContent(
+      "No se pudieron guardar las APIs de prueba: el almacenamiento local está lleno.",
+    );
+    expect(screen.getByLabelText("Body")).toHaveValue("z".repeat(1000));
+    expect(stored()[0].responseBody).toBe("");
+    for (let i = 0; i < fillers; i++) localStorage.removeItem("filler" + i);
+    fireEvent.change(screen.getByLabelText("Body"), { target: { value: "ok" } });
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(stored()[0].methodBodies.GET.responseBody).toBe("ok");
+  });
+
   it("warns, keeping them all, when more than 20 APIs are stored", async () => {
     await open(Array.from({ length: 22 }, (_, i) => api("s" + i)));
     expect(screen.getByText(/Hay 22 APIs de prueba y el límite es 20/)).toBeInTheDocument();
