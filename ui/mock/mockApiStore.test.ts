@@ -1,7 +1,7 @@
 import { useUserStore, type AccountUser } from "../account/userStore";
 import { plugMockApiCloud, type MockApiCloud, type MockApiCloudConfig } from "./cloud";
 import { MOCK_APIS_KEY, type MockApi } from "./mockApis";
-import { mockApi } from "./testing";
+import { fillLocalStorage, mockApi } from "./testing";
 import {
   addMockApisFirst,
   deleteCloudCopy,
@@ -63,15 +63,7 @@ describe("storing the list", () => {
   });
 
   it("keeps the list in memory and says why when local storage is full, until a write succeeds", () => {
-    // Fill the store (about five million characters) to the last character.
-    let fillers = 0;
-    for (let size = 1_000_000; size >= 1; size /= 10) {
-      try {
-        for (;;) localStorage.setItem("filler" + fillers++, "x".repeat(size));
-      } catch {
-        // No room for one more of this size.
-      }
-    }
+    const emptyAgain = fillLocalStorage();
     loadMockApiList();
     setMockScreenOpen(true);
     updateMockApis(() => [api("a", { responseBody: "y".repeat(200_000) })]);
@@ -84,7 +76,7 @@ describe("storing the list", () => {
     loadMockApiList();
     expect(ids()).toEqual(["a"]);
 
-    for (let i = 0; i < fillers; i++) localStorage.removeItem("filler" + i);
+    emptyAgain();
     updateMockApis((all) => [...all, api("b")]);
     expect(useMockApiStore.getState().storeProblem).toBeNull();
     expect(JSON.parse(localStorage.getItem(MOCK_APIS_KEY)!)).toHaveLength(2);

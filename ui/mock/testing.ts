@@ -37,3 +37,18 @@ export function fakeBridge(answers: Record<string, BridgeAnswer> = {}): BridgeCa
   };
   return calls;
 }
+
+/** Fills local storage to its last character; answers the function that empties it again. */
+export function fillLocalStorage(): () => void {
+  let fillers = 0;
+  for (let size = 1_000_000; size >= 1; size /= 10) {
+    try {
+      for (;;) localStorage.setItem("filler" + fillers++, "x".repeat(size));
+    } catch {
+      // No room for one more of this size.
+    }
+  }
+  return () => {
+    for (let i = 0; i < fillers; i++) localStorage.removeItem("filler" + i);
+  };
+}

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import type { Mock } from "vitest";
 import type { MockApi } from "../mockApis";
-import { fakeBridge, mockApi } from "../testing";
+import { fakeBridge, fillLocalStorage, mockApi } from "../testing";
 
 vi.mock("../../shell/download", () => ({ downloadText: vi.fn() }));
 
@@ -313,14 +313,7 @@ describe("MockApiScreen", () => {
 
   it("keeps working on a full local store and says why nothing is saved", async () => {
     await open([api("a")]);
-    let fillers = 0;
-    for (let size = 1_000_000; size >= 1; size /= 10) {
-      try {
-        for (;;) localStorage.setItem("filler" + fillers++, "x".repeat(size));
-      } catch {
-        // No room for one more of this size.
-      }
-    }
+    const emptyAgain = fillLocalStorage();
     selectApi("API a");
     fireEvent.change(screen.getByLabelText("Body"), { target: { value: "z".repeat(1000) } });
     expect(screen.getByRole("alert")).toHaveTextContent(
@@ -328,7 +321,7 @@ describe("MockApiScreen", () => {
     );
     expect(screen.getByLabelText("Body")).toHaveValue("z".repeat(1000));
     expect(stored()[0].responseBody).toBe("");
-    for (let i = 0; i < fillers; i++) localStorage.removeItem("filler" + i);
+    emptyAgain();
     fireEvent.change(screen.getByLabelText("Body"), { target: { value: "ok" } });
     expect(screen.queryByRole("alert")).toBeNull();
     expect(stored()[0].methodBodies.GET.responseBody).toBe("ok");
