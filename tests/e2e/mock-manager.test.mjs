@@ -11,7 +11,15 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
 import { Key } from "selenium-webdriver";
-import { By, closeLikeWindowManager, displayShot, launchApp, until, waitFor } from "./harness.mjs";
+import {
+  By,
+  closeLikeWindowManager,
+  displayShot,
+  fakeBackend,
+  launchApp,
+  until,
+  waitFor,
+} from "./harness.mjs";
 import { steps } from "./steps.mjs";
 
 async function freePort() {
@@ -63,11 +71,13 @@ test(
     const port = await freePort();
     const dir = mkdtempSync(join(tmpdir(), "varqo-mock-e2e-"));
     const marker = join(dir, "X");
-    let app = await launchApp();
+    // One account backend for both runs: the session and the cloud copy outlive the first.
+    const backend = await fakeBackend();
+    let app = await launchApp({ backend });
     try {
       let user = steps(app);
       let { driver } = app;
-      await user.enterAsGuest();
+      await user.signIn();
       await forgetMockApis(driver);
       await user.openMockManager();
       await user.byText("No hay APIs de prueba", "p");
@@ -80,6 +90,16 @@ test(
       const served = await waitFor(() => probe(port, "api/usuarios"), "the server to answer");
       assert.equal(served.status, 200);
       assert.equal(JSON.parse(served.body).length, 5);
+      // The signed-in user's copy in the cloud follows the list.
+      await waitFor(
+        () =>
+          backend
+            .documents("mock_apis")
+            .some(
+              (d) => JSON.parse(d.config).name === "API Usuarios" && JSON.parse(d.config).isRunning,
+            ),
+        "the cloud copy of the running API",
+      );
 
       // "Probar" puts the API on the canvas; "Ejecutar" calls it through the native client.
       await user.mockAction("Probar");
@@ -185,10 +205,10 @@ test(
       await app.quit();
 
       // The next run starts the recorded server again at the first opening.
-      app = await launchApp();
+      app = await launchApp({ backend });
       user = steps(app);
       driver = app.driver;
-      await user.enterAsGuest();
+      await user.byText("Get Started", "h2");
       await user.openMockManager();
       await user.byText("1 servidor(es) restaurados automáticamente.", "span");
       await waitFor(
@@ -200,7 +220,7 @@ test(
 
       // A reload within the run finds the server still running and keeps its entry.
       await driver.executeScript("location.reload()");
-      await user.enterAsGuest();
+      await user.byText("Get Started", "h2");
       await user.openMockManager();
       await (await user.byText("<b>API</b> Usuarios", "span")).click();
       await user.mockState("Activo");
@@ -225,6 +245,7 @@ test(
       throw error;
     } finally {
       await app.quit();
+      await backend.close();
     }
   },
 );

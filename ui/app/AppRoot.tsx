@@ -1,7 +1,9 @@
 import { useEffect, useRef, useState } from "react";
+import { deleteCloudMockApi, listCloudMockApis, upsertCloudMockApi } from "../account/cloud";
 import { LoginScreen } from "../account/LoginScreen";
 import { getCurrentUser } from "../account/session";
 import { useUserStore } from "../account/userStore";
+import { plugMockApiCloud } from "../mock/cloud";
 import { installCloseGuard } from "../mock/closeGuard";
 import { MockApiScreen } from "../mock/screen/MockApiScreen";
 import { WorkspaceSlotsProvider, type WorkspaceSlots } from "../workspace/frame/slots";
@@ -13,6 +15,13 @@ import { useScreenStore, type Screen } from "../shell/screenStore";
 // The screens of other subsystems that the workspace shows in its places
 // (the mock manager, the GitHub import); a place left out shows its notice.
 const workspaceSlots: Partial<WorkspaceSlots> = { MockApiScreen };
+
+// A signed-in user's mock APIs are copied to the account's cloud.
+plugMockApiCloud({
+  list: listCloudMockApis,
+  upsert: upsertCloudMockApi,
+  remove: deleteCloudMockApi,
+});
 
 export function AppRoot() {
   const screen = useScreenStore((s) => s.screen);

@@ -1,7 +1,7 @@
 // The cloud copies of a signed-in user's mock APIs, behind one seam: the
-// account area plugs in its functions at the page's start, tests plug in a
-// fake. Until then every call fails with a clear text, which the screen only
-// logs; no user can be signed in before the account area lands anyway.
+// page's top plugs in the account area's functions at start, tests plug in a
+// fake. Unplugged, every call fails with a clear text, which the screen only
+// logs.
 import type { HeaderPair } from "../shell/bridge";
 import type { MethodBody, MockApi } from "./mockApis";
 
