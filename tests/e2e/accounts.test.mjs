@@ -30,6 +30,7 @@ appTest("a guest meets the gate on the history and the mock APIs", async (app) =
 
   await (await entry(driver, "Historial")).click();
   const gate = await dialog(driver);
+  await driver.sleep(500); // the card's fade-in
   assert.match(await gate.getText(), /Función bloqueada\s*Inicia sesión para ver el historial/);
   await app.screenshot("gate-light");
   await (await user.byText("Ahora no", "button")).click();
@@ -53,6 +54,7 @@ appTest("a guest meets the gate on the history and the mock APIs", async (app) =
   await user.toggleTheme();
   await (await entry(driver, "Generar API")).click();
   assert.match(await (await dialog(driver)).getText(), /Inicia sesión para usar APIs mock/);
+  await driver.sleep(500);
   await app.screenshot("gate-dark");
   await (await user.byText("Iniciar sesión", "button")).click();
   await user.byText("Bienvenido de vuelta", "h1");
@@ -103,6 +105,43 @@ appTest("signing in with e-mail opens the cloud history, which follows the canva
     "both entries",
   );
   await app.screenshot("history-signed-in-light");
+});
+
+appTest("sign-up stops a short password itself and names a taken address", async (app) => {
+  const { driver, backend } = app;
+  const user = steps(app);
+  backend.addUser({ email: "ana@example.com", password: "clave-segura", name: "Ana" });
+  await app.ready();
+  await (await user.byText("Saltar", "button")).click();
+  await (
+    await driver.wait(
+      until.elementLocated(By.xpath("//button[@role='tab'][normalize-space()='Crear Cuenta']")),
+      10000,
+    )
+  ).click();
+  await user.byText("Creá tu cuenta", "h1");
+  await user.find("#login-name").sendKeys("Beto");
+  await user.submitEmailForm("beto@example.com", "corta");
+  await driver.sleep(500);
+  assert.ok(!backend.answered.some((a) => a.startsWith("POST /v1/account ")), backend.answered);
+  assert.equal(
+    await driver.executeScript(
+      "return document.getElementById('login-password').validity.tooShort",
+    ),
+    true,
+  );
+
+  const email = await user.find("#login-email");
+  await email.clear();
+  await email.sendKeys("ana@example.com");
+  await user.find("#login-password").sendKeys("-larga");
+  await user.find("form button[type='submit']").click();
+  const alert = await driver.wait(until.elementLocated(By.css('[role="alert"]')), 10000);
+  assert.equal(
+    await alert.getText(),
+    "Este correo ya está registrado con otra contraseña. Iniciá sesión con tu correo y contraseña.",
+  );
+  await app.screenshot("signup-taken-light");
 });
 
 appTest("e-mail sign-in with the backend stopped shows the failed request", async (app) => {

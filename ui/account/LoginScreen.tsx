@@ -292,6 +292,9 @@ export function LoginScreen({ onSuccess }: LoginScreenProps) {
                   id="login-password"
                   type={showPassword ? "text" : "password"}
                   required
+                  // The backend takes no shorter password; saying so here
+                  // beats its refusal, which reads "already registered".
+                  minLength={mode === "signup" ? 8 : undefined}
                   autoComplete={mode === "signin" ? "current-password" : "new-password"}
                   placeholder="••••••••"
                   className={input + " pl-9 pr-10"}
