@@ -200,3 +200,41 @@ test(
     }
   },
 );
+
+appTest("a mock API made as a guest survives signing in and follows the account", async (app) => {
+  const { driver, backend } = app;
+  const user = steps(app);
+  const ana = backend.addUser({ email: "ana@example.com", password: "clave-segura", name: "Ana" });
+  await user.enterAsGuest();
+  // A guest's API as the mock list keeps it (GitHub import makes them for guests).
+  const id = "5f0c6a2e-8d1b-4c3a-9e7f-1a2b3c4d5e6f";
+  await driver.executeScript(
+    `localStorage.setItem("varqo-mock-apis", JSON.stringify([{
+       id: arguments[0], name: "Hecha como invitado", methods: ["GET"], path: "invitados",
+       port: 0, running: false, serverId: null, statusCode: 200, responseBody: "[]",
+       responseHeaders: [], delayMs: 0, methodBodies: {}, fields: [], sampleData: [],
+       pinned: false }]));
+     localStorage.removeItem("varqo-running-servers");`,
+    id,
+  );
+
+  await (await entry(driver, "Generar API")).click();
+  await dialog(driver);
+  await (await user.byText("Iniciar sesión", "button")).click();
+  await user.submitEmailForm("ana@example.com", "clave-segura");
+  await user.byText("Get Started", "h2");
+  await user.openMockManager();
+  await user.byText("Hecha como invitado", "span");
+  await waitFor(
+    () => backend.documents("mock_apis").some((d) => d.userId === ana.$id && d.apiId === id),
+    "the cloud copy of the guest's API",
+  );
+
+  // Another machine, same account: the list comes from the cloud.
+  await driver.executeScript("localStorage.removeItem('varqo-mock-apis')");
+  await driver.navigate().refresh();
+  await user.byText("Get Started", "h2");
+  await user.openMockManager();
+  await user.byText("Hecha como invitado", "span");
+  await driver.executeScript("localStorage.removeItem('varqo-mock-apis')");
+});
