@@ -60,6 +60,9 @@ test(
       assert.equal(account?.name, "octo");
       assert.equal(backend.sessionCount(account.$id), 1);
       assert.ok(backend.hits.some((h) => h.startsWith("/login/oauth/access_token")));
+      // The derived password and its fixed pieces reach no log.
+      for (const secret of ["E2e-Prefix1", "E2e-Prefix1octoexampl#9"])
+        assert.ok(!app.stderr().includes(secret), "logged: " + secret);
     } finally {
       await app.quit();
       await backend.close();

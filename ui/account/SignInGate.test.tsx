@@ -60,6 +60,21 @@ describe("SignInGate", () => {
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
   });
 
+  it("works from the keyboard: Escape closes the dialog, Enter or Space on its focused button signs in", async () => {
+    renderGate();
+    screen.getByTestId("sign-in-gate").focus();
+    await userEvent.keyboard("{Enter}");
+    expect(screen.getByRole("button", { name: "Iniciar sesión" })).toHaveFocus();
+    await userEvent.keyboard("{Escape}");
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+
+    screen.getByTestId("sign-in-gate").focus();
+    await userEvent.keyboard("{Enter}");
+    await userEvent.keyboard(" ");
+    expect(useScreenStore.getState().screen).toBe("auth");
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+  });
+
   it("lets a signed-in user's click through, and unlocks as soon as the user signs in", async () => {
     const { used } = renderGate();
     act(() => useUserStore.setState({ user }));

@@ -66,6 +66,16 @@ export function SignInGate({ children, label }: SignInGateProps) {
 // Light in both themes.
 function GateDialog({ label, onClose }: { label: string; onClose(): void }) {
   const goToAuth = useScreenStore((s) => s.goToAuth);
+  useEffect(() => {
+    const onKey = (e: globalThis.KeyboardEvent) => {
+      if (e.key !== "Escape") return;
+      e.stopPropagation();
+      onClose();
+    };
+    // Captured first, so that Escape closes the dialog and nothing behind it.
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, [onClose]);
   return (
     <div
       data-testid="sign-in-gate-backdrop"
