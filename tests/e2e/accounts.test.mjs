@@ -181,7 +181,7 @@ test(
       }
       assert.equal(backend.sessionCount(ana.$id), 1);
 
-      const second = await launchApp({ backend });
+      const second = await launchApp({ backend, home: first.home });
       try {
         const user = steps(second);
         await second.ready();

@@ -119,17 +119,36 @@ export function fakeBackend(options = {}) {
   });
 }
 
+/** A home folder of its own: local storage, cookies and downloads start empty. */
+export const freshHome = () => mkdtempSync(join(tmpdir(), "varqo-home-"));
+
 /**
- * Starts the app through WebKitWebDriver. Answers { driver, backend, quit,
- * ... } with helpers; `env` is added to the app's environment. A `backend`
- * given by the caller outlives the app (for a restart against the same one).
+ * The app's per-user folders under `home`, so that no run reads what another
+ * run (or the developer's own app) left behind.
  */
-export async function launchApp({ env = {}, settings, backend: given } = {}) {
+function homeEnv(home) {
+  return {
+    HOME: home,
+    XDG_DATA_HOME: join(home, ".local/share"),
+    XDG_CACHE_HOME: join(home, ".cache"),
+    XDG_CONFIG_HOME: join(home, ".config"),
+  };
+}
+
+/**
+ * Starts the app through WebKitWebDriver. Answers { driver, backend, home,
+ * quit, ... } with helpers; `env` is added to the app's environment. Every run
+ * gets a fresh home unless `home` (or `env.HOME`) names one, as a restart
+ * passes the earlier run's `app.home`. A `backend` given by the caller
+ * outlives the app (for a restart against the same one).
+ */
+export async function launchApp({ env = {}, settings, backend: given, home } = {}) {
   const backend = given ?? (await fakeBackend());
   const settingsFile = settings ?? writeSettings(backend.url);
+  const appHome = home ?? env.HOME ?? freshHome();
   const port = await freePort();
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
-    env: { ...process.env, VARQO_SETTINGS_FILE: settingsFile, ...env },
+    env: { ...process.env, ...homeEnv(appHome), VARQO_SETTINGS_FILE: settingsFile, ...env },
     stdio: ["ignore", "ignore", "pipe"],
   });
   let driverLog = "";
@@ -157,6 +176,7 @@ export async function launchApp({ env = {}, settings, backend: given } = {}) {
     driver,
     backend,
     settingsFile,
+    home: appHome,
     /** Waits until the page's frame has rendered something into #root. */
     async ready() {
       await driver.wait(until.elementLocated(By.css("#root > *")), 15000);

@@ -6,13 +6,11 @@ import { mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync } from 
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
-import { appTest, By, launchApp, waitFor } from "./harness.mjs";
+import { appTest, By, freshHome, launchApp, waitFor } from "./harness.mjs";
 import { steps } from "./steps.mjs";
 
 const LOAD_ERROR = "Error al cargar el archivo";
 
-/** A fresh home for the app: its own local storage and download folder. */
-const freshHome = () => mkdtempSync(join(tmpdir(), "varqo-home-"));
 
 /** Flow files the shell has saved under `home`, newest last. */
 function savedFlows(home) {

@@ -77,7 +77,7 @@ test(
       await ws.toggleTheme();
       assert.equal(await ws.isDark(), !before);
       await app.quit();
-      app = await launchApp();
+      app = await launchApp({ home: app.home });
       const again = steps(app);
       await again.enterAsGuest();
       assert.equal(await again.isDark(), !before);

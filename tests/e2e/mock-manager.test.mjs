@@ -205,7 +205,7 @@ test(
       await app.quit();
 
       // The next run starts the recorded server again at the first opening.
-      app = await launchApp({ backend });
+      app = await launchApp({ backend, home: app.home });
       user = steps(app);
       driver = app.driver;
       await user.byText("Get Started", "h2");

@@ -361,7 +361,7 @@ test("local storage survives a restart", { timeout: 90000 }, async () => {
   } finally {
     await first.quit();
   }
-  const second = await launchApp();
+  const second = await launchApp({ home: first.home });
   try {
     await second.ready();
     assert.equal(
