@@ -88,6 +88,7 @@ function Workspace() {
     edges,
     selectedNode,
     deleteNode,
+    enabled: !panels.showMockApi && !panels.showGithubSection,
   });
 
   // The panel shows the selected node as it is in the list now.

@@ -86,6 +86,7 @@ describe("canvas shortcuts", () => {
       edges: [],
       selectedNode: selected,
       deleteNode: vi.fn(),
+      enabled: true,
     };
     return o;
   }
@@ -167,9 +168,11 @@ describe("canvas shortcuts", () => {
 });
 
 describe("useCanvasShortcuts", () => {
-  it("listens on the window while mounted", () => {
+  it("listens on the window while mounted and the canvas is on screen", () => {
     const undo = vi.fn(() => null);
-    const options = {
+    const deleteNode = vi.fn();
+    const selected = node("a");
+    const options: CanvasShortcutOptions = {
       undo,
       redo: vi.fn(() => null),
       setNodes: vi.fn(),
@@ -178,12 +181,27 @@ describe("useCanvasShortcuts", () => {
       edges: [],
       selectedNode: null,
       deleteNode: vi.fn(),
+      enabled: true,
     };
-    const { unmount } = renderHook(() => useCanvasShortcuts(options));
+    const { unmount, rerender } = renderHook((o) => useCanvasShortcuts(o), {
+      initialProps: options,
+    });
     window.dispatchEvent(new KeyboardEvent("keydown", { key: "z", ctrlKey: true }));
     expect(undo).toHaveBeenCalledTimes(1);
+
+    // Another screen in the canvas's place (the mock manager's text fields):
+    // neither undo nor Backspace may touch the hidden canvas.
+    rerender({ ...options, nodes: [selected], selectedNode: selected, deleteNode, enabled: false });
+    window.dispatchEvent(new KeyboardEvent("keydown", { key: "z", ctrlKey: true }));
+    window.dispatchEvent(new KeyboardEvent("keydown", { key: "Backspace" }));
+    expect(undo).toHaveBeenCalledTimes(1);
+    expect(deleteNode).not.toHaveBeenCalled();
+
+    rerender(options);
+    window.dispatchEvent(new KeyboardEvent("keydown", { key: "z", ctrlKey: true }));
+    expect(undo).toHaveBeenCalledTimes(2);
     unmount();
     window.dispatchEvent(new KeyboardEvent("keydown", { key: "z", ctrlKey: true }));
-    expect(undo).toHaveBeenCalledTimes(1);
+    expect(undo).toHaveBeenCalledTimes(2);
   });
 });

@@ -1,5 +1,7 @@
 // Keyboard shortcuts of the canvas: undo and redo wherever the focus is,
-// deletion of the selected node only when the key press is not typing.
+// deletion of the selected node only when the key press is not typing. None
+// of them apply while another screen stands in the canvas's place: the user
+// could not see what they changed.
 import { useEffect } from "react";
 import { isLocked, type FlowEdge, type FlowNode } from "../records";
 import type { CanvasSnapshot } from "./undoStore";
@@ -13,6 +15,8 @@ export type CanvasShortcutOptions = {
   edges: FlowEdge[];
   selectedNode: FlowNode | null | undefined;
   deleteNode(node: FlowNode): void;
+  /** False while the canvas is not on screen. */
+  enabled: boolean;
 };
 
 const DELETE_KEYS = new Set(["Delete", "Supr", "Backspace"]);
@@ -58,11 +62,23 @@ export function handleCanvasKey(event: KeyboardEvent, o: CanvasShortcutOptions):
 }
 
 export function useCanvasShortcuts(options: CanvasShortcutOptions): void {
-  const { undo, redo, setNodes, setEdges, nodes, edges, selectedNode, deleteNode } = options;
+  const { undo, redo, setNodes, setEdges, nodes, edges, selectedNode, deleteNode, enabled } =
+    options;
   useEffect(() => {
-    const current = { undo, redo, setNodes, setEdges, nodes, edges, selectedNode, deleteNode };
+    if (!enabled) return;
+    const current = {
+      undo,
+      redo,
+      setNodes,
+      setEdges,
+      nodes,
+      edges,
+      selectedNode,
+      deleteNode,
+      enabled,
+    };
     const onKey = (e: KeyboardEvent) => handleCanvasKey(e, current);
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [undo, redo, setNodes, setEdges, nodes, edges, selectedNode, deleteNode]);
+  }, [undo, redo, setNodes, setEdges, nodes, edges, selectedNode, deleteNode, enabled]);
 }
