@@ -17,11 +17,15 @@ const entry = (driver, label) =>
     10000,
   );
 
-const dialog = (driver) =>
-  driver.wait(
+/** The gate's dialog once its text shows: it fades in, and a fading element reads empty. */
+async function dialog(driver) {
+  const found = await driver.wait(
     until.elementLocated(By.css('[role="dialog"][aria-label="Función bloqueada"]')),
     10000,
   );
+  await driver.wait(async () => (await found.getText()).trim() !== "", 5000);
+  return found;
+}
 
 appTest("a guest meets the gate on the history and the mock APIs", async (app) => {
   const { driver } = app;
