@@ -159,9 +159,9 @@ nlohmann::json page_settings(const InstallationSettings& s) {
       {"githubClientId", s.githubClientId},   {"githubClientSecret", s.githubClientSecret},
       {"googleClientId", s.googleClientId},   {"googleClientSecret", s.googleClientSecret},
       {"passwordPrefix", s.passwordPrefix},   {"passwordFallback", s.passwordFallback},
-      {"passwordSuffix", s.passwordSuffix},   {"githubApiBase", s.githubApiBase},
-      {"githubRawBase", s.githubRawBase},     {"geminiApiBase", s.geminiApiBase},
-      {"openaiApiBase", s.openaiApiBase},
+      {"passwordSuffix", s.passwordSuffix},   {"githubWebBase", s.githubWebBase},
+      {"githubApiBase", s.githubApiBase},     {"githubRawBase", s.githubRawBase},
+      {"geminiApiBase", s.geminiApiBase},     {"openaiApiBase", s.openaiApiBase},
   };
 }
 

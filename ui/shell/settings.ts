@@ -11,6 +11,7 @@ export interface InstallationSettings {
   passwordFallback: string;
   passwordSuffix: string;
   /** Base addresses of the outside services the page calls directly. */
+  githubWebBase: string;
   githubApiBase: string;
   githubRawBase: string;
   geminiApiBase: string;
@@ -33,6 +34,7 @@ const empty: InstallationSettings = {
   passwordPrefix: "",
   passwordFallback: "",
   passwordSuffix: "",
+  githubWebBase: "",
   githubApiBase: "",
   githubRawBase: "",
   geminiApiBase: "",
