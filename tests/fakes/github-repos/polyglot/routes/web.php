@@ -1,0 +1,4 @@
+<?php
+
+Route::get('/posts/{post}', [PostController::class, 'show']);
+$router->post('/posts', 'PostController@store');

@@ -1,0 +1,156 @@
+// The code-hosting service as the page reaches it: its REST API (with the
+// stored token) and its raw file content (never with a token). Base addresses
+// are installation settings; tests point them at loopback fakes.
+import { readCredential } from "../../shell/credentials";
+import { getInstallationSettings } from "../../shell/settings";
+
+export const GITHUB_TOKEN = "varqo-github-token";
+
+/**
+ * Limits of one request: a service that never answers must not keep an
+ * analysis (and its spinner) going for ever, and a file read stops at a size
+ * past which it is no use to the reader.
+ */
+export const requestLimits = {
+  /** Each request, from sending to the last byte. */
+  timeoutMs: 30_000,
+  /** A source file to scan for routes; larger ones are passed over. */
+  sourceFileBytes: 1024 * 1024,
+  /** An OpenAPI or Swagger document. */
+  documentBytes: 16 * 1024 * 1024,
+};
+
+const trimSlashes = (base: string) => base.replace(/\/+$/, "");
+
+export function githubBases() {
+  const s = getInstallationSettings();
+  return {
+    web: trimSlashes(s.githubWebBase),
+    api: trimSlashes(s.githubApiBase),
+    raw: trimSlashes(s.githubRawBase),
+  };
+}
+
+/** One path segment as the address needs it: "a#b" must not end the path. */
+const segment = (text: string) => encodeURIComponent(text);
+
+/** The raw content address of a file: every segment of its path percent-encoded. */
+export function rawFileUrl(owner: string, repo: string, branch: string, path: string): string {
+  return [githubBases().raw, owner, repo, branch, ...path.split("/")]
+    .map((part, i) => (i === 0 ? part : segment(part)))
+    .join("/");
+}
+
+export function repoApiUrl(owner: string, repo: string, rest: string): string {
+  return githubBases().api + "/repos/" + segment(owner) + "/" + segment(repo) + rest;
+}
+
+export class TooLargeError extends Error {}
+
+/**
+ * GET with the request limit. Resolves with the response and its body read as
+ * text (at most `maxBytes`), or rejects: network failure, the time limit, or
+ * TooLargeError for a body past the size.
+ */
+export async function fetchText(
+  url: string,
+  headers: Record<string, string> = {},
+  maxBytes = Infinity,
+): Promise<{ response: Response; text: string }> {
+  const abort = new AbortController();
+  const timer = setTimeout(() => abort.abort(), requestLimits.timeoutMs);
+  try {
+    const response = await fetch(url, { headers, signal: abort.signal });
+    const declared = Number(response.headers.get("content-length"));
+    if (declared > maxBytes) {
+      abort.abort();
+      throw new TooLargeError(url);
+    }
+    return { response, text: await readCapped(response, maxBytes, abort) };
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+async function readCapped(
+  response: Response,
+  maxBytes: number,
+  abort: AbortController,
+): Promise<string> {
+  if (!response.body || maxBytes === Infinity) return response.text();
+  const reader = response.body.getReader();
+  const decoder = new TextDecoder();
+  let text = "";
+  let read = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) return text + decoder.decode();
+    read += value.byteLength;
+    if (read > maxBytes) {
+      abort.abort();
+      void reader.cancel().catch(() => {});
+      throw new TooLargeError(response.url);
+    }
+    text += decoder.decode(value, { stream: true });
+  }
+}
+
+/** The REST API's request headers: the stored token, when there is one. */
+export async function githubApiHeaders(): Promise<Record<string, string>> {
+  const headers: Record<string, string> = { Accept: "application/vnd.github.v3+json" };
+  let token: string | null = null;
+  try {
+    token = await readCredential(GITHUB_TOKEN);
+  } catch {
+    // A store that cannot be read counts as no token.
+  }
+  if (token) headers.Authorization = "Bearer " + token;
+  return headers;
+}
+
+/** One repository of the person whose token is stored. */
+export type AccountRepository = {
+  name: string;
+  fullName: string;
+  url: string;
+  description: string;
+  private: boolean;
+};
+
+const PAGE_SIZE = 100;
+
+/** Every repository the token can see, page by page, in the order received. */
+export async function listGithubRepositories(token: string): Promise<AccountRepository[]> {
+  const headers = {
+    Accept: "application/vnd.github.v3+json",
+    Authorization: "Bearer " + token,
+  };
+  const list: AccountRepository[] = [];
+  for (let page = 1; ; page++) {
+    const url =
+      githubBases().api + "/user/repos?per_page=100&page=" + page + "&sort=updated&type=all";
+    const { response, text } = await fetchText(url, headers);
+    if (!response.ok) throw new Error("GitHub API error " + response.status);
+    let items: unknown;
+    try {
+      items = JSON.parse(text);
+    } catch {
+      items = undefined;
+    }
+    if (!Array.isArray(items)) throw new Error("GitHub API error: respuesta no válida");
+    for (const item of items) list.push(accountRepository(item));
+    if (items.length !== PAGE_SIZE) return list;
+  }
+}
+
+function accountRepository(item: unknown): AccountRepository {
+  const r = (item && typeof item === "object" ? item : {}) as Record<string, unknown>;
+  const text = (v: unknown) => (typeof v === "string" ? v : "");
+  return {
+    name: text(r.name),
+    fullName: text(r.full_name),
+    url: text(r.html_url),
+    description: text(r.description),
+    private: r.private === true,
+  };
+}

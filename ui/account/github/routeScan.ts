@@ -1,0 +1,140 @@
+// Endpoints read from route definitions in a repository's source files: the
+// file tree of "main" (else "master"), the likeliest 80 source files, and the
+// recognisers of each file's language.
+import type { DiscoveredEndpoint } from "../discoveredEndpoint";
+import { fetchText, githubApiHeaders, rawFileUrl, repoApiUrl, requestLimits } from "./githubApi";
+import { recognisersByExtension, scannedExtensions } from "./routeRecognisers";
+import { endpointKey } from "./types";
+
+export const SCAN_FILE_LIMIT = 80;
+const BRANCHES = ["main", "master"] as const;
+
+const ROUTE_WORD = /(?:routes|api|controllers?|handlers?|endpoints|views)\b/i;
+const ENTRY_NAME = /\b(?:server|app|main|router)\b/i;
+const ROUTE_SUFFIX = /\.(?:route|routes|controller|handler|endpoint|view)\.\w+$/;
+const PARAMETER = /:(\w+)/g;
+
+/** The text after the last "." lower-cased; a path without "." is its own. */
+export function extensionOf(path: string): string {
+  return path.slice(path.lastIndexOf(".") + 1).toLowerCase();
+}
+
+/** How likely a file is to define routes: 3, 2 or 1. */
+export function filePriority(path: string): 3 | 2 | 1 {
+  if (ROUTE_WORD.test(path)) return 3;
+  const name = path.slice(path.lastIndexOf("/") + 1);
+  if (ENTRY_NAME.test(name)) return 2;
+  if (ROUTE_SUFFIX.test(name)) return 3;
+  return 1;
+}
+
+export type TreeEntry = { path?: unknown; type?: unknown; size?: unknown };
+
+/**
+ * The source files worth fetching, likeliest first, at most 80. Files the
+ * tree says are past the size a scan reads are left out before counting.
+ */
+export function scanCandidates(tree: readonly TreeEntry[]): string[] {
+  const candidates: string[] = [];
+  for (const entry of tree) {
+    if (entry.type !== "blob" || typeof entry.path !== "string") continue;
+    const path = entry.path;
+    if (path.includes("node_modules") || path.includes(".git/")) continue;
+    if (!scannedExtensions.has(extensionOf(path))) continue;
+    if (typeof entry.size === "number" && entry.size > requestLimits.sourceFileBytes) continue;
+    candidates.push(path);
+  }
+  return candidates
+    .map((path) => ({ path, priority: filePriority(path) }))
+    .sort((a, b) => b.priority - a.priority)
+    .slice(0, SCAN_FILE_LIMIT)
+    .map((c) => c.path);
+}
+
+/** The routes one file defines, in the order found, each key once. */
+export function routesInFile(path: string, text: string): DiscoveredEndpoint[] {
+  const found: DiscoveredEndpoint[] = [];
+  const seen = new Set<string>();
+  for (const recognise of recognisersByExtension[extensionOf(path)] ?? []) {
+    for (const match of recognise(text)) {
+      if (match.path === undefined) continue;
+      const routePath = match.path.replace(PARAMETER, "{$1}");
+      if (routePath === "" || routePath === "/") continue;
+      const key = endpointKey({ method: match.method, path: routePath });
+      if (seen.has(key)) continue;
+      seen.add(key);
+      found.push({
+        method: match.method,
+        path: routePath,
+        summary: match.method + " " + routePath,
+      });
+    }
+  }
+  return found;
+}
+
+export type ScanProgress = { answered: boolean };
+
+/**
+ * The repository's file tree: the first of "main" and "master" that answers
+ * with JSON. Null when neither does.
+ */
+async function readTree(
+  owner: string,
+  repo: string,
+  progress: ScanProgress,
+): Promise<{ branch: string; tree: TreeEntry[] } | null> {
+  const headers = await githubApiHeaders();
+  for (const branch of BRANCHES) {
+    try {
+      const { response, text } = await fetchText(
+        repoApiUrl(owner, repo, "/git/trees/" + branch + "?recursive=1"),
+        headers,
+      );
+      if (!response.ok) continue;
+      const body: unknown = JSON.parse(text);
+      progress.answered = true;
+      const tree = (body as { tree?: unknown } | null)?.tree;
+      return { branch, tree: Array.isArray(tree) ? tree : [] };
+    } catch {
+      // Unreachable, too slow or not JSON: the next branch.
+    }
+  }
+  return null;
+}
+
+/**
+ * The endpoints the repository's source files define. Files that cannot be
+ * read are passed over; `progress.answered` says whether anything answered.
+ */
+export async function scanRepositoryRoutes(
+  owner: string,
+  repo: string,
+  progress: ScanProgress = { answered: false },
+): Promise<DiscoveredEndpoint[]> {
+  const found = await readTree(owner, repo, progress);
+  if (!found) return [];
+  const endpoints: DiscoveredEndpoint[] = [];
+  const seen = new Set<string>();
+  for (const path of scanCandidates(found.tree)) {
+    let text: string;
+    try {
+      const answer = await fetchText(
+        rawFileUrl(owner, repo, found.branch, path),
+        {},
+        requestLimits.sourceFileBytes,
+      );
+      if (!answer.response.ok) continue;
+      text = answer.text;
+    } catch {
+      continue;
+    }
+    for (const endpoint of routesInFile(path, text)) {
+      const key = endpointKey(endpoint);
+      if (seen.has(key)) continue;
+      seen.add(key);
+      endpoints.push(endpoint);
+    }
+  }
+  return endpoints;
+}
