@@ -17,7 +17,10 @@ export type FakeReply = {
   headers?: Record<string, string>;
   body?: string | Buffer;
 };
-export type Override = (req: IncomingMessage, url: URL) => FakeReply | "hang" | undefined;
+export type Override = (
+  req: IncomingMessage,
+  url: URL,
+) => FakeReply | { after: Promise<unknown> } | "hang" | undefined;
 export type Received = { method: string; url: string; headers: IncomingHttpHeaders; body: string };
 export type FakeServer = {
   port: number;

@@ -65,8 +65,14 @@ function listen(handler) {
         hanging.add(res);
         return;
       }
-      res.writeHead(reply.status, reply.headers ?? {});
-      res.end(reply.body ?? "");
+      const send = () => {
+        res.writeHead(reply.status, reply.headers ?? {});
+        res.end(reply.body ?? "");
+      };
+      if (reply.after) {
+        hanging.add(res);
+        reply.after.then(send);
+      } else send();
     });
   });
   return new Promise((done) =>
@@ -90,6 +96,19 @@ function listen(handler) {
   );
 }
 
+/**
+ * A test's override first: "hang", a reply of its own, or `{after}` to send
+ * the usual answer once that promise settles.
+ */
+function overridden(override, req, url, cors, answer) {
+  const special = override?.(req, url);
+  if (special === "hang") return special;
+  if (special?.status !== undefined)
+    return { ...special, headers: { ...cors, ...special.headers } };
+  const reply = answer(req, url);
+  return special?.after ? { ...reply, after: special.after } : reply;
+}
+
 const json = (status, value, headers = {}) => ({
   status,
   headers: { "Content-Type": "application/json; charset=utf-8", ...headers },
@@ -108,7 +127,8 @@ const apiCors = {
  * `token` (the only token the API accepts), `issuedToken` (what a sign-in
  * hands out), `rateLimited`, `accountRepos` (what /user/repos lists; by
  * default every repository), and `api`/`raw` overrides (request, url) =>
- * reply | "hang" | undefined.
+ * reply | "hang" | undefined. A reply with `after` (a promise) is sent when
+ * that settles; one without status or body falls through to the usual answer.
  */
 export async function startGithubFakes({ repos = fixtureRepos(), token = FAKE_TOKEN } = {}) {
   const fresh = () => ({
@@ -132,7 +152,9 @@ export async function startGithubFakes({ repos = fixtureRepos(), token = FAKE_TO
     private: repo.private === true,
   });
 
-  const api = await listen((req, url) => {
+  const api = await listen((req, url) => overridden(state.api, req, url, apiCors, apiAnswer));
+
+  function apiAnswer(req, url) {
     if (req.method === "OPTIONS") {
       return {
         status: 204,
@@ -145,11 +167,6 @@ export async function startGithubFakes({ repos = fixtureRepos(), token = FAKE_TO
         },
       };
     }
-    const special = state.api?.(req, url);
-    if (special)
-      return special === "hang"
-        ? special
-        : { ...special, headers: { ...apiCors, ...special.headers } };
     if (state.rateLimited) {
       return json(
         403,
@@ -189,15 +206,13 @@ export async function startGithubFakes({ repos = fixtureRepos(), token = FAKE_TO
     if (url.pathname === "/user" && signedIn)
       return json(200, { login: "octo", name: "Octo Cat" }, apiCors);
     return json(404, { message: "Not Found" }, apiCors);
-  });
+  }
 
-  const raw = await listen((req, url) => {
-    const cors = { "Access-Control-Allow-Origin": "*" };
-    const special = state.raw?.(req, url);
-    if (special)
-      return special === "hang"
-        ? special
-        : { ...special, headers: { ...cors, ...special.headers } };
+  const rawCors = { "Access-Control-Allow-Origin": "*" };
+  const raw = await listen((req, url) => overridden(state.raw, req, url, rawCors, rawAnswer));
+
+  function rawAnswer(req, url) {
+    const cors = rawCors;
     const [owner, name, branch, ...path] = url.pathname.slice(1).split("/").map(decodeURIComponent);
     const repo = state.repos[`${owner}/${name}`];
     const file = repo?.files[path.join("/")];
@@ -212,7 +227,7 @@ export async function startGithubFakes({ repos = fixtureRepos(), token = FAKE_TO
       headers: { ...cors, "Content-Type": "text/plain; charset=utf-8" },
       body: file,
     };
-  });
+  }
 
   web = await listen((req, url, body) => {
     if (url.pathname === "/login/oauth/authorize") {

@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { deleteCloudMockApi, listCloudMockApis, upsertCloudMockApi } from "../account/cloud";
+import { GithubImportScreen } from "../account/github/GithubImportScreen";
 import { LoginScreen } from "../account/LoginScreen";
 import { getCurrentUser } from "../account/session";
 import { useUserStore } from "../account/userStore";
@@ -14,7 +15,7 @@ import { useScreenStore, type Screen } from "../shell/screenStore";
 
 // The screens of other subsystems that the workspace shows in its places
 // (the mock manager, the GitHub import); a place left out shows its notice.
-const workspaceSlots: Partial<WorkspaceSlots> = { MockApiScreen };
+const workspaceSlots: Partial<WorkspaceSlots> = { MockApiScreen, GithubImportScreen };
 
 // A signed-in user's mock APIs are copied to the account's cloud.
 plugMockApiCloud({

@@ -1,5 +1,6 @@
 // @vitest-environment node
 import { readFileSync } from "node:fs";
+import { hostileExtensions, hostileTexts } from "../../../tests/fakes/hostile-routes.mjs";
 import { requestMappings } from "./routeRecognisers";
 import { routesInFile } from "./routeScan";
 
@@ -120,28 +121,9 @@ describe("@RequestMapping", () => {
 });
 
 describe("every recogniser on a megabyte of hostile text", () => {
-  const MB = 1 << 20;
-  const fill = (unit: string) => unit.repeat(Math.ceil(MB / unit.length)).slice(0, MB);
-  const prefixes: Record<string, string[]> = {
-    py: ["@app.get('/", '@app.route("/', "@api_view(['GET'])", "@x.", "@api_view(["],
-    rs: ['#[get("/', '.route("/a"', ".route('", "#[post("],
-    go: [".GET(`/", "router.POST('/", 'mux.PUT("/', "http.HandleFunc(`/", "r."],
-    java: ['@GetMapping("/', "@RequestMapping(method=GET ", "@RequestMapping(value='/"],
-    kt: ['@PostMapping("/', "@RequestMapping(\n", "@RequestMapping( method = POST "],
-    php: ["Route::get('/", '$router->post("/', "Route::"],
-    rb: ["get '/", 'post "', "get "],
-    ts: [".get('/", "router.post(`/", ".options(", "router."],
-  };
-  // Each prefix repeated, each followed by a long run of what its pattern's
-  // loops accept, and all of them mixed.
-  const fillers = ["a", " ", "\n", "/", " \n", "a/"];
-
-  it.each(Object.entries(prefixes))("%s", (ext, starts) => {
-    const texts = [
-      ...starts.map(fill),
-      ...starts.flatMap((s) => fillers.map((f) => s + fill(f))),
-      fill(starts.join(" ") + "\n"),
-    ];
-    for (const text of texts) expect(Array.isArray(routesInFile("x." + ext, text))).toBe(true);
+  // A recogniser that backtracks on any of these runs past the test's time limit.
+  it.each(hostileExtensions)("%s", (ext) => {
+    for (const text of hostileTexts(ext))
+      expect(Array.isArray(routesInFile("x." + ext, text))).toBe(true);
   });
 });

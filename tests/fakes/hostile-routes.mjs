@@ -1,0 +1,31 @@
+// A megabyte of hostile text per scanned language, for the route recognisers:
+// each recogniser's opening repeated, the same opening followed by long runs
+// of what its loops accept, and all of them mixed.
+export const MB = 1 << 20;
+
+const openings = {
+  py: ["@app.get('/", '@app.route("/', "@api_view(['GET'])", "@x.", "@api_view(["],
+  rs: ['#[get("/', '.route("/a"', ".route('", "#[post("],
+  go: [".GET(`/", "router.POST('/", 'mux.PUT("/', "http.HandleFunc(`/", "r."],
+  java: ['@GetMapping("/', "@RequestMapping(method=GET ", "@RequestMapping(value='/"],
+  kt: ['@PostMapping("/', "@RequestMapping(\n", "@RequestMapping( method = POST "],
+  php: ["Route::get('/", '$router->post("/', "Route::"],
+  rb: ["get '/", 'post "', "get "],
+  ts: [".get('/", "router.post(`/", ".options(", "router."],
+};
+const runs = ["a", " ", "\n", "/", " \n", "a/"];
+
+/** `unit` repeated to `size` characters. */
+export const fill = (unit, size = MB) => unit.repeat(Math.ceil(size / unit.length)).slice(0, size);
+
+export const hostileExtensions = Object.keys(openings);
+
+/** The hostile texts for one extension, each a megabyte. */
+export function hostileTexts(ext) {
+  const starts = openings[ext];
+  return [
+    ...starts.map((s) => fill(s)),
+    ...starts.flatMap((s) => runs.map((r) => s + fill(r, MB - s.length))),
+    fill(starts.join(" ") + "\n"),
+  ];
+}
