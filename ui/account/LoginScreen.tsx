@@ -5,7 +5,12 @@ import { AppLogo } from "../shell/AppLogo";
 import { writeCredential } from "../shell/credentials";
 import { invokeWithTimeout } from "../shell/ipc";
 import { getInstallationSettings } from "../shell/settings";
-import { SIGN_IN_INVOKE_LIMIT_MS, type LoginOutput, type OAuthCallbackOutput } from "./bridge";
+import {
+  GITHUB_TOKEN,
+  SIGN_IN_INVOKE_LIMIT_MS,
+  type LoginOutput,
+  type OAuthCallbackOutput,
+} from "./bridge";
 import { EyeIcon, EyeOffIcon, GithubMark, GoogleMark, LockIcon, MailIcon } from "./icons";
 import { nativeLoginBridge, NOT_CONFIGURED_TEXT, passwordPieces } from "./nativeLogin";
 import {
@@ -60,8 +65,6 @@ export function providerErrorText(error: unknown): string {
   const e = (typeof error === "object" && error !== null ? error : {}) as Record<string, unknown>;
   return firstText(e.message, e.type) ?? "Error al iniciar sesión con el proveedor";
 }
-
-const GITHUB_TOKEN = "varqo-github-token";
 
 /** The installation's client pair of a provider; refuses when it has none. */
 function clientOf(provider: "github" | "google") {

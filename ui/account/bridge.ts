@@ -13,3 +13,6 @@ export type OAuthCallbackOutput = { userId: string; secret: string };
  * answer (its time-out text included), never "invoke timeout: ".
  */
 export const SIGN_IN_INVOKE_LIMIT_MS = (180 + 3 * 30 + 30) * 1000;
+
+/** The credential under which the GitHub sign-in's access token is kept. */
+export const GITHUB_TOKEN = "varqo-github-token";

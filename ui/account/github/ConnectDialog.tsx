@@ -6,11 +6,12 @@ import { readCredential, writeCredential } from "../../shell/credentials";
 import { invokeWithTimeout } from "../../shell/ipc";
 import { getInstallationSettings } from "../../shell/settings";
 import { SpinnerIcon } from "../../workspace/widgets/icons";
-import { SIGN_IN_INVOKE_LIMIT_MS, type LoginOutput } from "../bridge";
+import { GITHUB_TOKEN, SIGN_IN_INVOKE_LIMIT_MS, type LoginOutput } from "../bridge";
+import { GithubMark } from "../icons";
 import { analyzeRepository } from "./analyzeRepository";
-import { GITHUB_TOKEN, listGithubRepositories, type AccountRepository } from "./githubApi";
+import { listGithubRepositories, type AccountRepository } from "./githubApi";
 import { repoEntry } from "./importState";
-import { CloseButton, GithubMark, RepoIcon } from "./look";
+import { CloseButton, RepoIcon } from "./look";
 import type { GithubRepoEntry } from "./types";
 
 type DialogState = {

@@ -7,6 +7,7 @@ import { placeholderBaseUrl } from "../../workspace/records";
 import { CloseIcon, PlusIcon, SpinnerIcon } from "../../workspace/widgets/icons";
 import { clearAnalysisCache } from "./analysisCache";
 import { analyzeRepository } from "./analyzeRepository";
+import { GithubMark } from "../icons";
 import { ConnectDialog, useConnectDialog } from "./ConnectDialog";
 import { githubBases } from "./githubApi";
 import {
@@ -28,7 +29,6 @@ import {
   CloseButton,
   CheckIcon,
   ChevronRight,
-  GithubMark,
   MethodBadge,
   methodLook,
   RefreshIcon,

@@ -2,9 +2,8 @@
 // stored token) and its raw file content (never with a token). Base addresses
 // are installation settings; tests point them at loopback fakes.
 import { readCredential } from "../../shell/credentials";
+import { GITHUB_TOKEN } from "../bridge";
 import { getInstallationSettings } from "../../shell/settings";
-
-export const GITHUB_TOKEN = "varqo-github-token";
 
 /**
  * Limits of one request: a service that never answers must not keep an

@@ -1,4 +1,5 @@
 // The top bar's "Cerrar sesión".
+import { GITHUB_TOKEN } from "../../account/bridge";
 import { useUserStore } from "../../account/userStore";
 import { useScreenStore } from "../../shell/screenStore";
 import { workspaceServices as services } from "./services";
@@ -14,7 +15,7 @@ export async function signOutOfWorkspace(): Promise<void> {
     return;
   }
   try {
-    await services.deleteCredential("varqo-github-token");
+    await services.deleteCredential(GITHUB_TOKEN);
   } catch (error) {
     console.error("[varqo] delete credential:", error);
   }
