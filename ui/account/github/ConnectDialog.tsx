@@ -14,6 +14,9 @@ import { repoEntry } from "./importState";
 import { CloseButton, RepoIcon } from "./look";
 import type { GithubRepoEntry } from "./types";
 
+export const LINK_NOT_CONFIGURED =
+  "La vinculación con GitHub no está configurada en esta instalación.";
+
 type DialogState = {
   open: boolean;
   tokenStored: boolean;
@@ -91,6 +94,9 @@ export function useConnectDialog(onImported: (entries: GithubRepoEntry[]) => voi
     update({ linking: true, loading: true, error: "" });
     try {
       const settings = getInstallationSettings();
+      // Without the installation's client the browser would open on an error
+      // page and the command would wait out its three minutes.
+      if (!settings.githubClientId) throw new Error(LINK_NOT_CONFIGURED);
       const login = await invokeWithTimeout<LoginOutput>(
         "login_with_github",
         { clientId: settings.githubClientId, clientSecret: settings.githubClientSecret },

@@ -322,6 +322,28 @@ describe("connect dialog", () => {
     expect(github.credentials.has("varqo-github-token")).toBe(false);
   });
 
+  it("refuses to link without the installation's GitHub client", async () => {
+    const login = vi.fn(async () => loginAnswer);
+    github.commands.login_with_github = login;
+    window.__VARQO_SETTINGS__ = { ...github.fakes.settings, githubClientId: "" };
+    try {
+      // The settings are read once per page: a fresh module graph reads these.
+      vi.resetModules();
+      const fresh = await import("./GithubImportScreen");
+      render(
+        <fresh.GithubImportScreen onClose={vi.fn()} onImport={vi.fn()} onCreateMockApi={vi.fn()} />,
+      );
+      fireEvent.click(screen.getByRole("button", { name: "Conectar a GitHub" }));
+      fireEvent.click(await screen.findByRole("button", { name: "Vincular GitHub" }));
+      expect(await screen.findByRole("alert")).toHaveTextContent(
+        "La vinculación con GitHub no está configurada en esta instalación.",
+      );
+      expect(login).not.toHaveBeenCalled();
+    } finally {
+      window.__VARQO_SETTINGS__ = github.fakes.settings;
+    }
+  });
+
   it("closes on its backdrop and on Cancelar", async () => {
     github.credentials.set("varqo-github-token", FAKE_TOKEN);
     renderScreen();
