@@ -155,6 +155,22 @@ describe("GithubImportScreen", () => {
     expect(screen.getByText("1 endpoint seleccionado")).toBeInTheDocument();
   });
 
+  it("counts only what the buttons hand over when the detail is another repository's", () => {
+    const shopApi = { ...shop, endpoints: [ep("GET", "/cart")] };
+    storeRepos([blog, shopApi], "repo-a");
+    renderScreen();
+    // Open the other repository's list without selecting it.
+    fireEvent.click(within(sidebar().getByText("shop").closest("li")!).getByLabelText("Expandir"));
+    fireEvent.click(endpointRow("/cart"));
+    expect(screen.getByText("URL real").nextSibling).toHaveTextContent(
+      "https://shop.example.com/cart",
+    );
+    expect(screen.getByText("3 endpoints seleccionados")).toBeInTheDocument();
+    expect(
+      screen.getByText("Hacé clic en el endpoint en la barra lateral para seleccionarlo"),
+    ).toBeInTheDocument();
+  });
+
   it("shows parameters, headers and body of the detail endpoint", () => {
     storeRepos([blog]);
     renderScreen();
@@ -237,11 +253,14 @@ describe("GithubImportScreen", () => {
     expect(sidebar().getByRole("button", { name: "Re-escanear repositorio" })).toBeDisabled();
     await waitFor(() => expect(github.fakes.api.received).toHaveLength(1));
 
+    fireEvent.click(endpointRow("/posts/{id}/comments"));
     fireEvent.click(sidebar().getByRole("button", { name: "Traer repositorios" }));
     fireEvent.click(await screen.findByRole("button", { name: "Deseleccionar todos" }));
     fireEvent.click(screen.getByRole("checkbox", { name: /acme\/legacy/ }));
     fireEvent.click(screen.getByRole("button", { name: "Importar 1 repositorio" }));
     await waitFor(() => expect(sidebar().getByText("legacy")).toBeInTheDocument());
+    // The new selection does not show the detail of the one before.
+    expect(screen.getByText("Seleccioná un endpoint")).toBeInTheDocument();
 
     release();
     await waitFor(() => expect(storedRepos()[0].endpoints).toHaveLength(22));

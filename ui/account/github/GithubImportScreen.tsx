@@ -487,10 +487,15 @@ function EndpointPanel({
       </div>
     );
   }
-  const url = (endpoint.baseUrl || repo.baseUrl || placeholderBaseUrl) + endpoint.path;
+  // The detail may be an endpoint of another expanded repository: its address
+  // comes from its own repository, and only what the buttons hand over (the
+  // selected repository's chosen endpoints) counts as selected.
+  const owner = state.repos.find((r) => r.endpoints.includes(endpoint)) ?? repo;
+  const url = (endpoint.baseUrl || owner.baseUrl || placeholderBaseUrl) + endpoint.path;
   const { route, query } = splitParameters(endpoint);
-  const count = state.selectedKeys.size;
-  const isChosen = state.selectedKeys.has(endpointKey(endpoint));
+  const chosen = chosenEndpoints(state);
+  const count = chosen.length;
+  const isChosen = chosen.some((e) => endpointKey(e) === endpointKey(endpoint));
   return (
     <div className="flex min-w-0 flex-1 flex-col">
       <div className="min-h-0 flex-1 space-y-5 overflow-y-auto p-6">

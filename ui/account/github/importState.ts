@@ -87,6 +87,8 @@ export function importReducer(state: ImportState, action: ImportAction): ImportS
         selectedId: first.id,
         selectedKeys: keysOf(first),
         expanded,
+        // The detail belonged to the repository selected before.
+        detail: null,
       };
     }
     case "removed": {
