@@ -174,6 +174,15 @@ test(
       await gh.toggleTheme();
       await (await gh.button("Crear Mock API")).click();
       await waitFor(async () => (await gh.storedMockApis()).length === 3, "three mock APIs");
+      // The mock manager opens on them.
+      await gh.byText("APIs de prueba", "h2");
+      await waitFor(async () => {
+        // textContent: the list fades in, and hidden text has no innerText.
+        const shown = await driver.executeScript("return document.body.textContent");
+        return ["GET /items/{item_id}", "POST /items", "Get /orders/{id}"].every((name) =>
+          shown.includes(name),
+        );
+      }, "the new APIs listed");
       const apis = await gh.storedMockApis();
       assert.deepEqual(
         apis.map((a) => [a.name, a.methods, a.path]),
@@ -184,7 +193,7 @@ test(
         ],
       );
 
-      // A rate-limited service: the add still ends, with nothing found.
+      // A rate-limited service refuses the stored token's listing: the link is offered again.
       github.state.rateLimited = true;
       await gh.openImport();
       await (await gh.find('[aria-label="Traer repositorios"]')).click();

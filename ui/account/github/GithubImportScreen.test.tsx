@@ -240,6 +240,23 @@ describe("GithubImportScreen", () => {
     expect(screen.getByRole("button", { name: "Crear Mock API" })).toBeDisabled();
   });
 
+  it("keeps a repository's endpoints when nothing answers its re-scan", async () => {
+    storeRepos([{ ...blog, url: repoUrl("polyglot") }]);
+    renderScreen();
+    github.fakes.state.rateLimited = true;
+    fireEvent.click(sidebar().getByRole("button", { name: "Re-escanear repositorio" }));
+    await waitFor(() =>
+      expect(sidebar().getByRole("button", { name: "Re-escanear repositorio" })).toBeEnabled(),
+    );
+    expect(github.fakes.api.received.length).toBeGreaterThan(0);
+    expect(storedRepos()[0].endpoints).toHaveLength(3);
+    expect(screen.getAllByTestId("github-endpoint")).toHaveLength(3);
+
+    github.fakes.state.rateLimited = false;
+    fireEvent.click(sidebar().getByRole("button", { name: "Re-escanear repositorio" }));
+    await waitFor(() => expect(storedRepos()[0].endpoints).toHaveLength(22));
+  });
+
   it("lets an import and a re-scan that overlap both land", async () => {
     github.credentials.set("varqo-github-token", FAKE_TOKEN);
     storeRepos([{ ...blog, url: repoUrl("polyglot") }]);

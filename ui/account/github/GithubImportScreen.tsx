@@ -78,7 +78,11 @@ export function GithubImportScreen({
     dispatch({ type: "rescanStarted", id: repo.id });
     clearAnalysisCache(repo.url);
     try {
-      dispatch({ type: "rescanEnded", id: repo.id, result: await analyzeRepository(repo.url) });
+      // When nothing answered (offline, rate-limited) the empty list says
+      // nothing about the repository: what it showed before stays.
+      const progress = { answered: false };
+      const result = await analyzeRepository(repo.url, progress);
+      dispatch({ type: "rescanEnded", id: repo.id, result: progress.answered ? result : null });
     } catch {
       dispatch({ type: "rescanEnded", id: repo.id, result: null });
     }

@@ -45,15 +45,21 @@ async function findDocument(
  * Analyses a repository address, from the cache when a fresh entry exists.
  * Fails only for an address that names no repository. A result that rests on
  * no answer at all (offline, every request refused) is not cached, so the
- * repository is read again as soon as the service can be reached.
+ * repository is read again as soon as the service can be reached; `progress`
+ * tells the caller whether that was the case.
  */
-export async function analyzeRepository(address: string): Promise<AnalysisResult> {
+export async function analyzeRepository(
+  address: string,
+  progress: ScanProgress = { answered: false },
+): Promise<AnalysisResult> {
   const name = parseGithubUrl(address);
   if (!name) throw new Error(invalidAddressMessage());
   const cached = readAnalysisCache(address);
-  if (cached) return cached;
+  if (cached) {
+    progress.answered = true;
+    return cached;
+  }
 
-  const progress: ScanProgress = { answered: false };
   const document = await findDocument(name.owner, name.repo, progress);
   let endpoints: DiscoveredEndpoint[] = [];
   let scanned = false;
