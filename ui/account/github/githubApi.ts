@@ -19,14 +19,22 @@ export const requestLimits = {
   documentBytes: 16 * 1024 * 1024,
 };
 
-const trimSlashes = (base: string) => base.replace(/\/+$/, "");
+/**
+ * The text without its trailing "/". A walk rather than /\/+$/, which retries
+ * from every slash of a long run not at the end: quadratic on outside input.
+ */
+export function trimTrailingSlashes(text: string): string {
+  let end = text.length;
+  while (end > 0 && text.charCodeAt(end - 1) === 0x2f) end--;
+  return text.slice(0, end);
+}
 
 export function githubBases() {
   const s = getInstallationSettings();
   return {
-    web: trimSlashes(s.githubWebBase),
-    api: trimSlashes(s.githubApiBase),
-    raw: trimSlashes(s.githubRawBase),
+    web: trimTrailingSlashes(s.githubWebBase),
+    api: trimTrailingSlashes(s.githubApiBase),
+    raw: trimTrailingSlashes(s.githubRawBase),
   };
 }
 

@@ -109,6 +109,13 @@ describe("parseOpenApiEndpoints", () => {
     expect(found.endpoints[0].baseUrl).toBe(baseUrl);
   });
 
+  it("trims a base address ending a long run of slashes without retrying from each", () => {
+    // /\/+$/ would take minutes on these.
+    const run = "/".repeat(300_000) + "x";
+    expect(json({ servers: [{ url: run + "//" }], paths: {} }).baseUrl).toBe(run);
+    expect(json({ host: "h", basePath: run + "/", paths: {} }).baseUrl).toBe("https://h" + run);
+  });
+
   it("reads YAML through the page's YAML reader", () => {
     const found = parseOpenApiEndpoints(
       "openapi: 3.0.0\npaths:\n  /pets:\n    get:\n      summary: List pets\n",

@@ -2,6 +2,7 @@
 // example request body built from each operation's JSON schema.
 import { parseMiniYaml } from "../../mock/import/miniYaml";
 import type { DiscoveredEndpoint } from "../discoveredEndpoint";
+import { trimTrailingSlashes } from "./githubApi";
 
 const OPERATION_KEYS = new Set(["get", "post", "put", "patch", "delete"]);
 const MAX_DEPTH = 6;
@@ -106,13 +107,12 @@ function baseAddress(doc: Json): string | undefined {
   if (Array.isArray(doc.servers) && doc.servers.length > 0) {
     const url = (doc.servers[0] as Json | null)?.url;
     if (typeof url !== "string") throw new Error("server without url");
-    return url.replace(/\/+$/, "");
+    return trimTrailingSlashes(url);
   }
   if (doc.host !== undefined && doc.host !== null) {
     const scheme = Array.isArray(doc.schemes) && doc.schemes.length > 0 ? doc.schemes[0] : "https";
-    return (String(scheme) + "://" + String(doc.host) + String(doc.basePath ?? "")).replace(
-      /\/+$/,
-      "",
+    return trimTrailingSlashes(
+      String(scheme) + "://" + String(doc.host) + String(doc.basePath ?? ""),
     );
   }
   return undefined;
