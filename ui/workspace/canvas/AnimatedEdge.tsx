@@ -7,9 +7,10 @@ import {
   type ConnectionLineComponentProps,
   type EdgeProps,
 } from "@xyflow/react";
+import { memo } from "react";
 import { CloseIcon } from "../widgets/icons";
 
-export function AnimatedEdge({
+function AnimatedEdgeView({
   id,
   sourceX,
   sourceY,
@@ -75,6 +76,8 @@ export function AnimatedEdge({
     </>
   );
 }
+
+export const AnimatedEdge = memo(AnimatedEdgeView);
 
 /** The line shown while the user drags a new connection. */
 export function FlowConnectionLine({

@@ -17,6 +17,7 @@ import {
   useCallback,
   useEffect,
   useMemo,
+  useRef,
   type DragEvent,
   type MouseEvent,
   type MutableRefObject,
@@ -29,6 +30,12 @@ import { isValidFlowConnection } from "./connection";
 export const DRAG_DATA_TYPE = "application/reactflow";
 
 export const edgeTypes: EdgeTypes = { animated: AnimatedEdge };
+
+// Props the canvas library copies into its store: a new object on every
+// render would wake every node and edge on the canvas.
+const defaultEdgeOptions = { type: "animated" };
+const proOptions = { hideAttribution: true };
+const fullSize = { width: "100%", height: "100%" };
 
 export type FocusNode = (nodeId: string) => void;
 
@@ -62,21 +69,43 @@ export function FlowCanvas({
   dark = false,
 }: FlowCanvasProps) {
   const { screenToFlowPosition, setCenter } = useReactFlow();
+  // The handlers below read the lists through refs so that they stay the same
+  // functions while nodes move: the library re-renders every node whose
+  // handlers change.
   const types = useMemo(() => new Map(nodes.map((n) => [n.id, n.type])), [nodes]);
+  const typesRef = useRef(types);
+  typesRef.current = types;
+  const nodesRef = useRef(nodes);
+  nodesRef.current = nodes;
   const isValidConnection = useCallback(
-    (c: Connection | Edge) => isValidFlowConnection(c, types),
-    [types],
+    (c: Connection | Edge) => isValidFlowConnection(c, typesRef.current),
+    [],
   );
 
   useEffect(() => {
     focusNodeRef.current = (nodeId) => {
-      const node = nodes.find((n) => n.id === nodeId);
+      const node = nodesRef.current.find((n) => n.id === nodeId);
       if (!node) return;
       void Promise.resolve(
         setCenter(node.position.x + 150, node.position.y + 50, { zoom: 1.2, duration: 300 }),
       ).then(() => onNodeSelect(node));
     };
-  }, [nodes, setCenter, onNodeSelect, focusNodeRef]);
+  }, [setCenter, onNodeSelect, focusNodeRef]);
+
+  const onNodeClick = useCallback(
+    (_: MouseEvent, node: FlowNode) => {
+      if (!isLocked(node)) onNodeSelect(node);
+    },
+    [onNodeSelect],
+  );
+  const onPaneClick = useCallback(() => onNodeSelect(null), [onNodeSelect]);
+  const onNodeContextMenu = useCallback(
+    (event: MouseEvent, node: FlowNode) => {
+      event.preventDefault();
+      onNodeContext(event, node);
+    },
+    [onNodeContext],
+  );
 
   const onDragOver = (event: DragEvent) => {
     event.preventDefault();
@@ -106,23 +135,18 @@ export function FlowCanvas({
         onConnect={onConnect}
         onBeforeDelete={onBeforeDelete}
         isValidConnection={isValidConnection}
-        onNodeClick={(_, node) => {
-          if (!isLocked(node)) onNodeSelect(node);
-        }}
-        onPaneClick={() => onNodeSelect(null)}
-        onNodeContextMenu={(event, node) => {
-          event.preventDefault();
-          onNodeContext(event, node);
-        }}
+        onNodeClick={onNodeClick}
+        onPaneClick={onPaneClick}
+        onNodeContextMenu={onNodeContextMenu}
         connectionLineComponent={FlowConnectionLine}
-        defaultEdgeOptions={{ type: "animated" }}
+        defaultEdgeOptions={defaultEdgeOptions}
         colorMode={dark ? "dark" : "light"}
         zoomOnScroll
         zoomOnPinch
         panOnDrag
         fitView
-        style={{ width: "100%", height: "100%" }}
-        proOptions={{ hideAttribution: true }}
+        style={fullSize}
+        proOptions={proOptions}
       >
         <Background variant={BackgroundVariant.Dots} color="#a1a1aa" gap={20} size={1.5} />
       </ReactFlow>

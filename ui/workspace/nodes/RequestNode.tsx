@@ -10,6 +10,7 @@ import {
   type MethodFlowNode,
 } from "../records";
 import { useExecutionStore } from "../run/executionStore";
+import { sameNodeView } from "./sameView";
 import { LockIcon, PlayIcon, SpinnerIcon } from "../widgets/icons";
 
 function RequestNodeView({ id, data, selected }: NodeProps<MethodFlowNode>) {
@@ -107,4 +108,4 @@ function RequestNodeView({ id, data, selected }: NodeProps<MethodFlowNode>) {
   );
 }
 
-export const RequestNode = memo(RequestNodeView);
+export const RequestNode = memo(RequestNodeView, sameNodeView);

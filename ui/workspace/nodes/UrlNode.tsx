@@ -3,6 +3,7 @@ import { Handle, Position, useReactFlow, type NodeProps } from "@xyflow/react";
 import { memo, useState } from "react";
 import { isLocked, URL_NODE_COLOR, type UrlFlowNode } from "../records";
 import { CloseIcon, LinkIcon, LockIcon } from "../widgets/icons";
+import { sameNodeView } from "./sameView";
 
 export const URL_PLACEHOLDER = "https://api.example.com/v1";
 
@@ -120,4 +121,4 @@ function UrlNodeView({ id, data, selected }: NodeProps<UrlFlowNode>) {
   );
 }
 
-export const UrlNode = memo(UrlNodeView);
+export const UrlNode = memo(UrlNodeView, sameNodeView);
