@@ -36,6 +36,11 @@ export const edgeTypes: EdgeTypes = { animated: AnimatedEdge };
 const defaultEdgeOptions = { type: "animated" };
 const proOptions = { hideAttribution: true };
 const fullSize = { width: "100%", height: "100%" };
+// The canvas keeps on the page only the nodes and edges in view (each node
+// is still drawn once to be measured, so an edge to a node out of view finds
+// its handle): every edge's dash runs for ever, and the engine pays for an
+// off-screen one on every frame much as for one in view.
+const onlyInView = true;
 
 export type FocusNode = (nodeId: string) => void;
 
@@ -147,6 +152,7 @@ export function FlowCanvas({
         fitView
         style={fullSize}
         proOptions={proOptions}
+        onlyRenderVisibleElements={onlyInView}
       >
         <Background variant={BackgroundVariant.Dots} color="#a1a1aa" gap={20} size={1.5} />
       </ReactFlow>

@@ -20,14 +20,20 @@ export function installCanvasPolyfills(): void {
   const g = globalThis as Record<string, unknown>;
   g.ResizeObserver ??= ResizeObserverStub;
   g.DOMMatrixReadOnly ??= DOMMatrixReadOnlyStub;
-  // Nodes need a size to be drawn; jsdom lays nothing out.
+  // Nodes need a size to be drawn; jsdom lays nothing out. The canvas itself
+  // gets a window's size, as it keeps on the page only the nodes in view.
+  const isCanvas = (el: HTMLElement) => el.classList.contains("react-flow__renderer");
   Object.defineProperty(HTMLElement.prototype, "offsetHeight", {
     configurable: true,
-    get: () => 100,
+    get(this: HTMLElement) {
+      return isCanvas(this) ? 800 : 100;
+    },
   });
   Object.defineProperty(HTMLElement.prototype, "offsetWidth", {
     configurable: true,
-    get: () => 200,
+    get(this: HTMLElement) {
+      return isCanvas(this) ? 1280 : 200;
+    },
   });
   (SVGElement.prototype as unknown as { getBBox(): DOMRect }).getBBox = () =>
     ({ x: 0, y: 0, width: 0, height: 0 }) as DOMRect;
