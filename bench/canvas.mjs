@@ -1,20 +1,44 @@
 // Canvas responsiveness on the real app: time to render a canvas of N nodes,
-// time for the top bar's auto-layout, and frame time while a node is dragged,
-// each a median over RUNS, for 200 and 1,000 nodes against 20 nodes measured
-// in the same run as the baseline. Times are taken inside the page with
-// performance.now and requestAnimationFrame timestamps.
+// time for the top bar's auto-layout, frame time while a node is dragged,
+// while the view is panned onto nodes not yet shown, and while nothing
+// happens, for each size against the smallest size measured in the same run
+// as the baseline. Times are taken inside the page
+// with performance.now and requestAnimationFrame timestamps.
+//
+// Each round starts every executable under test afresh and measures every
+// size; the sizes rotate from round to round and the executables alternate,
+// so a busy machine weighs on all figures alike. Medians over the rounds.
+//
+// The view is the same for every size: the canvas is laid out in groups (a
+// URL node feeding four request nodes) so that the smallest canvas fills the
+// view and larger ones add nodes beyond it. VIEW=near looks at it at zoom 1
+// (two groups a row, the smallest canvas filling the view), VIEW=wide at
+// zoom 0.5 (four groups a row, so the view holds four times as many nodes
+// at the large sizes as at the smallest: it shows what drawing more nodes at
+// once costs, not what holding more of them costs).
 //
 // The nodes and edges go in through the canvas library's change stream (the
 // path of its own addNodes/addEdges), which the workspace's change handlers
 // apply like any other change; the page has no loading hook of its own. The
 // store is reached from the canvas element's React fibre, from this script
 // only.
-import { By, launchApp, until } from "../tests/e2e/harness.mjs";
+import { By, binary, launchApp, until } from "../tests/e2e/harness.mjs";
 import { steps } from "../tests/e2e/steps.mjs";
 
-const runs = Number(process.env.RUNS ?? 5);
-const sizes = [20, 200, 1000];
-const baseline = sizes[0];
+const rounds = Number(process.env.ROUNDS ?? 5);
+const sizes = (process.env.SIZES ?? "20,200,1000").split(",").map(Number);
+const baseline = Math.min(...sizes);
+const views = {
+  near: { zoom: 1, perRow: 2 },
+  wide: { zoom: 0.5, perRow: 4 },
+};
+const view = views[process.env.VIEW ?? "near"];
+if (!view) throw new Error(`VIEW is one of ${Object.keys(views).join(", ")}`);
+// "label=path" or a path, in the order given; the first is the reference.
+const executables = (process.argv.slice(2).length ? process.argv.slice(2) : [binary]).map((arg) => {
+  const at = arg.indexOf("=");
+  return at > 0 ? { label: arg.slice(0, at), path: arg.slice(at + 1) } : { label: arg, path: arg };
+});
 
 /** Finds the canvas library's store; installed once per page as window.__bench. */
 const installScript = `
@@ -27,6 +51,7 @@ const installScript = `
   }
   if (!store) throw new Error("canvas store not found");
   const frame = () => new Promise((r) => requestAnimationFrame(r));
+  const [zoom, perRow] = arguments;
   window.__bench = {
     store,
     frame,
@@ -35,23 +60,63 @@ const installScript = `
       const nodes = [], edges = [];
       const methods = ["GET", "POST", "PUT", "DELETE"];
       for (let i = 0; i < n; i++) {
-        const head = i - (i % 5);
-        const col = Math.floor(i / 50), row = i % 50;
-        const position = { x: col * 340 + (i % 5 ? 220 : 0), y: row * 110 };
-        if (i % 5 === 0) {
+        const group = Math.floor(i / 5), k = i % 5;
+        const gx = (group % perRow) * 540, gy = Math.floor(group / perRow) * 400;
+        const position = k === 0 ? { x: gx, y: gy } : { x: gx + 300, y: gy + (k - 1) * 88 };
+        if (k === 0) {
           nodes.push({ id: "b-" + i, type: "url", position,
             data: { url: "http://127.0.0.1:9/items/" + i, title: "", headers: [], params: [] } });
         } else {
           nodes.push({ id: "b-" + i, type: "method", position,
-            data: { method: methods[i % 4], headers: [], body: "", bodyType: "json", auth: "None", repeatCount: 1 } });
-          edges.push({ id: "e-" + i, source: "b-" + head, target: "b-" + i, type: "animated" });
+            data: { method: methods[k - 1], headers: [], body: "", bodyType: "json", auth: "None", repeatCount: 1 } });
+          edges.push({ id: "e-" + i, source: "b-" + group * 5, target: "b-" + i, type: "animated" });
         }
       }
       return { nodes, edges };
     },
-    measured() {
-      const { nodes, nodeLookup } = store.getState();
-      return nodes.every((n) => nodeLookup.get(n.id)?.measured?.width);
+    async setView() {
+      await store.getState().panZoom.setViewport({ x: 30, y: 30, zoom });
+      await frame(); await frame();
+    },
+    // Whether the page shows the canvas as the store holds it: every node
+    // measured, every node in view drawn, every edge between nodes in view
+    // drawn. The number of node elements tells whether it is still changing.
+    shown() {
+      const { nodeLookup, edges, transform: [tx, ty, s], width, height } = store.getState();
+      const left = -tx / s, top = -ty / s, right = left + width / s, bottom = top + height / s;
+      const inView = new Set();
+      for (const [id, n] of nodeLookup) {
+        const w = n.measured?.width, h = n.measured?.height;
+        if (!w || !h) return null;
+        const { x, y } = n.internals.positionAbsolute;
+        if (x < right && x + w > left && y < bottom && y + h > top) inView.add(id);
+      }
+      for (const id of inView) {
+        const el = document.querySelector('.react-flow__node[data-id="' + id + '"]');
+        if (!el || el.style.visibility === "hidden") return null;
+      }
+      for (const e of edges) {
+        if (!inView.has(e.source) || !inView.has(e.target)) continue;
+        if (!document.querySelector('.react-flow__edge[data-id="' + e.id + '"] path[d]')) return null;
+      }
+      return document.querySelectorAll(".react-flow__node").length;
+    },
+    // Frames until the page shows the store's canvas and keeps showing it for
+    // two more frames; answers the time of the frame that first painted it.
+    async settle(start, ready = () => true) {
+      let painted = null, count = null, steady = 0;
+      for (;;) {
+        const t = await frame();
+        const shown = ready() ? this.shown() : null;
+        if (shown === null || shown !== count) {
+          count = shown;
+          painted = null;
+          steady = 0;
+          continue;
+        }
+        painted ??= t;
+        if (++steady === 2) return painted - start;
+      }
     },
     async clear() {
       const { nodes, edges, triggerNodeChanges, triggerEdgeChanges } = store.getState();
@@ -60,34 +125,34 @@ const installScript = `
       while (document.querySelector(".react-flow__node")) await frame();
       await frame();
     },
-    // From handing the lists over to the first painted frame with every node measured.
+    // From handing the lists over to the painted frame that shows them settled.
     async render(n) {
       const { nodes, edges } = this.canvas(n);
       const { triggerNodeChanges, triggerEdgeChanges } = store.getState();
       const start = performance.now();
       triggerNodeChanges(nodes.map((item) => ({ type: "add", item })));
       triggerEdgeChanges(edges.map((item) => ({ type: "add", item })));
-      let t = await frame();
-      while (document.querySelectorAll(".react-flow__node").length < n || !this.measured()) t = await frame();
-      const painted = await frame();
-      if (document.querySelectorAll(".react-flow__edge").length !== edges.length)
-        throw new Error("edges missing");
-      return painted - start;
+      return this.settle(start, () => store.getState().nodes.length === n);
     },
-    // Scatters the nodes, then times the top bar's button to the painted frame.
+    // Median frame interval over a second in which nothing is done.
+    async idle() {
+      const stamps = [await frame()];
+      while (stamps[stamps.length - 1] - stamps[0] < 1000) stamps.push(await frame());
+      const gaps = stamps.slice(1).map((t, i) => t - stamps[i]).sort((a, b) => a - b);
+      return gaps[gaps.length >> 1];
+    },
+    // Scatters the nodes, then times the top bar's button to the settled frame.
     async layout() {
       const { nodes, triggerNodeChanges } = store.getState();
       triggerNodeChanges(nodes.map((n, i) => ({ type: "position", id: n.id,
         position: { x: (i * 7919) % 3000, y: (i * 104729) % 2000 } })));
-      await frame(); await frame();
+      await this.settle(performance.now());
       const first = nodes[1].id;
       const before = store.getState().nodeLookup.get(first).position.x;
       const button = document.querySelector('[aria-label="Auto-layout nodos"]');
       const start = performance.now();
       button.click();
-      while (store.getState().nodeLookup.get(first).position.x === before) await frame();
-      await frame();
-      return (await frame()) - start;
+      return this.settle(start, () => store.getState().nodeLookup.get(first).position.x !== before);
     },
     // Frame timestamps while a drag runs; stop() answers the frame intervals.
     startFrames() {
@@ -107,17 +172,31 @@ const median = (xs) => {
   return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
 };
 
-async function dragFrames(driver) {
-  // A request node wholly inside the pane whose header is on top at the grip point
-  // (auto-layout stacks some request nodes), dragged in small steps.
+/** Median frame interval while the pointer drags from (x, y) in 60 small steps of (dx, dy). */
+async function dragFrames(driver, x, y, dx, dy) {
+  await driver.executeScript("window.__bench.startFrames()");
+  let actions = driver.actions({ async: true }).move({ origin: "viewport", x, y }).press();
+  for (let i = 1; i <= 60; i++)
+    actions = actions.move({ origin: "viewport", x: x + i * dx, y: y + i * dy, duration: 16 });
+  await actions.release().perform();
+  return median(await driver.executeScript("return window.__bench.stopFrames()"));
+}
+
+/** Frame time while a node is dragged. */
+async function nodeDrag(driver) {
+  // The first request node wholly inside the pane whose header is on top at
+  // the grip point (auto-layout stacks some request nodes). The layout puts
+  // the same nodes in view at every size.
   const found = await driver.executeScript(`
     const pane = document.querySelector(".react-flow__pane").getBoundingClientRect();
-    for (const n of document.querySelectorAll(".react-flow__node-method")) {
+    const nodes = [...document.querySelectorAll(".react-flow__node-method")]
+      .sort((a, b) => Number(a.dataset.id.slice(2)) - Number(b.dataset.id.slice(2)));
+    for (const n of nodes) {
       const r = n.getBoundingClientRect();
       if (r.left < pane.left + 20 || r.right > pane.right - 220 || r.top < pane.top + 20 || r.bottom > pane.bottom - 120) continue;
       const x = Math.round(r.left + 40), y = Math.round(r.top + 14);
       const hit = document.elementFromPoint(x, y);
-      if (hit && hit.closest(".react-flow__node") === n && !hit.closest(".nodrag")) return [n.getAttribute("data-id"), x, y];
+      if (hit && hit.closest(".react-flow__node") === n && !hit.closest(".nodrag")) return [n.dataset.id, x, y];
     }
     return null;`);
   if (!found) throw new Error("no node in view to drag");
@@ -129,62 +208,120 @@ async function dragFrames(driver) {
       id,
     );
   const before = await position();
-  const at = { x, y };
-  await driver.executeScript("window.__bench.startFrames()");
-  let actions = driver
-    .actions({ async: true })
-    .move({ origin: "viewport", ...at })
-    .press();
-  for (let i = 1; i <= 60; i++)
-    actions = actions.move({ origin: "viewport", x: at.x + i * 3, y: at.y + i, duration: 16 });
-  await actions.release().perform();
-  const intervals = await driver.executeScript("return window.__bench.stopFrames()");
+  const frame = await dragFrames(driver, x, y, 3, 1);
   const moved = await position();
   if (moved[0] === before[0] && moved[1] === before[1])
     throw new Error("the drag did not move the node");
-  return median(intervals);
+  return frame;
 }
 
-const app = await launchApp();
-const results = {};
-try {
-  const { driver } = app;
-  await driver.manage().window().setRect({ width: 1280, height: 800 });
-  await steps(app).enterAsGuest();
-  await driver.wait(until.elementLocated(By.css(".react-flow")), 10000);
-  await driver.executeScript(installScript);
-  driver.manage().setTimeouts({ script: 120000 });
-  const run = (code) =>
-    driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
-    (async () => { ${code} })().then(done, (e) => done({ error: String(e) }));`);
+/** Frame time while the pane is dragged upwards, bringing the canvas below into view. */
+async function pan(driver) {
+  const found = await driver.executeScript(`
+    const pane = document.querySelector(".react-flow__pane");
+    const r = pane.getBoundingClientRect();
+    for (let y = Math.round(r.bottom - 30); y > r.top + 400; y -= 10)
+      for (let x = Math.round(r.left + 30); x < r.right - 30; x += 10)
+        if (document.elementFromPoint(x, y) === pane) return [x, y];
+    return null;`);
+  if (!found) throw new Error("no empty spot of the pane to drag");
+  const before = await driver.executeScript("return window.__bench.store.getState().transform[1]");
+  const frame = await dragFrames(driver, found[0], found[1], 0, -6);
+  if (
+    (await driver.executeScript("return window.__bench.store.getState().transform[1]")) === before
+  )
+    throw new Error("the pan did not move the view");
+  return frame;
+}
 
-  for (const n of sizes) {
-    const render = [];
-    const layout = [];
-    const drag = [];
-    for (let i = 0; i < runs; i++) {
-      await run("await window.__bench.clear(); return 0;");
-      const r = await run(`return await window.__bench.render(${n});`);
+/** One app session: every size once, in the given order; answers {size: {metric: ms}}. */
+async function session(executable, order) {
+  const app = await launchApp({ executable });
+  const out = {};
+  try {
+    const { driver } = app;
+    await driver.manage().window().setRect({ width: 1280, height: 800 });
+    await steps(app).enterAsGuest();
+    await driver.wait(until.elementLocated(By.css(".react-flow")), 10000);
+    await driver.executeScript(installScript, view.zoom, view.perRow);
+    driver.manage().setTimeouts({ script: 180000 });
+    const run = async (code) => {
+      const r = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+        (async () => { ${code} })().then(done, (e) => done({ error: String(e) }));`);
       if (r?.error) throw new Error(r.error);
-      render.push(r);
-      const l = await run("return await window.__bench.layout();");
-      if (l?.error) throw new Error(l.error);
-      layout.push(l);
-      drag.push(await dragFrames(driver));
+      return r;
+    };
+    // One untimed canvas first, so that no size pays for the page's first use.
+    await run("await window.__bench.setView(); await window.__bench.render(200); return 0;");
+    for (const n of order) {
+      await run("await window.__bench.clear(); await window.__bench.setView(); return 0;");
+      const render = await run(`return await window.__bench.render(${n});`);
+      const idle = await run("return await window.__bench.idle();");
+      const layout = await run("return await window.__bench.layout();");
+      const drag = await nodeDrag(driver);
+      const panned = await pan(driver);
+      out[n] = { render, layout, drag, pan: panned, idle };
     }
-    results[n] = { render: median(render), layout: median(layout), drag: median(drag) };
-    console.error(`${n} nodes: ${JSON.stringify(results[n])}`);
+  } finally {
+    await app.quit();
   }
-} finally {
-  await app.quit();
+  return out;
 }
 
-const base = results[baseline];
+const metrics = ["render", "layout", "drag", "pan", "idle"];
+const samples = new Map(executables.map((e) => [e.label, {}]));
+for (let r = 0; r < rounds; r++) {
+  const order = sizes.map((_, i) => sizes[(i + r) % sizes.length]);
+  const turn = r % 2 ? [...executables].reverse() : executables;
+  for (const executable of turn) {
+    const out = await session(executable.path, order);
+    const mine = samples.get(executable.label);
+    for (const n of sizes) for (const m of metrics) ((mine[n] ??= {})[m] ??= []).push(out[n][m]);
+    console.error(
+      `round ${r + 1} ${executable.label}: ` +
+        sizes.map((n) => `${n}: ${metrics.map((m) => Math.round(out[n][m])).join("/")}`).join("  "),
+    );
+  }
+}
+
 const fmt = (ms) => ms.toFixed(1).padStart(8);
-console.log(`canvas responsiveness, median of ${runs} runs (ms; ratio against ${baseline} nodes)`);
-console.log("nodes    render           auto-layout      drag frame");
-for (const n of sizes) {
-  const r = results[n];
-  const cell = (k) => `${fmt(r[k])} (x${(r[k] / base[k]).toFixed(2)})`;
-  console.log(`${String(n).padEnd(6)} ${cell("render")} ${cell("layout")} ${cell("drag")}`);
+const medians = new Map(
+  executables.map(({ label }) => {
+    const mine = samples.get(label);
+    return [
+      label,
+      Object.fromEntries(
+        sizes.map((n) => [n, Object.fromEntries(metrics.map((m) => [m, median(mine[n][m])]))]),
+      ),
+    ];
+  }),
+);
+console.log(
+  `canvas responsiveness, view "${process.env.VIEW ?? "near"}" (zoom ${view.zoom}), ` +
+    `median of ${rounds} interleaved rounds (ms; ratio against ${baseline} nodes)`,
+);
+for (const { label } of executables) {
+  const res = medians.get(label);
+  const base = res[baseline];
+  console.log(
+    `${label}\nnodes    render           auto-layout      drag frame       pan frame        idle frame`,
+  );
+  for (const n of sizes) {
+    const cell = (k) => `${fmt(res[n][k])} (x${(res[n][k] / base[k]).toFixed(2)})`;
+    console.log(`${String(n).padEnd(6)} ${metrics.map(cell).join(" ")}`);
+  }
+}
+if (executables.length > 1) {
+  const [ref, ...others] = executables.map((e) => e.label);
+  for (const other of others) {
+    console.log(`${other} against ${ref} (time ratio, same run)`);
+    for (const n of sizes) {
+      const a = medians.get(ref)[n],
+        b = medians.get(other)[n];
+      console.log(
+        `${String(n).padEnd(6)} ` +
+          metrics.map((m) => `${m} x${(b[m] / a[m]).toFixed(2)}`.padEnd(17)).join(""),
+      );
+    }
+  }
 }

@@ -140,9 +140,16 @@ function homeEnv(home) {
  * quit, ... } with helpers; `env` is added to the app's environment. Every run
  * gets a fresh home unless `home` (or `env.HOME`) names one, as a restart
  * passes the earlier run's `app.home`. A `backend` given by the caller
- * outlives the app (for a restart against the same one).
+ * outlives the app (for a restart against the same one); `executable`
+ * replaces the app under test (benchmarks compare builds).
  */
-export async function launchApp({ env = {}, settings, backend: given, home } = {}) {
+export async function launchApp({
+  env = {},
+  settings,
+  backend: given,
+  home,
+  executable = binary,
+} = {}) {
   const backend = given ?? (await fakeBackend());
   const settingsFile = settings ?? writeSettings(backend.url);
   const appHome = home ?? env.HOME ?? freshHome();
@@ -159,7 +166,7 @@ export async function launchApp({ env = {}, settings, backend: given, home } = {
   );
   const capabilities = {
     browserName: "Varqo",
-    "webkitgtk:browserOptions": { binary, args: ["--automation"] },
+    "webkitgtk:browserOptions": { binary: executable, args: ["--automation"] },
   };
   let driver;
   try {
