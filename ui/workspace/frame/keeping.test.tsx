@@ -93,7 +93,9 @@ describe("flow files", () => {
     showCanvas([urlNode("before")]);
     useUndoStore.setState({ past: [], future: [] });
     chooseFile(file.text);
-    await waitFor(() => expect(nodeIds()).toEqual(["g1", "a", "g2", "plain"]));
+    // The page holds only the nodes in view (g2 lies below it); the file saved
+    // again below shows that every node came back.
+    await waitFor(() => expect(nodeIds()).toEqual(["g1", "a", "plain"]));
     expect(edgeIds()).toEqual(["g1->a"]);
     const { nodes } = useUndoStore.getState().past[0];
     expect(nodes.map((n) => n.id)).toEqual(["before"]);
