@@ -31,9 +31,10 @@ export function GroupSearchPopover({ nodes, edges }: GroupSearchPopoverProps) {
     return () => document.removeEventListener("mousedown", onMouseDown);
   }, [open]);
 
+  // Only while the list is shown: the canvas changes on every frame of a drag.
   const groups = useMemo(
-    () => filterGroups(groupsOf(nodes, edges), filter),
-    [nodes, edges, filter],
+    () => (open ? filterGroups(groupsOf(nodes, edges), filter) : []),
+    [open, nodes, edges, filter],
   );
 
   const goTo = (node: FlowNode) => {

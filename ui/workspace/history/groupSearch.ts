@@ -15,13 +15,16 @@ export type Group = { head: FlowNode; title: string; requests: MethodFlowNode[] 
 /** Titled URL nodes in node order, each with the request nodes its edges lead to. */
 export function groupsOf(nodes: FlowNode[], edges: FlowEdge[]): Group[] {
   const byId = new Map(nodes.map((n) => [n.id, n]));
+  const targets = new Map<string, string[]>();
+  for (const e of edges) {
+    const list = targets.get(e.source);
+    if (list) list.push(e.target);
+    else targets.set(e.source, [e.target]);
+  }
   return nodes.filter(isTitledUrlNode).map((head) => ({
     head,
     title: (head.data as UrlNodeData).title ?? "",
-    requests: edges
-      .filter((e) => e.source === head.id)
-      .map((e) => byId.get(e.target))
-      .filter(isMethodNode),
+    requests: (targets.get(head.id) ?? []).map((id) => byId.get(id)).filter(isMethodNode),
   }));
 }
 
