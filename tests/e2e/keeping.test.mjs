@@ -74,6 +74,9 @@ test(
       await ws.addFromPalette("post");
       const [before] = await ws.nodeIds();
       await ws.loadFlowFile(saved.path);
+      // The loaded nodes lie outside the view, and the canvas keeps only the
+      // nodes in view on the page: look at them as the user would.
+      await ws.zoomOut(600, 350, 8);
       await waitFor(async () => (await ws.nodeCount()) === 2, "the loaded nodes");
       assert.deepEqual(
         await ws.nodeIds(),
@@ -143,6 +146,7 @@ appTest(
         }),
       ),
     );
+    await ws.zoomOut(600, 350, 8);
     await waitFor(async () => (await ws.nodeIds()).join() === "<i>n</i>", "the file with markup");
     const badge = await ws.find(".react-flow__node-url span[title]");
     assert.equal(await badge.getAttribute("textContent"), markup);
