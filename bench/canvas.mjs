@@ -17,6 +17,12 @@
 // at the large sizes as at the smallest: it shows what drawing more nodes at
 // once costs, not what holding more of them costs).
 //
+// Every edge's dash runs for ever, and under the software renderer of a
+// display without compositing (Xvfb) repainting it costs about 100 ms a frame
+// with a single group in view, which then dominates the small canvas's
+// figures. STILL=1 stops CSS animations on the page, so the figures show the
+// canvas's own work.
+//
 // The nodes and edges go in through the canvas library's change stream (the
 // path of its own addNodes/addEdges), which the workspace's change handlers
 // apply like any other change; the page has no loading hook of its own. The
@@ -33,6 +39,7 @@ const views = {
   wide: { zoom: 0.5, perRow: 4 },
 };
 const view = views[process.env.VIEW ?? "near"];
+const still = process.env.STILL === "1";
 if (!view) throw new Error(`VIEW is one of ${Object.keys(views).join(", ")}`);
 // "label=path" or a path, in the order given; the first is the reference.
 const executables = (process.argv.slice(2).length ? process.argv.slice(2) : [binary]).map((arg) => {
@@ -51,7 +58,12 @@ const installScript = `
   }
   if (!store) throw new Error("canvas store not found");
   const frame = () => new Promise((r) => requestAnimationFrame(r));
-  const [zoom, perRow] = arguments;
+  const [zoom, perRow, still] = arguments;
+  if (still) {
+    const style = document.createElement("style");
+    style.textContent = "*, *::before, *::after { animation: none !important; }";
+    document.head.append(style);
+  }
   window.__bench = {
     store,
     frame,
@@ -243,7 +255,7 @@ async function session(executable, order) {
     await driver.manage().window().setRect({ width: 1280, height: 800 });
     await steps(app).enterAsGuest();
     await driver.wait(until.elementLocated(By.css(".react-flow")), 10000);
-    await driver.executeScript(installScript, view.zoom, view.perRow);
+    await driver.executeScript(installScript, view.zoom, view.perRow, still);
     driver.manage().setTimeouts({ script: 180000 });
     const run = async (code) => {
       const r = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
@@ -297,7 +309,8 @@ const medians = new Map(
   }),
 );
 console.log(
-  `canvas responsiveness, view "${process.env.VIEW ?? "near"}" (zoom ${view.zoom}), ` +
+  `canvas responsiveness, view "${process.env.VIEW ?? "near"}" (zoom ${view.zoom})` +
+    `${still ? ", animations stopped" : ""}, ` +
     `median of ${rounds} interleaved rounds (ms; ratio against ${baseline} nodes)`,
 );
 for (const { label } of executables) {

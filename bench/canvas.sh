@@ -5,6 +5,7 @@
 # measures all of them, so a build can be compared with another in one run.
 # Usage: bench/canvas.sh [[label=]path/to/varqo ...]   (default build/varqo)
 #        VIEW=wide bench/canvas.sh ...   four times as many nodes in view
+#        STILL=1 bench/canvas.sh ...   with CSS animations (the edges' dash) stopped
 #        taskset -c 0,1 bench/canvas.sh ...   the whole run on two cores
 set -euo pipefail
 cd "$(dirname "$0")/.."
