@@ -27,7 +27,7 @@ std::string_view callback_error_page();
 // Shared by the request handlers of one code-flow callback server.
 struct CodeCallbackContext {
   CodeCallbackContext(std::string state, OneShotSender<std::string> sender)
-      : expected_state(std::move(state)), mutex(runtime_executor()), sender(std::move(sender)) {}
+      : expected_state(std::move(state)), sender(std::move(sender)) {}
 
   const std::string expected_state;
   AsyncMutex mutex;  // over `sender`

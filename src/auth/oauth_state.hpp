@@ -7,7 +7,6 @@
 
 #include "auth/records.hpp"
 #include "lib/async_mutex.hpp"
-#include "lib/runtime.hpp"
 
 namespace varqo::auth {
 
@@ -15,8 +14,6 @@ namespace varqo::auth {
 // session pair received on it, if any. Shared by reference; lives for the
 // whole run. The mutex is held for one map operation at a time.
 struct OAuthState {
-  OAuthState() : mutex(runtime_executor()) {}
-
   AsyncMutex mutex;
   std::map<std::uint16_t, std::optional<OAuthCallbackOutput>> results;
 };

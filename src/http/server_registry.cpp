@@ -1,7 +1,6 @@
 #include "http/server_registry.hpp"
 
 #include "http/server.hpp"
-#include "lib/runtime.hpp"
 
 namespace varqo::http {
 
@@ -23,8 +22,6 @@ bool StopHandle::send() {
   server->shutdown();
   return true;
 }
-
-ServerRegistry::ServerRegistry() : mutex_(runtime_executor()) {}
 
 boost::asio::awaitable<void> ServerRegistry::add(std::string id, StopHandle handle) {
   auto guard = co_await mutex_.lock();

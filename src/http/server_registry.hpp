@@ -38,8 +38,6 @@ class StopHandle {
 // Each operation holds the registry's lock for one map operation only.
 class ServerRegistry {
  public:
-  ServerRegistry();
-
   // Registers `handle` under `id`. A server registered under the same id
   // before is stopped: its handle is dropped.
   boost::asio::awaitable<void> add(std::string id, StopHandle handle);

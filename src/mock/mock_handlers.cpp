@@ -66,13 +66,10 @@ std::size_t written_length(const RequestLogEntry& entry) {
 }
 
 MockServerState::MockServerState(MockConfig started_with, std::string base_path,
-                                 std::uint16_t bound_port, asio::any_io_executor executor,
-                                 MonotonicClock clock)
+                                 std::uint16_t bound_port, MonotonicClock clock)
     : config(std::move(started_with)),
       path(std::move(base_path)),
       port(bound_port),
-      logMutex(executor),
-      rateMutex(executor),
       now(std::move(clock)) {}
 
 void add_cors_headers(Response& response) {

@@ -1,7 +1,6 @@
 #include "mock/mock_manager.hpp"
 
 #include "http/server.hpp"
-#include "lib/runtime.hpp"
 #include "mock/mock_handlers.hpp"
 #include "mock/mock_state.hpp"
 
@@ -30,7 +29,7 @@ boost::asio::awaitable<Result<MockServerOutput>> MockManager::start(const MockCo
 
   std::string url = "http://127.0.0.1:" + std::to_string(port);
   if (!path.empty()) url += "/" + path;
-  auto state = std::make_shared<MockServerState>(config, std::move(path), port, runtime_executor());
+  auto state = std::make_shared<MockServerState>(config, std::move(path), port);
   server->start(mock_router(std::move(state)));
 
   http::StopHandle handle(server);

@@ -37,7 +37,6 @@ using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
 struct MockServerState {
   MockServerState(
       MockConfig started_with, std::string base_path, std::uint16_t bound_port,
-      boost::asio::any_io_executor executor,
       MonotonicClock clock = [] { return std::chrono::steady_clock::now(); });
 
   const MockConfig config;  // as the server was started with it

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (choices & 4) config.envVars = {{"host", "example.com"}};
 
   boost::asio::io_context io;
-  auto state = std::make_shared<MockServerState>(config, "users", 4321, io.get_executor());
+  auto state = std::make_shared<MockServerState>(config, "users", 4321);
   const auto router = varqo::mock::mock_router(state);
 
   Request request;

@@ -11,7 +11,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Fixture {
   explicit Fixture(MockConfig config, std::string path = "users")
-      : state(std::make_shared<MockServerState>(config, std::move(path), 4321, runtime_executor(),
+      : state(std::make_shared<MockServerState>(config, std::move(path), 4321,
                                                 [this] { return now; })) {}
 
   http::Response call(std::string method, std::string capture, std::string body = {},
