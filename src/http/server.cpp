@@ -1,10 +1,19 @@
 // The only translation unit that includes Beast: it turns bytes on a socket
 // into `Request`s for the router and `Response`s back into bytes.
+//
+// Connections are served on the server loops (lib/runtime.hpp), each loop a
+// single thread: a connection's coroutine, its socket and its deadline timer
+// live on one loop, so nothing of a connection needs a strand. The listener
+// lives on a loop of its own choosing and hands each accepted socket to the
+// next loop in turn.
 
 #include "http/server.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <charconv>
+#include <limits>
 #include <mutex>
 #include <unordered_map>
 
@@ -14,12 +23,11 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/core/read_size.hpp>
 #include <boost/beast/http.hpp>
 
 #include "lib/runtime.hpp"
@@ -32,6 +40,11 @@ namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
 using asio::awaitable;
 using asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+using LoopExecutor = asio::io_context::executor_type;
+using Socket = asio::basic_stream_socket<tcp, LoopExecutor>;
+using Acceptor = asio::basic_socket_acceptor<tcp, LoopExecutor>;
+using Timer = asio::basic_waitable_timer<Clock, asio::wait_traits<Clock>, LoopExecutor>;
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 
 // Bytes that are not HTTP, as opposed to a peer that went away or was slow.
@@ -40,56 +53,272 @@ bool is_parse_error(const boost::system::error_code& error) {
          error != bhttp::error::end_of_stream && error != bhttp::error::partial_message;
 }
 
-// Only "chunked", alone, is a transfer coding this server can read. Any
-// other (gzip, "chunked, gzip", "gzip, chunked") would leave the body's end
-// unknown, and what follows would be taken for the next request.
-template <class Fields>
-bool unreadable_transfer_coding(const Fields& fields) {
-  bool any = false;
-  std::size_t codings = 0;
-  bool chunked = false;
-  const auto [first, last] = fields.equal_range(bhttp::field::transfer_encoding);
-  for (auto field = first; field != last; ++field) {
-    any = true;
-    for (const auto coding : bhttp::token_list(field->value())) {
-      ++codings;
-      chunked = beast::iequals(coding, "chunked");
-    }
-  }
-  return any && !(codings == 1 && chunked);
-}
-
 // Framing is the server's own: a handler's Content-Length or
 // Transfer-Encoding would contradict what is actually sent.
 bool framing_header(std::string_view name) {
   return beast::iequals(name, "content-length") || beast::iequals(name, "transfer-encoding");
 }
 
+bool sendable(std::string_view name, std::string_view value) {
+  return is_token(name) && is_header_value(value) && !framing_header(name);
+}
+
+// The parts of a request the router needs, without keeping its header
+// fields.
+class RequestReader : public bhttp::basic_parser<true> {
+ public:
+  std::string method;
+  std::string target;
+  std::string body;
+  unsigned version = 11;
+  bool expects_continue = false;
+  // Only "chunked", alone, is a transfer coding this server can read. Any
+  // other (gzip, "chunked, gzip", "gzip, chunked") would leave the body's end
+  // unknown, and what follows would be taken for the next request.
+  bool unreadable_coding = false;
+
+  // Whether the connection stays open after the answer, judged by the first
+  // Connection field as a message's own `keep_alive` judges it.
+  bool wants_keep_alive() const {
+    return version < 11 ? connection_keep_alive_ : !connection_close_;
+  }
+
+ private:
+  void on_request_impl(bhttp::verb, beast::string_view method_text, beast::string_view target_text,
+                       int v, boost::system::error_code&) override {
+    method.assign(method_text.data(), method_text.size());
+    target.assign(target_text.data(), target_text.size());
+    version = static_cast<unsigned>(v);
+  }
+  void on_response_impl(int, beast::string_view, int, boost::system::error_code&) override {}
+  void on_field_impl(bhttp::field name, beast::string_view, beast::string_view value,
+                     boost::system::error_code&) override {
+    if (header_done_) return;  // trailers change nothing here
+    if (name == bhttp::field::expect && !expect_seen_) {
+      expect_seen_ = true;
+      expects_continue = beast::iequals(value, "100-continue");
+    } else if (name == bhttp::field::connection && !connection_seen_) {
+      connection_seen_ = true;
+      bhttp::token_list tokens(value);
+      connection_close_ = tokens.exists("close");
+      connection_keep_alive_ = tokens.exists("keep-alive");
+    } else if (name == bhttp::field::transfer_encoding) {
+      any_coding_ = true;
+      for (const auto coding : bhttp::token_list(value)) {
+        ++codings_;
+        chunked_ = beast::iequals(coding, "chunked");
+      }
+    }
+  }
+  void on_header_impl(boost::system::error_code&) override {
+    header_done_ = true;
+    unreadable_coding = any_coding_ && !(codings_ == 1 && chunked_);
+  }
+  void on_body_init_impl(const boost::optional<std::uint64_t>& length,
+                         boost::system::error_code&) override {
+    // Within the body limit: the parser has checked it.
+    if (length) body.reserve(static_cast<std::size_t>(*length));
+  }
+  std::size_t on_body_impl(beast::string_view piece, boost::system::error_code&) override {
+    body.append(piece.data(), piece.size());
+    return piece.size();
+  }
+  void on_chunk_header_impl(std::uint64_t, beast::string_view,
+                            boost::system::error_code&) override {}
+  std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view piece,
+                                 boost::system::error_code&) override {
+    body.append(piece.data(), piece.size());
+    return piece.size();
+  }
+  void on_finish_impl(boost::system::error_code&) override {}
+
+  bool header_done_ = false;
+  bool expect_seen_ = false;
+  bool connection_seen_ = false;
+  bool connection_close_ = false;
+  bool connection_keep_alive_ = false;
+  bool any_coding_ = false;
+  std::size_t codings_ = 0;
+  bool chunked_ = false;
+};
+
+// Header values go out without surrounding blanks.
+std::string_view trim_blanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+void append_number(std::string& out, std::uint64_t n) {
+  char digits[20];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
+}
+
+// Appends the serialised header block of a Beast message.
+template <class Header>
+void append_beast_head(std::string& out, const Header& head) {
+  typename bhttp::fields::writer writer(head, head.version(), head.result_int());
+  const auto buffers = writer.get();
+  for (const auto buffer : beast::buffers_range_ref(buffers))
+    out.append(static_cast<const char*>(buffer.data()), buffer.size());
+}
+
 }  // namespace
 
-struct Session {
-  explicit Session(tcp::socket socket) : stream(std::move(socket)) {}
-  beast::tcp_stream stream;
-  bool busy = false;  // touched only on the session's strand
+namespace {
+
+// The quick writer leaves a Connection header of the handler's, which must
+// be merged with the keep-alive marking, and an overlong line, which must be
+// refused, to the general one.
+bool quick_headers(const Headers& headers) {
+  constexpr std::size_t line_limit = std::numeric_limits<std::uint16_t>::max() - 2;
+  for (const auto& [name, value] : headers)
+    if (beast::iequals(name, "connection") || name.size() > line_limit || value.size() > line_limit)
+      return false;
+  return true;
+}
+
+void append_status_line(std::string& out, unsigned version, unsigned status) {
+  out += "HTTP/";
+  out += static_cast<char>('0' + version / 10);
+  out += '.';
+  out += static_cast<char>('0' + version % 10);
+  out += ' ';
+  out += static_cast<char>('0' + status / 100);
+  out += static_cast<char>('0' + status / 10 % 10);
+  out += static_cast<char>('0' + status % 10);
+  out += ' ';
+  const auto reason = bhttp::obsolete_reason(static_cast<bhttp::status>(status));
+  out.append(reason.data(), reason.size());
+  out += "\r\n";
+}
+
+void append_header_lines(std::string& out, const Headers& headers) {
+  for (const auto& [name, value] : headers) {
+    if (!sendable(name, value)) continue;
+    out += name;
+    out += ": ";
+    out += trim_blanks(value);
+    out += "\r\n";
+  }
+}
+
+void append_framing(std::string& out, unsigned version, bool keep_alive,
+                    std::optional<std::uint64_t> content_length) {
+  if (version < 11 && keep_alive) out += "Connection: keep-alive\r\n";
+  if (version >= 11 && !keep_alive) out += "Connection: close\r\n";
+  if (content_length) {
+    out += "content-length: ";
+    append_number(out, *content_length);
+    out += "\r\n";
+  }
+  out += "\r\n";
+}
+
+}  // namespace
+
+bool write_head(std::string& out, unsigned version, unsigned status, const Headers& headers,
+                bool keep_alive, std::optional<std::uint64_t> content_length) {
+  if (!quick_headers(headers)) return false;
+  append_status_line(out, version, status);
+  append_header_lines(out, headers);
+  append_framing(out, version, keep_alive, content_length);
+  return true;
+}
+
+const Response& Response::sent() const { return prepared ? prepared->response() : *this; }
+
+PreparedResponse::PreparedResponse(Response response) : response_(std::move(response)) {
+  response_.stream.reset();
+  response_.prepared.reset();
+  if (quick_headers(response_.headers)) append_header_lines(lines_.emplace(), response_.headers);
+}
+
+void write_head_generally(std::string& out, unsigned version, unsigned status,
+                          const Headers& headers, bool keep_alive,
+                          std::optional<std::uint64_t> content_length) {
+  bhttp::response<bhttp::empty_body> head;
+  head.version(version);
+  head.result(status);
+  for (const auto& [name, value] : headers)
+    if (sendable(name, value)) head.insert(name, value);
+  head.keep_alive(keep_alive);
+  // Written by hand to keep every header name in lower case.
+  if (content_length) head.insert("content-length", std::to_string(*content_length));
+  append_beast_head(out, head.base());
+}
+
+// One connection. Its timer is armed lazily: each operation only moves the
+// deadline, and the timer, when it fires early, waits again for the deadline
+// then in force. A deadline that passes closes the socket, which ends any
+// operation under way (and any that a composed read or write starts next).
+struct Session : std::enable_shared_from_this<Session> {
+  explicit Session(Socket s) : socket(std::move(s)), timer(socket.get_executor()) {}
+
+  Socket socket;
+  Timer timer;
+  Clock::time_point deadline = Clock::time_point::max();
+  Clock::time_point armed = Clock::time_point::max();
+  bool busy = false;   // a request is being handled or answered
+  bool ended = false;  // the timer must not wait again
+  std::string head;    // the answer's header block, reused
+
+  void expires_after(std::chrono::milliseconds limit) {
+    deadline = Clock::now() + limit;
+    if (deadline < armed) {
+      armed = deadline;
+      timer.expires_at(armed);  // cancels the wait under way, if any
+      watch();
+    }
+  }
+  void no_deadline() { deadline = Clock::time_point::max(); }
+
+  void end() {
+    ended = true;
+    timer.cancel();
+  }
+
+ private:
+  void watch() {
+    timer.async_wait([self = shared_from_this()](boost::system::error_code error) {
+      if (!error) self->fired();
+    });
+  }
+  void fired() {
+    armed = Clock::time_point::max();
+    if (ended) return;
+    if (deadline <= Clock::now()) {
+      boost::system::error_code ignored;
+      socket.close(ignored);
+      return;
+    }
+    if (deadline == Clock::time_point::max()) return;
+    armed = deadline;
+    timer.expires_at(armed);
+    watch();
+  }
 };
 
 struct Server::Impl {
-  explicit Impl(Limits l)
-      : limits(l), strand(asio::make_strand(runtime_executor())), acceptor(strand) {}
+  Impl(Limits l, asio::io_context& loop) : limits(l), home(loop), acceptor(loop) {}
 
   Router router;
   Limits limits;
-  asio::strand<asio::any_io_executor> strand;
-  tcp::acceptor acceptor;
+  asio::io_context& home;  // the listener's loop
+  Acceptor acceptor;
   std::atomic<bool> stopping{false};
   mutable std::mutex mutex;
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
 
   awaitable<void> accept_loop(std::shared_ptr<Server> self);
   awaitable<void> serve(std::shared_ptr<Server> self, std::shared_ptr<Session> session);
-  awaitable<bool> send(Session& session, bhttp::response<bhttp::string_body>& response);
-  awaitable<bool> send_stream(Session& session, bhttp::response<bhttp::empty_body>& head,
-                              BodyStream& body);
+  awaitable<boost::system::error_code> read(Session& session, beast::flat_buffer& buffer,
+                                            RequestReader& parser, bool whole);
+  template <class Buffers>
+  awaitable<bool> write(Session& session, const Buffers& buffers);
+  awaitable<bool> send(Session& session, std::string_view body);
+  awaitable<bool> send_stream(Session& session, BodyStream& body);
   awaitable<void> refuse(Session& session, unsigned status, std::string text);
   awaitable<void> drop_rest(Session& session);
 };
@@ -99,7 +328,7 @@ Server::~Server() = default;
 
 std::shared_ptr<Server> Server::bind(std::uint16_t port, Limits limits,
                                      boost::system::error_code& error, bool* reading_address) {
-  auto impl = std::make_unique<Impl>(limits);
+  auto impl = std::make_unique<Impl>(limits, next_server_loop());
   auto& acceptor = impl->acceptor;
   const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
   error = {};
@@ -119,13 +348,13 @@ std::shared_ptr<Server> Server::bind(std::uint16_t port, Limits limits,
 
 void Server::start(Router router) {
   impl_->router = std::move(router);
-  asio::co_spawn(impl_->strand, impl_->accept_loop(shared_from_this()), asio::detached);
+  asio::co_spawn(impl_->home, impl_->accept_loop(shared_from_this()), asio::detached);
 }
 
 void Server::shutdown() {
   if (impl_->stopping.exchange(true)) return;
   auto self = shared_from_this();
-  asio::post(impl_->strand, [self] {
+  asio::post(impl_->home, [self] {
     boost::system::error_code ignored;
     self->impl_->acceptor.close(ignored);
   });
@@ -133,15 +362,18 @@ void Server::shutdown() {
   for (auto& [raw, weak] : impl_->sessions) {
     auto session = weak.lock();
     if (!session) continue;
-    asio::post(session->stream.get_executor(), [session] {
-      if (!session->busy) session->stream.cancel();
+    asio::post(session->socket.get_executor(), [session] {
+      if (!session->busy) {
+        boost::system::error_code ignored;
+        session->socket.close(ignored);
+      }
     });
   }
 }
 
 awaitable<void> Server::listener_closed() {
-  // Runs after the close that `shutdown` queued on the same strand.
-  co_await asio::post(impl_->strand, asio::use_awaitable);
+  // Runs after the close that `shutdown` queued on the same single-threaded loop.
+  co_await asio::post(impl_->home.get_executor(), asio::use_awaitable);
 }
 
 bool Server::stopping() const { return impl_->stopping.load(); }
@@ -153,44 +385,92 @@ std::size_t Server::open_connections() const {
 
 awaitable<void> Server::Impl::accept_loop(std::shared_ptr<Server> self) {
   while (!stopping.load()) {
-    auto [error, socket] =
-        co_await acceptor.async_accept(asio::make_strand(runtime_executor()), use_tuple);
+    auto [error, socket] = co_await acceptor.async_accept(next_server_loop(), use_tuple);
     if (stopping.load() || !acceptor.is_open()) break;
     if (error) {
       // Out of descriptors and the like: pause instead of spinning.
-      asio::steady_timer pause(strand, std::chrono::milliseconds(50));
+      Timer pause(home.get_executor(), std::chrono::milliseconds(50));
       co_await pause.async_wait(use_tuple);
       continue;
     }
     boost::system::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
+    socket.non_blocking(true, ignored);
     auto session = std::make_shared<Session>(std::move(socket));
     {
       std::lock_guard lock(mutex);
       sessions.emplace(session.get(), session);
     }
-    auto executor = session->stream.get_executor();
+    auto executor = session->socket.get_executor();
     asio::co_spawn(executor, serve(self, std::move(session)), asio::detached);
   }
 }
 
-awaitable<bool> Server::Impl::send(Session& session,
-                                   bhttp::response<bhttp::string_body>& response) {
-  session.stream.expires_after(limits.write_timeout);
-  auto [error, written] = co_await bhttp::async_write(session.stream, response, use_tuple);
-  (void)written;
-  co_return !error;
+// Reads into `parser` until its header (or, when `whole`, the whole message)
+// is complete, as http::async_read_header and http::async_read do, but
+// parses bytes already buffered at once instead of posting a completion.
+awaitable<boost::system::error_code> Server::Impl::read(Session& session,
+                                                        beast::flat_buffer& buffer,
+                                                        RequestReader& parser, bool whole) {
+  boost::system::error_code error;
+  while (!(whole ? parser.is_done() : parser.is_header_done())) {
+    if (buffer.size() > 0) {
+      const auto used = parser.put(buffer.data(), error);
+      buffer.consume(used);
+      if (error != bhttp::error::need_more) {
+        if (error) break;
+        continue;
+      }
+    }
+    const auto size = beast::read_size(buffer, 65536);
+    if (size == 0 || buffer.max_size() - buffer.size() < size) {
+      error = bhttp::error::buffer_overflow;
+      break;
+    }
+    auto [read_error, n] = co_await session.socket.async_read_some(buffer.prepare(size), use_tuple);
+    buffer.commit(n);
+    if (read_error == asio::error::eof) {
+      if (parser.got_some()) {
+        error = {};
+        parser.put_eof(error);
+      } else {
+        error = bhttp::error::end_of_stream;
+      }
+      break;
+    }
+    if (read_error) {
+      error = read_error;
+      break;
+    }
+  }
+  co_return error;
+}
+
+// Sends at once what the socket takes and waits only for the rest: an answer
+// that fits the socket's buffer costs no round through the loop.
+template <class Buffers>
+awaitable<bool> Server::Impl::write(Session& session, const Buffers& buffers) {
+  boost::system::error_code error;
+  const std::size_t sent = session.socket.send(buffers, 0, error);
+  if (error && error != asio::error::would_block) co_return false;
+  beast::buffers_suffix<Buffers> rest(buffers);
+  rest.consume(error ? 0 : sent);
+  if (beast::buffer_bytes(rest) == 0) co_return true;
+  session.expires_after(limits.write_timeout);
+  auto [write_error, n] = co_await asio::async_write(session.socket, rest, use_tuple);
+  (void)n;
+  co_return !write_error;
+}
+
+// The head in `session.head` and the body, in one write.
+awaitable<bool> Server::Impl::send(Session& session, std::string_view body) {
+  const std::array<asio::const_buffer, 2> buffers{asio::buffer(session.head), asio::buffer(body)};
+  co_return co_await write(session, buffers);
 }
 
 // The head, then the body piece by piece, so at most one piece is held.
-awaitable<bool> Server::Impl::send_stream(Session& session,
-                                          bhttp::response<bhttp::empty_body>& head,
-                                          BodyStream& body) {
-  session.stream.expires_after(limits.write_timeout);
-  bhttp::response_serializer<bhttp::empty_body> serializer(head);
-  auto [error, written] = co_await bhttp::async_write_header(session.stream, serializer, use_tuple);
-  (void)written;
-  if (error) co_return false;
+awaitable<bool> Server::Impl::send_stream(Session& session, BodyStream& body) {
+  if (!co_await send(session, {})) co_return false;
   std::uint64_t left = body.length;
   std::string piece;
   for (bool more = true; more;) {
@@ -199,11 +479,7 @@ awaitable<bool> Server::Impl::send_stream(Session& session,
     if (piece.size() > left) co_return false;
     left -= piece.size();
     if (piece.empty()) continue;
-    session.stream.expires_after(limits.write_timeout);
-    auto [piece_error, n] =
-        co_await asio::async_write(session.stream, asio::buffer(piece), use_tuple);
-    (void)n;
-    if (piece_error) co_return false;
+    if (!co_await write(session, asio::buffer(piece))) co_return false;
   }
   co_return left == 0;
 }
@@ -214,15 +490,17 @@ awaitable<void> Server::Impl::refuse(Session& session, unsigned status, std::str
   response.body() = std::move(text);
   response.keep_alive(false);
   response.prepare_payload();
-  co_await send(session, response);
+  session.head.clear();
+  append_beast_head(session.head, response.base());
+  co_await send(session, response.body());
 }
 
 awaitable<void> Server::Impl::drop_rest(Session& session) {
   // One deadline for the whole drain.
-  session.stream.expires_after(limits.linger_timeout);
+  session.expires_after(limits.linger_timeout);
   char sink[16 * 1024];
   for (;;) {
-    auto [error, n] = co_await session.stream.async_read_some(asio::buffer(sink), use_tuple);
+    auto [error, n] = co_await session.socket.async_read_some(asio::buffer(sink), use_tuple);
     (void)n;
     if (error) break;
   }
@@ -231,7 +509,7 @@ awaitable<void> Server::Impl::drop_rest(Session& session) {
 // `self` keeps the server (and the router's state) alive while the connection runs.
 awaitable<void> Server::Impl::serve([[maybe_unused]] std::shared_ptr<Server> self,
                                     std::shared_ptr<Session> session) {
-  auto& stream = session->stream;
+  auto& socket = session->socket;
   // Bounded, so a peer cannot make the server hold an endless chunk line or
   // trailer block: such a request fails to parse instead.
   beast::flat_buffer buffer(std::max(limits.read_buffer_bytes, limits.header_bytes));
@@ -239,12 +517,11 @@ awaitable<void> Server::Impl::serve([[maybe_unused]] std::shared_ptr<Server> sel
   try {
     while (!stopping.load()) {
       session->busy = false;
-      bhttp::request_parser<bhttp::string_body> parser;
+      RequestReader parser;
       parser.header_limit(static_cast<std::uint32_t>(limits.header_bytes));
       parser.body_limit(limits.body_bytes);
-      stream.expires_after(limits.header_timeout);
-      auto [error, read] = co_await bhttp::async_read_header(stream, buffer, parser, use_tuple);
-      (void)read;
+      session->expires_after(limits.header_timeout);
+      const auto error = co_await read(*session, buffer, parser, false);
       if (error == bhttp::error::header_limit) {
         refused = true;
         co_await refuse(*session, 431, "Request header fields too large");
@@ -261,23 +538,19 @@ awaitable<void> Server::Impl::serve([[maybe_unused]] std::shared_ptr<Server> sel
         break;
       }
       if (error) break;
-      if (unreadable_transfer_coding(parser.get())) {
+      if (parser.unreadable_coding) {
         refused = true;
         co_await refuse(*session, 400, "Bad Request");
         break;
       }
       session->busy = true;
-      if (beast::iequals(parser.get()[bhttp::field::expect], "100-continue") && !parser.is_done()) {
-        bhttp::response<bhttp::empty_body> go_on{bhttp::status::continue_, 11};
-        stream.expires_after(limits.write_timeout);
-        auto [write_error, n] = co_await bhttp::async_write(stream, go_on, use_tuple);
-        (void)n;
-        if (write_error) break;
+      if (parser.expects_continue && !parser.is_done()) {
+        static constexpr std::string_view go_on = "HTTP/1.1 100 Continue\r\n\r\n";
+        if (!co_await write(*session, asio::buffer(go_on.data(), go_on.size()))) break;
       }
       if (!parser.is_done()) {
-        stream.expires_after(limits.body_timeout);
-        auto [body_error, m] = co_await bhttp::async_read(stream, buffer, parser, use_tuple);
-        (void)m;
+        session->expires_after(limits.body_timeout);
+        const auto body_error = co_await read(*session, buffer, parser, true);
         if (body_error == bhttp::error::body_limit) {
           refused = true;
           co_await refuse(*session, 413,
@@ -290,63 +563,58 @@ awaitable<void> Server::Impl::serve([[maybe_unused]] std::shared_ptr<Server> sel
         }
         if (body_error) break;
       }
-      auto message = parser.release();
-      const bool head = message.method() == bhttp::verb::head;
-      const bool keep_alive = message.keep_alive();
-      const unsigned version = message.version();
+      session->no_deadline();
+      const bool head = parser.method == "HEAD";
+      const bool keep_alive = parser.wants_keep_alive();
+      const unsigned version = parser.version;
 
       Request request;
-      request.method = std::string(message.method_string());
-      const std::string_view target = message.target();
+      request.method = std::move(parser.method);
+      const std::string_view target = parser.target;
       const auto mark = target.find('?');
       request.path = std::string(target.substr(0, mark));
       if (mark != std::string_view::npos) request.query = std::string(target.substr(mark + 1));
-      request.body = std::move(message.body());
+      request.body = std::move(parser.body);
 
-      Response answer;
+      Response routed;
       try {
-        answer = co_await router.route(std::move(request));
+        routed = co_await router.route(std::move(request));
       } catch (const std::exception&) {
-        answer = Response{500, {}, {}, {}};
+        routed = Response{500, {}, {}, {}, {}};
       }
+      const auto& prepared = routed.prepared;
+      const Response& answer = routed.sent();
       unsigned status = answer.status;
       if (status < 100 || status > 999) status = 500;
 
       // Answers that cannot carry a body go out without one.
       const bool bodiless = status < 200 || status == 204 || status == 304;
       const bool closing = !keep_alive || stopping.load() || status < 200;
-      const auto head_of = [&](auto& response) {
-        response.version(version);
-        response.result(status);
-        for (const auto& [name, value] : answer.headers)
-          if (is_token(name) && is_header_value(value) && !framing_header(name))
-            response.insert(name, value);
-        response.keep_alive(!closing);
-      };
-      // Content-Length is written by hand to keep every header name in lower case.
+      std::optional<std::uint64_t> length;
+      if (!bodiless) length = answer.stream ? answer.stream->length : answer.body.size();
+      session->head.clear();
+      if (prepared && prepared->lines()) {
+        append_status_line(session->head, version, status);
+        session->head += *prepared->lines();
+        append_framing(session->head, version, !closing, length);
+      } else if (!write_head(session->head, version, status, answer.headers, !closing, length)) {
+        write_head_generally(session->head, version, status, answer.headers, !closing, length);
+      }
       if (answer.stream && !bodiless && !head) {
-        bhttp::response<bhttp::empty_body> response;
-        head_of(response);
-        response.insert("content-length", std::to_string(answer.stream->length));
-        if (!co_await send_stream(*session, response, *answer.stream)) break;
+        // Prepared answers have no stream: this one is the handler's own.
+        if (!co_await send_stream(*session, *routed.stream)) break;
       } else {
-        bhttp::response<bhttp::string_body> response;
-        head_of(response);
-        if (!bodiless) {
-          response.insert("content-length", std::to_string(answer.stream ? answer.stream->length
-                                                                         : answer.body.size()));
-          if (!head) response.body() = std::move(answer.body);
-        }
-        if (!co_await send(*session, response)) break;
+        if (!co_await send(*session, bodiless || head ? std::string_view() : answer.body)) break;
       }
       if (closing) break;
     }
   } catch (const std::exception&) {
   }
   boost::system::error_code ignored;
-  stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  socket.shutdown(tcp::socket::shutdown_send, ignored);
   if (refused) co_await drop_rest(*session);
-  stream.socket().close(ignored);
+  socket.close(ignored);
+  session->end();
   std::lock_guard lock(mutex);
   sessions.erase(session.get());
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The HTTP/1.1 server core shared by every local server of the app (mock
-// servers, sign-in callback servers): a listener on the shared runtime, one
-// task per connection, a small router of exact paths (each for all methods or
+// servers, sign-in callback servers): a listener and one task per connection
+// on the server loops, a small router of exact paths (each for all methods or
 // a list of them) and one catch-all, and handlers that are plain functions of
 // a request. Beast stays inside server.cpp.
 
@@ -42,18 +42,42 @@ struct BodyStream {
   std::function<bool(std::string& out)> next;
 };
 
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+class PreparedResponse;
+
 struct Response {
   std::uint16_t status = 200;
   // The server owns the message framing: Content-Length and
   // Transfer-Encoding given here are not sent.
-  std::vector<std::pair<std::string, std::string>> headers;
+  Headers headers;
   std::string body;
   std::optional<BodyStream> stream;  // when set, sent instead of `body`
+  // An answer made before and shared: when set, sent instead of all of the
+  // above.
+  std::shared_ptr<const PreparedResponse> prepared;
 
   // Replaces the value of a header of the same name (ASCII case ignored),
   // keeping its first position; otherwise appends.
   void set_header(std::string_view name, std::string value);
   const std::string* header(std::string_view name) const;
+  // What is sent: the prepared answer when there is one, else this.
+  const Response& sent() const;
+};
+
+// An answer (without a streamed body) made once and sent to many requests,
+// its header lines written out once as well.
+class PreparedResponse {
+ public:
+  explicit PreparedResponse(Response response);
+
+  const Response& response() const { return response_; }
+  // The header lines of the quick head writer, when it takes these headers.
+  const std::optional<std::string>& lines() const { return lines_; }
+
+ private:
+  Response response_;
+  std::optional<std::string> lines_;
 };
 
 using Handler = std::function<boost::asio::awaitable<Response>(Request&)>;
@@ -107,7 +131,7 @@ struct Limits {
   std::chrono::milliseconds linger_timeout{2'000};
 };
 
-// One listening server. Serving runs on the shared runtime until `shutdown`;
+// One listening server. Serving runs on the server loops until `shutdown`;
 // the object lives while its accept task or any connection still runs.
 class Server : public std::enable_shared_from_this<Server> {
  public:
@@ -138,6 +162,18 @@ class Server : public std::enable_shared_from_this<Server> {
   std::unique_ptr<Impl> impl_;
   std::uint16_t port_ = 0;
 };
+
+// The header block of an answer: status line, the headers that may be sent
+// (valid, not framing) in order with their values trimmed, the connection
+// marking, then content-length when given. `write_head` is the quick form
+// and declines (writing nothing) where the general one must merge the
+// marking into a Connection header of the handler's or refuse an overlong
+// line.
+bool write_head(std::string& out, unsigned version, unsigned status, const Headers& headers,
+                bool keep_alive, std::optional<std::uint64_t> content_length);
+void write_head_generally(std::string& out, unsigned version, unsigned status,
+                          const Headers& headers, bool keep_alive,
+                          std::optional<std::uint64_t> content_length);
 
 // Percent-decoding of a path or query component; '+' means a blank only in
 // queries. A malformed escape stays as written.

@@ -72,6 +72,35 @@ MockServerState::MockServerState(MockConfig started_with, std::string base_path,
       port(bound_port),
       now(std::move(clock)) {}
 
+MockServerState::Entry MockServerState::History::push(Entry entry) {
+  if (size_ < ring_.size()) {
+    ring_[(first_ + size_++) % ring_.size()] = std::move(entry);
+    return nullptr;
+  }
+  Entry dropped = std::exchange(ring_[first_], std::move(entry));
+  first_ = (first_ + 1) % ring_.size();
+  return dropped;
+}
+
+std::vector<MockServerState::Entry> MockServerState::History::entries() const {
+  std::vector<Entry> out;
+  out.reserve(size_);
+  for (std::size_t i = 0; i < size_; ++i) out.push_back(ring_[(first_ + i) % ring_.size()]);
+  return out;
+}
+
+PreparedAnswers::Answer PreparedAnswers::find(const Key& key) const {
+  std::lock_guard lock(mutex_);
+  const auto found = answers_.find(key);
+  return found == answers_.end() ? nullptr : found->second;
+}
+
+void PreparedAnswers::add(Key key, Answer answer) {
+  std::lock_guard lock(mutex_);
+  if (answers_.size() >= kLimit) answers_.clear();
+  answers_.insert_or_assign(std::move(key), std::move(answer));
+}
+
 void add_cors_headers(Response& response) {
   response.set_header("access-control-allow-origin", "*");
   response.set_header("access-control-allow-methods", "GET, POST, PUT, DELETE, PATCH, OPTIONS");
@@ -116,10 +145,10 @@ awaitable<Response> handle_mock_request(std::shared_ptr<MockServerState> state,
   {
     auto entry =
         std::make_shared<const RequestLogEntry>(RequestLogEntry{m, request.capture, request.body});
+    MockServerState::Entry dropped;  // freed once the lock is released
     auto guard = co_await state->logMutex.lock();
     auto& log = state->log;
-    log.history.push_back(entry);
-    if (log.history.size() > kHistoryLimit) log.history.pop_front();
+    dropped = log.history.push(entry);
     log.last = std::move(entry);
   }
 
@@ -147,6 +176,18 @@ awaitable<Response> handle_mock_request(std::shared_ptr<MockServerState> state,
   const auto id = resource_id_from_path(state->path, request.capture);
   const auto page = paging_value(request.params, "page");
   const auto limit = paging_value(request.params, "limit");
+  // Without a rate limit, a GET answer depends only on the id and the paging
+  // (and on the templates in it, checked below): made once, it is shared.
+  const bool preparable = m == "GET" && state->config.rateLimit == 0;
+  PreparedAnswers::Key key;
+  if (preparable) {
+    key = {id, page, limit};
+    if (auto made = state->prepared.find(key)) {
+      Response shared;
+      shared.prepared = std::move(made);
+      co_return shared;
+    }
+  }
   const Dataset data{state->config.fields, state->config.sampleData};
   MockAnswer answer;
   if (m == "DELETE") {
@@ -196,6 +237,13 @@ awaitable<Response> handle_mock_request(std::shared_ptr<MockServerState> state,
     response.set_header(pair.key, pair.value);
   }
   add_cors_headers(response);
+  if (preparable && answer.body.find("{{$") == std::string::npos &&
+      response.body.size() <= PreparedAnswers::kBodyLimit) {
+    Response shared;
+    shared.prepared = std::make_shared<const http::PreparedResponse>(std::move(response));
+    state->prepared.add(std::move(key), shared.prepared);
+    co_return shared;
+  }
   co_return response;
 }
 
@@ -218,10 +266,10 @@ awaitable<Response> handle_inspect(std::shared_ptr<MockServerState> state) {
 }
 
 awaitable<Response> handle_history(std::shared_ptr<MockServerState> state) {
-  auto history = std::make_shared<std::deque<MockServerState::Entry>>();
+  auto history = std::make_shared<std::vector<MockServerState::Entry>>();
   {
     auto guard = co_await state->logMutex.lock();
-    *history = state->log.history;
+    *history = state->log.history.entries();
   }
   // Fifty bodies of control bytes write out to six times their size; sent
   // one entry at a time, a reader holds one entry's text, not the whole list.

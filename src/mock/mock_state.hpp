@@ -1,17 +1,25 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "lib/async_mutex.hpp"
 #include "lib/header_pair.hpp"
 #include "mock/mock_records.hpp"
+
+namespace varqo::http {
+class PreparedResponse;
+}
 
 namespace varqo::mock {
 
@@ -30,6 +38,25 @@ std::size_t written_length(const RequestLogEntry& entry);
 
 constexpr std::size_t kHistoryLimit = 50;
 
+// Answers made once and shared, by resource id, page and limit. Bounded: a
+// full store starts over.
+class PreparedAnswers {
+ public:
+  using Key = std::tuple<std::optional<std::string>, std::optional<std::uint64_t>,
+                         std::optional<std::uint64_t>>;
+  using Answer = std::shared_ptr<const http::PreparedResponse>;
+  static constexpr std::size_t kLimit = 64;
+  static constexpr std::size_t kBodyLimit = 64 * 1024;
+
+  Answer find(const Key& key) const;
+  void add(Key key, Answer answer);
+
+ private:
+  // Held for one map operation, never across a suspension.
+  mutable std::mutex mutex_;
+  std::map<Key, Answer> answers_;
+};
+
 using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
 
 // The shared state of one running mock server, read by its route handlers.
@@ -46,14 +73,30 @@ struct MockServerState {
   // Entries never change once logged, so readers share them instead of
   // copying bodies of up to 2 MiB each.
   using Entry = std::shared_ptr<const RequestLogEntry>;
+  // The newest entries in a fixed ring, so that logging allocates nothing
+  // while it holds the lock.
+  class History {
+   public:
+    // Appends `entry`; answers the entry that made room for it, if any.
+    Entry push(Entry entry);
+    std::size_t size() const { return size_; }
+    std::vector<Entry> entries() const;  // oldest first
+
+   private:
+    std::array<Entry, kHistoryLimit> ring_;
+    std::size_t first_ = 0;
+    std::size_t size_ = 0;
+  };
   struct Log {
-    std::deque<Entry> history;
+    History history;
     Entry last;
   };
   AsyncMutex logMutex;
   Log log;
   AsyncMutex rateMutex;
   std::deque<std::chrono::steady_clock::time_point> rateWindow;
+  // Answers to GET that cannot vary: no rate limit, no fake-data template.
+  PreparedAnswers prepared;
   MonotonicClock now;
 };
 

@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   request.path = "/" + target.substr(0, mark);
   if (mark != std::string::npos) request.query = target.substr(mark + 1);
   request.body = body;
-  const Response answer = route(io, router, request);
+  const Response answer = route(io, router, request).sent();
   if (answer.status < 100 || answer.status > 999) std::abort();
 
   // Records with merged bodies are written by the JSON writer; unless a

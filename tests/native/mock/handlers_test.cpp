@@ -21,7 +21,7 @@ struct Fixture {
     request.capture = std::move(capture);
     request.body = std::move(body);
     request.params = std::move(params);
-    return run(handle_mock_request(state, request));
+    return run(handle_mock_request(state, request)).sent();
   }
 
   Clock::time_point now = Clock::now();
