@@ -1,6 +1,7 @@
 // Helper for bench/mock/run.sh.
 //   mock_bench serve     start one mock server (three records from fields),
-//                        print its port, serve until standard input closes
+//                        print its port and the number of server loops,
+//                        serve until standard input closes
 //   mock_bench startup N median time of start_mock_server over N starts, with
 //                        binding a bare loopback listener as the baseline
 //   mock_bench churn N   start and stop N servers, then report descriptors
@@ -19,6 +20,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
+#include "lib/runtime.hpp"
 #include "mock/mock_manager.hpp"
 #include "support/run_task.hpp"
 
@@ -70,7 +72,8 @@ int main(int argc, char** argv) {
     auto started = run(manager.start(users_config()));
     if (!started.ok()) return 1;
     const auto& url = started.value().url;
-    std::cout << url.substr(url.rfind(':') + 1, url.rfind('/') - url.rfind(':') - 1) << std::endl;
+    std::cout << url.substr(url.rfind(':') + 1, url.rfind('/') - url.rfind(':') - 1) << ' '
+              << server_loop_count() << std::endl;
     std::string ignored;
     while (std::getline(std::cin, ignored)) {
     }
