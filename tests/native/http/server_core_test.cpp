@@ -237,5 +237,38 @@ TEST(ServerCore, StreamedBodies) {
   server->shutdown();
 }
 
+// The quick head writer must give the bytes the general one gives wherever
+// it does not decline.
+TEST(ServerCore, QuickHeadMatchesTheGeneralWriter) {
+  const std::vector<Headers> header_sets = {
+      {},
+      {{"content-type", "application/json"}, {"X-Custom", "  padded\t "}},
+      {{"Content-Length", "99"}, {"transfer-encoding", "chunked"}, {"a", "1"}},
+      {{"bad name", "v"}, {"ok", "line\r\nbreak"}, {"empty", ""}, {"dup", "1"}, {"dup", "2"}},
+      {{"connection", "upgrade"}, {"x", "y"}},
+      {{"x-long", std::string(70000, 'v')}},
+  };
+  for (const auto& headers : header_sets)
+    for (const unsigned version : {10u, 11u})
+      for (const unsigned status : {100u, 200u, 204u, 404u, 599u})
+        for (const bool keep_alive : {false, true})
+          for (const auto length :
+               {std::optional<std::uint64_t>{}, std::optional<std::uint64_t>{12}}) {
+            std::string quick, general;
+            const bool taken = write_head(quick, version, status, headers, keep_alive, length);
+            if (!taken) EXPECT_TRUE(quick.empty());
+            try {
+              write_head_generally(general, version, status, headers, keep_alive, length);
+            } catch (const std::exception&) {
+              // An overlong line, refused: the quick writer must have declined.
+              EXPECT_FALSE(taken);
+              continue;
+            }
+            if (taken) EXPECT_EQ(quick, general) << version << ' ' << status << ' ' << keep_alive;
+          }
+  std::string out;
+  EXPECT_FALSE(write_head(out, 11, 200, {{"Connection", "upgrade"}}, true, 0));
+}
+
 }  // namespace
 }  // namespace varqo::http
