@@ -13,7 +13,6 @@
 #include <array>
 #include <atomic>
 #include <charconv>
-#include <limits>
 #include <mutex>
 #include <unordered_map>
 
@@ -30,6 +29,7 @@
 #include <boost/beast/core/read_size.hpp>
 #include <boost/beast/http.hpp>
 
+#include "http/head_lines.hpp"
 #include "lib/runtime.hpp"
 
 namespace varqo::http {
@@ -51,16 +51,6 @@ constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 bool is_parse_error(const boost::system::error_code& error) {
   return error && error.category() == bhttp::make_error_code(bhttp::error::bad_target).category() &&
          error != bhttp::error::end_of_stream && error != bhttp::error::partial_message;
-}
-
-// Framing is the server's own: a handler's Content-Length or
-// Transfer-Encoding would contradict what is actually sent.
-bool framing_header(std::string_view name) {
-  return beast::iequals(name, "content-length") || beast::iequals(name, "transfer-encoding");
-}
-
-bool sendable(std::string_view name, std::string_view value) {
-  return is_token(name) && is_header_value(value) && !framing_header(name);
 }
 
 // The parts of a request the router needs, without keeping its header
@@ -142,13 +132,6 @@ class RequestReader : public bhttp::basic_parser<true> {
   bool chunked_ = false;
 };
 
-// Header values go out without surrounding blanks.
-std::string_view trim_blanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 void append_number(std::string& out, std::uint64_t n) {
   char digits[20];
   const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
@@ -168,17 +151,6 @@ void append_beast_head(std::string& out, const Header& head) {
 
 namespace {
 
-// The quick writer leaves a Connection header of the handler's, which must
-// be merged with the keep-alive marking, and an overlong line, which must be
-// refused, to the general one.
-bool quick_headers(const Headers& headers) {
-  constexpr std::size_t line_limit = std::numeric_limits<std::uint16_t>::max() - 2;
-  for (const auto& [name, value] : headers)
-    if (beast::iequals(name, "connection") || name.size() > line_limit || value.size() > line_limit)
-      return false;
-  return true;
-}
-
 void append_status_line(std::string& out, unsigned version, unsigned status) {
   out += "HTTP/";
   out += static_cast<char>('0' + version / 10);
@@ -192,16 +164,6 @@ void append_status_line(std::string& out, unsigned version, unsigned status) {
   const auto reason = bhttp::obsolete_reason(static_cast<bhttp::status>(status));
   out.append(reason.data(), reason.size());
   out += "\r\n";
-}
-
-void append_header_lines(std::string& out, const Headers& headers) {
-  for (const auto& [name, value] : headers) {
-    if (!sendable(name, value)) continue;
-    out += name;
-    out += ": ";
-    out += trim_blanks(value);
-    out += "\r\n";
-  }
 }
 
 void append_framing(std::string& out, unsigned version, bool keep_alive,
@@ -227,14 +189,6 @@ bool write_head(std::string& out, unsigned version, unsigned status, const Heade
   return true;
 }
 
-const Response& Response::sent() const { return prepared ? prepared->response() : *this; }
-
-PreparedResponse::PreparedResponse(Response response) : response_(std::move(response)) {
-  response_.stream.reset();
-  response_.prepared.reset();
-  if (quick_headers(response_.headers)) append_header_lines(lines_.emplace(), response_.headers);
-}
-
 void write_head_generally(std::string& out, unsigned version, unsigned status,
                           const Headers& headers, bool keep_alive,
                           std::optional<std::uint64_t> content_length) {
@@ -242,7 +196,7 @@ void write_head_generally(std::string& out, unsigned version, unsigned status,
   head.version(version);
   head.result(status);
   for (const auto& [name, value] : headers)
-    if (sendable(name, value)) head.insert(name, value);
+    if (sendable_header(name, value)) head.insert(name, value);
   head.keep_alive(keep_alive);
   // Written by hand to keep every header name in lower case.
   if (content_length) head.insert("content-length", std::to_string(*content_length));

@@ -1,0 +1,55 @@
+#include "http/head_lines.hpp"
+
+#include <cstdint>
+#include <limits>
+
+#include "http/http_text.hpp"
+
+namespace varqo::http {
+namespace {
+
+// Header values go out without surrounding blanks.
+std::string_view trim_blanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+bool sendable_header(std::string_view name, std::string_view value) {
+  // A handler's Content-Length or Transfer-Encoding would contradict what is
+  // actually sent.
+  return is_token(name) && is_header_value(value) &&
+         !equals_ignore_ascii_case(name, "content-length") &&
+         !equals_ignore_ascii_case(name, "transfer-encoding");
+}
+
+bool quick_headers(const Headers& headers) {
+  constexpr std::size_t line_limit = std::numeric_limits<std::uint16_t>::max() - 2;
+  for (const auto& [name, value] : headers)
+    if (equals_ignore_ascii_case(name, "connection") || name.size() > line_limit ||
+        value.size() > line_limit)
+      return false;
+  return true;
+}
+
+void append_header_lines(std::string& out, const Headers& headers) {
+  for (const auto& [name, value] : headers) {
+    if (!sendable_header(name, value)) continue;
+    out += name;
+    out += ": ";
+    out += trim_blanks(value);
+    out += "\r\n";
+  }
+}
+
+const Response& Response::sent() const { return prepared ? prepared->response() : *this; }
+
+PreparedResponse::PreparedResponse(Response response) : response_(std::move(response)) {
+  response_.stream.reset();
+  response_.prepared.reset();
+  if (quick_headers(response_.headers)) append_header_lines(lines_.emplace(), response_.headers);
+}
+
+}  // namespace varqo::http
