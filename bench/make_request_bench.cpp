@@ -1,5 +1,6 @@
 // make_request against a loopback server, next to the same transfer done by
-// a bare libcurl easy handle and by the curl command-line tool, plus the cost
+// a bare libcurl easy handle and by the curl command-line tool, the bare
+// hand-off to the runtime and back that every command pays, plus the cost
 // of decoding the argument and writing the answer for a 1 MB body.
 //
 // Per-request figures are counters: median_us and p99_us of the measured
@@ -94,6 +95,20 @@ bool run_make_request(const std::string& url) {
   return done.get_future().get();
 }
 
+// The hand-off every command pays: from the caller's thread to the runtime
+// and back, with nothing done in between.
+bool run_empty_task() {
+  std::promise<bool> done;
+  boost::asio::co_spawn(
+      varqo::runtime_executor(),
+      [&]() -> boost::asio::awaitable<void> {
+        done.set_value(true);
+        co_return;
+      },
+      boost::asio::detached);
+  return done.get_future().get();
+}
+
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
   static_cast<std::string*>(out)->append(data, size * count);
   return size * count;
@@ -148,6 +163,16 @@ void make_request_vs_bare_libcurl(benchmark::State& state) {
       [&] {
         if (!run_make_request(url)) state.SkipWithError("request failed");
       },
+      [&] {
+        if (!run_bare_libcurl(url)) state.SkipWithError("transfer failed");
+      });
+}
+
+// How much of make_request's figure is the hand-off to the runtime and back.
+void runtime_round_trip_vs_bare_libcurl(benchmark::State& state) {
+  const std::string url = small_url();
+  against_baseline(
+      state, [&] { run_empty_task(); },
       [&] {
         if (!run_bare_libcurl(url)) state.SkipWithError("transfer failed");
       });
@@ -227,6 +252,10 @@ void write_answer_1mb(benchmark::State& state) {
 }
 
 BENCHMARK(make_request_vs_bare_libcurl)
+    ->UseManualTime()
+    ->Iterations(1000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(runtime_round_trip_vs_bare_libcurl)
     ->UseManualTime()
     ->Iterations(1000)
     ->Unit(benchmark::kMicrosecond);
