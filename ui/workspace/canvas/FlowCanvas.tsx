@@ -8,6 +8,7 @@ import {
   type Connection,
   type Edge,
   type EdgeTypes,
+  type NodeChange,
   type OnBeforeDelete,
   type OnEdgesChange,
   type OnNodesChange,
@@ -26,6 +27,7 @@ import { isLocked, type FlowEdge, type FlowNode } from "../records";
 import { AnimatedEdge, FlowConnectionLine } from "./AnimatedEdge";
 import { nodeTypes } from "../nodes/registry";
 import { isValidFlowConnection } from "./connection";
+import { withoutPlaceholderHandles, withPlaceholderHandles } from "./unmeasured";
 
 export const DRAG_DATA_TYPE = "application/reactflow";
 
@@ -36,10 +38,13 @@ export const edgeTypes: EdgeTypes = { animated: AnimatedEdge };
 const defaultEdgeOptions = { type: "animated" };
 const proOptions = { hideAttribution: true };
 const fullSize = { width: "100%", height: "100%" };
-// The canvas keeps on the page only the nodes and edges in view (each node
-// is still drawn once to be measured, so an edge to a node out of view finds
-// its handle): every edge's dash runs for ever, and the engine pays for an
-// off-screen one on every frame much as for one in view.
+// The view fits every node, those not drawn yet (see ./unmeasured) at their
+// placeholder size; the canvas hides no nodes.
+const fitViewOptions = { includeHiddenNodes: true };
+// The canvas keeps on the page only the nodes and edges in view (a node not
+// yet measured is handed over with placeholder handles, so that an edge to it
+// is drawn without drawing it): every edge's dash runs for ever, and the
+// engine pays for an off-screen one on every frame much as for one in view.
 const onlyInView = true;
 
 export type FocusNode = (nodeId: string) => void;
@@ -82,6 +87,43 @@ export function FlowCanvas({
   typesRef.current = types;
   const nodesRef = useRef(nodes);
   nodesRef.current = nodes;
+
+  // Until the page has measured a node, the library gets it with placeholder
+  // handles (see ./unmeasured); each copy is kept while its node is the same
+  // object, so that an unchanged node stays unchanged for the library.
+  const measuredIds = useRef(new Set<string>());
+  const copies = useRef(new WeakMap<FlowNode, FlowNode>());
+  const placeheld = useRef(new Set<string>());
+  const shownNodes = useMemo(() => {
+    const held = new Set<string>();
+    const shown = nodes.map((node) => {
+      if (measuredIds.current.has(node.id)) return node;
+      let copy = copies.current.get(node);
+      if (!copy) copies.current.set(node, (copy = withPlaceholderHandles(node)));
+      if (copy !== node) held.add(node.id);
+      return copy;
+    });
+    placeheld.current = held;
+    return shown;
+  }, [nodes]);
+  /** The workspace's form of a node the library answered about. */
+  const own = useCallback(
+    (node: FlowNode) => (placeheld.current.has(node.id) ? withoutPlaceholderHandles(node) : node),
+    [],
+  );
+  const onShownNodesChange = useCallback(
+    (changes: NodeChange<FlowNode>[]) => {
+      for (const change of changes)
+        if (change.type === "dimensions" && change.dimensions) measuredIds.current.add(change.id);
+      onNodesChange(
+        changes.map((change) =>
+          change.type === "replace" ? { ...change, item: own(change.item) } : change,
+        ),
+      );
+    },
+    [onNodesChange, own],
+  );
+
   const isValidConnection = useCallback(
     (c: Connection | Edge) => isValidFlowConnection(c, typesRef.current),
     [],
@@ -99,17 +141,17 @@ export function FlowCanvas({
 
   const onNodeClick = useCallback(
     (_: MouseEvent, node: FlowNode) => {
-      if (!isLocked(node)) onNodeSelect(node);
+      if (!isLocked(node)) onNodeSelect(own(node));
     },
-    [onNodeSelect],
+    [onNodeSelect, own],
   );
   const onPaneClick = useCallback(() => onNodeSelect(null), [onNodeSelect]);
   const onNodeContextMenu = useCallback(
     (event: MouseEvent, node: FlowNode) => {
       event.preventDefault();
-      onNodeContext(event, node);
+      onNodeContext(event, own(node));
     },
-    [onNodeContext],
+    [onNodeContext, own],
   );
 
   const onDragOver = (event: DragEvent) => {
@@ -131,11 +173,11 @@ export function FlowCanvas({
       data-testid="flow-canvas"
     >
       <ReactFlow<FlowNode, FlowEdge>
-        nodes={nodes}
+        nodes={shownNodes}
         edges={edges}
         nodeTypes={nodeTypes}
         edgeTypes={edgeTypes}
-        onNodesChange={onNodesChange}
+        onNodesChange={onShownNodesChange}
         onEdgesChange={onEdgesChange}
         onConnect={onConnect}
         onBeforeDelete={onBeforeDelete}
@@ -150,6 +192,7 @@ export function FlowCanvas({
         zoomOnPinch
         panOnDrag
         fitView
+        fitViewOptions={fitViewOptions}
         style={fullSize}
         proOptions={proOptions}
         onlyRenderVisibleElements={onlyInView}
