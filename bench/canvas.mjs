@@ -91,17 +91,21 @@ const installScript = `
       await frame(); await frame();
     },
     // Whether the page shows the canvas as the store holds it: every node
-    // measured, every node in view drawn, every edge between nodes in view
-    // drawn. The number of node elements tells whether it is still changing.
+    // placed (measured, or given a size before it is drawn), every node in
+    // view drawn and measured, every edge between nodes in view drawn. The
+    // number of node elements tells whether it is still changing.
     shown() {
       const { nodeLookup, edges, transform: [tx, ty, s], width, height } = store.getState();
       const left = -tx / s, top = -ty / s, right = left + width / s, bottom = top + height / s;
       const inView = new Set();
       for (const [id, n] of nodeLookup) {
-        const w = n.measured?.width, h = n.measured?.height;
+        const w = n.measured?.width ?? n.initialWidth, h = n.measured?.height ?? n.initialHeight;
         if (!w || !h) return null;
         const { x, y } = n.internals.positionAbsolute;
-        if (x < right && x + w > left && y < bottom && y + h > top) inView.add(id);
+        if (x < right && x + w > left && y < bottom && y + h > top) {
+          if (!n.measured?.width) return null;
+          inView.add(id);
+        }
       }
       for (const id of inView) {
         const el = document.querySelector('.react-flow__node[data-id="' + id + '"]');
