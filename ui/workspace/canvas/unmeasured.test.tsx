@@ -41,7 +41,12 @@ const placeholders = (nodes: FlowNode[]) =>
 describe("nodes the page has not drawn", () => {
   it("a node far out of view is not drawn, yet its edge into the view is, and nothing stored changes", async () => {
     const far = { ...requestNode("far"), position: { x: 4000, y: 0 } };
-    showCanvas([urlNode("u"), far], [edge("u", "far")]);
+    // The view fits the first canvas shown; the far node comes after.
+    showCanvas([urlNode("u")]);
+    act(() =>
+      useUndoStore.setState({ past: [{ nodes: [urlNode("u"), far], edges: [edge("u", "far")] }] }),
+    );
+    fireEvent.click(screen.getByLabelText("Deshacer (Ctrl+Z)"));
     expect(nodeEl("u")).not.toBeNull();
     expect(nodeEl("far")).toBeNull();
     // Ends at the far node's left handle: its usual size, handle centred on the border.
@@ -51,6 +56,14 @@ describe("nodes the page has not drawn", () => {
     expect(placeholders(nodes)).toEqual([]);
     expect(nodes.find((n) => n.id === "far")).toEqual(far);
     expect(nodes.find((n) => n.id === "u")?.measured).toEqual({ width: 200, height: 100 });
+  });
+
+  it("the first view fits the nodes not drawn yet as well", () => {
+    showCanvas([urlNode("u"), { ...requestNode("far"), position: { x: 4000, y: 0 } }]);
+    // Fitting the URL node alone would zoom in to the most.
+    expect(document.querySelector<HTMLElement>(".react-flow__viewport")!.style.transform).toMatch(
+      /scale\(0\.5\)/,
+    );
   });
 
   it("a node whose stored size the page confirms is selected, edited and duplicated as stored", async () => {
