@@ -9,6 +9,14 @@
 
 #include "http/server.hpp"
 
+// GCC 12 pairs Asio's coroutine frame allocator (aligned_alloc inside
+// thread_info_base) with its sized delete once `serve` is inlined, and warns
+// of a mismatch that is not there: the frame is freed by the same cache
+// that allocated it.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 #include <algorithm>
 #include <array>
 #include <atomic>
