@@ -89,8 +89,27 @@ export function steps(app) {
       ]);
       await driver.sleep(500);
     },
+    /** Lays the canvas out and waits until the nodes stand still (a loaded machine draws late). */
     async autoLayout() {
       await (await find('[aria-label="Auto-layout nodos"]')).click();
+      await self.settle();
+    },
+    /** Waits until no node of the canvas has moved for a few frames. */
+    async settle() {
+      const places = () =>
+        driver.executeScript(
+          `return [...document.querySelectorAll(".react-flow__node, .react-flow__viewport")]
+             .map((n) => n.style.transform).join("|")`,
+        );
+      let last = await places();
+      let still = 0;
+      await waitFor(async () => {
+        await driver.sleep(100);
+        const now = await places();
+        still = now === last ? still + 1 : 0;
+        last = now;
+        return still >= 3;
+      }, "the canvas to stand still");
     },
     /**
      * A URL node and a GET node joined, the URL typed into the node; the view
@@ -102,8 +121,16 @@ export function steps(app) {
       await self.addFromPalette("get");
       await self.zoomOut(600, 350, 8);
       await self.autoLayout();
+      const joined = async () => (await self.edgeCount()) === 1;
       await self.connect("url", "method");
-      await waitFor(async () => (await self.edgeCount()) === 1, "the edge");
+      // On a loaded machine the synthetic drag is now and then lost between
+      // the driver and the page (the press lands, the connection never
+      // starts); one more drag tells that apart from a canvas that cannot join.
+      if (!(await waitFor(joined, "the edge", 5000).catch(() => false))) {
+        await self.settle();
+        await self.connect("url", "method");
+        await waitFor(joined, "the edge");
+      }
       await find('.react-flow__node-url input[aria-label="URL"]').sendKeys(url);
     },
     /** Presses the run button of the first request node. */
