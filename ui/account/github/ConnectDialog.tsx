@@ -5,7 +5,7 @@ import { useCallback, useMemo, useRef, useState } from "react";
 import { readCredential, writeCredential } from "../../shell/credentials";
 import { invokeWithTimeout } from "../../shell/ipc";
 import { getInstallationSettings } from "../../shell/settings";
-import { SpinnerIcon } from "../../workspace/widgets/icons";
+import { SpinnerIcon } from "../../shell/icons";
 import { GITHUB_TOKEN, SIGN_IN_INVOKE_LIMIT_MS, type LoginOutput } from "../bridge";
 import { GithubMark } from "../icons";
 import { analyzeRepository } from "./analyzeRepository";

@@ -2,9 +2,8 @@
 // account, their endpoints, and the hand-over of the chosen ones to the canvas
 // or to new mock APIs.
 import { useCallback, useEffect, useReducer, useState, type ReactNode } from "react";
-import type { GithubImportScreenProps } from "../../workspace/frame/slots";
-import { placeholderBaseUrl } from "../../workspace/records";
-import { CloseIcon, PlusIcon, SpinnerIcon } from "../../workspace/widgets/icons";
+import { endpointUrl, type GithubImportScreenProps } from "../discoveredEndpoint";
+import { CloseIcon, PlusIcon, SpinnerIcon } from "../../shell/icons";
 import { clearAnalysisCache } from "./analysisCache";
 import { analyzeRepository } from "./analyzeRepository";
 import { GithubMark } from "../icons";
@@ -495,7 +494,7 @@ function EndpointPanel({
   // comes from its own repository, and only what the buttons hand over (the
   // selected repository's chosen endpoints) counts as selected.
   const owner = state.repos.find((r) => r.endpoints.includes(endpoint)) ?? repo;
-  const url = (endpoint.baseUrl || owner.baseUrl || placeholderBaseUrl) + endpoint.path;
+  const url = endpointUrl(endpoint, owner.baseUrl);
   const { route, query } = splitParameters(endpoint);
   const chosen = chosenEndpoints(state);
   const count = chosen.length;

@@ -1,6 +1,6 @@
 // Marks, icons and the method badge of the GitHub import screen.
 import type { ReactNode } from "react";
-import { CloseIcon, Icon, type IconProps } from "../../workspace/widgets/icons";
+import { CloseIcon, Icon, type IconProps } from "../../shell/icons";
 
 export const BackArrow = (p: IconProps) => (
   <Icon {...p}>

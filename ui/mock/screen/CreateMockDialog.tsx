@@ -4,7 +4,7 @@ import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from 
 import { generateMockApiWithAi } from "../../workspace/assistant/generate";
 import type { GeneratedMockApi } from "../../workspace/assistant/localGenerators";
 import { Modal } from "../../workspace/frame/Modal";
-import { CloseIcon, SpinnerIcon } from "../../workspace/widgets/icons";
+import { CloseIcon, SpinnerIcon } from "../../shell/icons";
 import { parseCurl } from "../import/curl";
 import { fieldTypes, formErrors, isValidForm, mockMethods, type FormErrors } from "../operations";
 import {

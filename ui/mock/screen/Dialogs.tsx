@@ -2,7 +2,7 @@
 // by the inspector, and the two import dialogs.
 import type { ReactNode } from "react";
 import { Modal } from "../../workspace/frame/Modal";
-import { CloseIcon, SpinnerIcon } from "../../workspace/widgets/icons";
+import { CloseIcon, SpinnerIcon } from "../../shell/icons";
 import type { RequestLogEntry } from "../bridge";
 import { iconButton, input, MethodBadge, primaryButton, secondaryButton } from "./look";
 

@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from "react";
 import { useUserStore } from "../../account/userStore";
 import { downloadText } from "../../shell/download";
 import type { MockApiScreenProps } from "../../workspace/frame/slots";
-import { PlusIcon } from "../../workspace/widgets/icons";
+import { PlusIcon } from "../../shell/icons";
 import type { RequestLogEntry } from "../bridge";
 import { generateUuid, randomPort } from "../ids";
 import { importOpenApi } from "../import/openApi";

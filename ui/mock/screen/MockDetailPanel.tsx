@@ -3,7 +3,7 @@
 import { useState, type ReactNode } from "react";
 import type { HeaderPair } from "../../shell/bridge";
 import { PairEditor } from "../../workspace/pairs/PairEditor";
-import { PlayIcon } from "../../workspace/widgets/icons";
+import { PlayIcon } from "../../shell/icons";
 import type { MockApi } from "../mockApis";
 import { bodyFor, curlCommand, headersFor, localAddress, statusFor } from "../operations";
 import { generateSampleRows, type SampleRow } from "../sampleData";

@@ -1,6 +1,6 @@
 // The list of mock APIs: filter by method, search by name, pinned first,
 // grouped by collection.
-import { CloseIcon, PlusIcon } from "../../workspace/widgets/icons";
+import { CloseIcon, PlusIcon } from "../../shell/icons";
 import type { MockApi } from "../mockApis";
 import { mockMethods } from "../operations";
 import { iconButton, methodLook, SearchIcon, StarIcon } from "./look";

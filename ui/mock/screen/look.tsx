@@ -1,7 +1,7 @@
 // The mock screens' colours, icons and small shared controls.
 import type { ReactNode } from "react";
 import { methodDotColor, NEUTRAL_COLOR } from "../../workspace/records/colors";
-import { Icon, type IconProps } from "../../workspace/widgets/icons";
+import { Icon, type IconProps } from "../../shell/icons";
 
 const badges: Record<string, { badge: string; text: string }> = {
   GET: { badge: "#d1fae5", text: "#059669" },

@@ -1,7 +1,7 @@
 // The assistant's side panel: a short conversation in which each description
 // becomes a proposed flow that the user can put on the canvas.
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
-import { CloseIcon, SpinnerIcon } from "../widgets/icons";
+import { CloseIcon, SpinnerIcon } from "../../shell/icons";
 import type { ProposedEdge, ProposedNode } from "../records";
 import { generateFlowWithAi, readProposedFlow } from "./generate";
 import type { ProposedFlow } from "./localGenerators";

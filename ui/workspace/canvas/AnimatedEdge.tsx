@@ -8,7 +8,7 @@ import {
   type EdgeProps,
 } from "@xyflow/react";
 import { memo } from "react";
-import { CloseIcon } from "../widgets/icons";
+import { CloseIcon } from "../../shell/icons";
 
 function AnimatedEdgeView({
   id,

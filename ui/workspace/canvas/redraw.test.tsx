@@ -46,8 +46,8 @@ vi.mock("./AnimatedEdge", async (importOriginal) => {
     },
   };
 });
-vi.mock("../widgets/icons", async (importOriginal) => {
-  const actual = await importOriginal<typeof import("../widgets/icons")>();
+vi.mock("../../shell/icons", async (importOriginal) => {
+  const actual = await importOriginal<typeof import("../../shell/icons")>();
   const drawn =
     <P extends object>(Icon: ComponentType<P>) =>
     (props: P) => {

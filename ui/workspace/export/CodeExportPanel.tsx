@@ -2,7 +2,7 @@
 // languages, coloured, with line numbers, to copy or to save as a file.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { downloadText } from "../../shell/download";
-import { CloseIcon } from "../widgets/icons";
+import { CloseIcon } from "../../shell/icons";
 import { useEnvironmentStore } from "../environments/environmentStore";
 import type { FlowEdge, FlowNode } from "../records";
 import {

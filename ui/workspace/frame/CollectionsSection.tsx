@@ -8,7 +8,7 @@ import {
   type NodeCollection,
 } from "../history/collections";
 import type { FlowNode, UrlNodeData } from "../records";
-import { CloseIcon, LinkIcon, PlusIcon } from "../widgets/icons";
+import { CloseIcon, LinkIcon, PlusIcon } from "../../shell/icons";
 import { ChevronIcon, FolderIcon } from "./icons";
 import type { CollectionsUpdate } from "./useCollections";
 

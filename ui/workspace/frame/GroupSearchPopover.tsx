@@ -4,7 +4,7 @@ import { useReactFlow } from "@xyflow/react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { filterGroups, groupsOf, nodeCentre } from "../history/groupSearch";
 import { DEFAULT_METHOD, methodDotColor, type FlowEdge, type FlowNode } from "../records";
-import { LinkIcon } from "../widgets/icons";
+import { LinkIcon } from "../../shell/icons";
 import { ChevronIcon, SearchIcon } from "./icons";
 
 export type GroupSearchPopoverProps = { nodes: FlowNode[]; edges: FlowEdge[] };

@@ -3,7 +3,7 @@
 import type { MutableRefObject } from "react";
 import { FlowCanvas, type FocusNode } from "../canvas/FlowCanvas";
 import { EnvironmentsPanel } from "../environments/EnvironmentsPanel";
-import { PlusIcon } from "../widgets/icons";
+import { PlusIcon } from "../../shell/icons";
 import type { Canvas } from "./operations";
 import { useWorkspaceSlots } from "./slots";
 import type { CanvasEdits } from "./useCanvasEdits";

@@ -12,7 +12,7 @@ import {
 import { PaletteItem } from "./PaletteItem";
 import { paletteEntries } from "../nodes/registry";
 import { SignInGate } from "../../account/SignInGate";
-import { PlusIcon } from "../widgets/icons";
+import { PlusIcon } from "../../shell/icons";
 
 export type SidebarMode = "options" | "nodes";
 

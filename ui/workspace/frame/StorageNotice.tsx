@@ -4,7 +4,7 @@
 // per keystroke, and a later write that succeeds takes its line away.
 import { create } from "zustand";
 import { storeFailureText, type StoreFailure } from "../history/storage";
-import { CloseIcon } from "../widgets/icons";
+import { CloseIcon } from "../../shell/icons";
 
 type Source = "history" | "collections";
 

@@ -1,6 +1,6 @@
 // Stroke icons of the frame.
 import type { ReactNode } from "react";
-import { Icon, type IconProps } from "../widgets/icons";
+import { Icon, type IconProps } from "../../shell/icons";
 
 function icon(children: ReactNode) {
   return function FrameIcon({ size = 15, ...rest }: IconProps) {

@@ -2,7 +2,7 @@
 // node and edge lists. The component only takes the undo snapshot, calls one
 // of these and stores the result.
 import type { NodeChange, XYPosition } from "@xyflow/react";
-import type { DiscoveredEndpoint } from "../../account/discoveredEndpoint";
+import { endpointUrl, type DiscoveredEndpoint } from "../../account/discoveredEndpoint";
 import type { MockApi } from "../../mock/mockApis";
 import { createNode, createPaletteNode } from "../nodes/registry";
 import {
@@ -12,7 +12,6 @@ import {
   mockTestIds,
   githubImportIds,
   paletteNodeId,
-  placeholderBaseUrl,
   proposalNodeId,
   uniqueId,
   type FlowEdge,
@@ -226,7 +225,7 @@ export function appendImportedEndpoints(canvas: Canvas, endpoints: DiscoveredEnd
         urlId,
         { x, y: 0 },
         {
-          url: (ep.baseUrl || placeholderBaseUrl) + ep.path,
+          url: endpointUrl(ep),
           title: ep.summary || ep.path,
           params: (ep.params ?? [])
             .filter((p) => p.in === "query")

@@ -4,7 +4,7 @@
 // subsystems' through `WorkspaceSlotsProvider` from the page's top. Until
 // then a place shows a short notice with a way back.
 import { createContext, useContext, useMemo, type ComponentType, type ReactNode } from "react";
-import type { DiscoveredEndpoint } from "../../account/discoveredEndpoint";
+import type { GithubImportScreenProps } from "../../account/discoveredEndpoint";
 import { AssistantPanel, type AssistantPanelProps } from "../assistant/AssistantPanel";
 import { CodeExportPanel, type CodeExportPanelProps } from "../export/CodeExportPanel";
 import type { MockApi } from "../../mock/mockApis";
@@ -15,14 +15,6 @@ export type MockApiScreenProps = {
   onClose(): void;
   /** "Probar": the API goes onto the canvas and the screen closes. */
   onTestInCanvas(api: MockApi): void;
-};
-
-export type GithubImportScreenProps = {
-  onClose(): void;
-  /** "Llevar a diagrama". */
-  onImport(endpoints: DiscoveredEndpoint[]): void;
-  /** "Crear Mock API". */
-  onCreateMockApi(endpoints: DiscoveredEndpoint[]): void;
 };
 
 export type WorkspaceSlots = {

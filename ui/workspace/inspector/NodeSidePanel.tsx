@@ -10,7 +10,7 @@ import {
 import { ResponseViewer } from "../response/ResponseViewer";
 import { TemplateVariablesList } from "../response/TemplateVariablesList";
 import { CloseButton } from "../widgets/CloseButton";
-import { LockIcon, UnlockIcon } from "../widgets/icons";
+import { LockIcon, UnlockIcon } from "../../shell/icons";
 
 export type NodeSidePanelProps = {
   node: FlowNode;

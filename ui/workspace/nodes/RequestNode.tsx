@@ -11,7 +11,7 @@ import {
 } from "../records";
 import { useExecutionStore } from "../run/executionStore";
 import { sameNodeView } from "./sameView";
-import { LockIcon, PlayIcon, SpinnerIcon } from "../widgets/icons";
+import { LockIcon, PlayIcon, SpinnerIcon } from "../../shell/icons";
 
 function RequestNodeView({ id, data, selected }: NodeProps<MethodFlowNode>) {
   const loading = useExecutionStore((s) => s.loading[id] === true);

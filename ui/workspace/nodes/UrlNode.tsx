@@ -2,7 +2,7 @@
 import { Handle, Position, useReactFlow, type NodeProps } from "@xyflow/react";
 import { memo, useState } from "react";
 import { isLocked, URL_NODE_COLOR, type UrlFlowNode } from "../records";
-import { CloseIcon, LinkIcon, LockIcon } from "../widgets/icons";
+import { CloseIcon, LinkIcon, LockIcon } from "../../shell/icons";
 import { sameNodeView } from "./sameView";
 
 export const URL_PLACEHOLDER = "https://api.example.com/v1";

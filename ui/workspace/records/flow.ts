@@ -94,9 +94,4 @@ export function pairsField(value: unknown): HeaderPair[] | undefined {
   return Array.isArray(value) ? value.filter(isHeaderPair) : undefined;
 }
 
-/**
- * Base address put in front of an imported or proposed endpoint path that came
- * without one. A reserved example host, so nothing real is ever addressed by
- * accident.
- */
-export const placeholderBaseUrl = "https://api.example.com";
+export { placeholderBaseUrl } from "../../account/discoveredEndpoint";

@@ -2,7 +2,7 @@
 import { AppLogo } from "../../shell/AppLogo";
 import { useScreenStore } from "../../shell/screenStore";
 import { useAiSettingsStore, type AiProvider } from "../assistant/aiSettingsStore";
-import { Icon } from "../widgets/icons";
+import { Icon } from "../../shell/icons";
 
 const PROVIDERS: { value: AiProvider; label: string }[] = [
   { value: "local", label: "Local" },

@@ -1,5 +1,5 @@
 // The small cross in the corner of a panel or dialog.
-import { CloseIcon } from "./icons";
+import { CloseIcon } from "../../shell/icons";
 
 export function CloseButton({ onClose }: { onClose(): void }) {
   return (

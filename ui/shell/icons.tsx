@@ -1,5 +1,5 @@
-// Small stroke icons shared by the workspace's canvas, panels and frame.
-import { Icon, type IconProps } from "../../shell/Icon";
+// Small stroke icons shared by every screen of the page.
+import { Icon, type IconProps } from "./Icon";
 
 export { Icon, type IconProps };
 
