@@ -58,6 +58,19 @@ double timed_micros(F once) {
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
+// Per-request median and p99 of the measured side and the baseline, and
+// their ratios.
+void report(benchmark::State& state, const std::vector<double>& ours,
+            const std::vector<double>& base) {
+  const auto o = percentiles(ours), b = percentiles(base);
+  state.counters["median_us"] = o.median;
+  state.counters["p99_us"] = o.p99;
+  state.counters["base_median_us"] = b.median;
+  state.counters["base_p99_us"] = b.p99;
+  state.counters["median_x"] = o.median / b.median;
+  state.counters["p99_x"] = o.p99 / b.p99;
+}
+
 // Alternates the measured transfer with the baseline one, so both see the
 // same load on the machine, and reports per-request median and p99 of each
 // and their ratio.
@@ -69,13 +82,7 @@ void against_baseline(benchmark::State& state, Measured measured, Baseline basel
     ours.push_back(timed_micros(measured));
     state.SetIterationTime(ours.back() / 1e6);
   }
-  const auto o = percentiles(ours), b = percentiles(base);
-  state.counters["median_us"] = o.median;
-  state.counters["p99_us"] = o.p99;
-  state.counters["base_median_us"] = b.median;
-  state.counters["base_p99_us"] = b.p99;
-  state.counters["median_x"] = o.median / b.median;
-  state.counters["p99_x"] = o.p99 / b.p99;
+  report(state, ours, base);
 }
 
 std::string small_url() { return server().url("/small"); }
@@ -178,6 +185,39 @@ void runtime_round_trip_vs_bare_libcurl(benchmark::State& state) {
       });
 }
 
+// make_request awaited by a task already on the runtime, against the bare
+// transfer on the same runtime thread right before it: make_request's own
+// cost, without the hand-off to the runtime that every command pays (the
+// figure above) and without the caller's thread waking up.
+void make_request_on_runtime_vs_bare_libcurl(benchmark::State& state) {
+  const std::string url = small_url();
+  std::vector<double> ours, base;
+  for (auto _ : state) {
+    std::promise<bool> done;
+    boost::asio::co_spawn(
+        varqo::runtime_executor(),
+        [&]() -> boost::asio::awaitable<void> {
+          // Each goes first every other time: the first runs on a thread
+          // that has just woken up.
+          bool ok = true;
+          const auto bare = [&] {
+            base.push_back(timed_micros([&] { ok &= run_bare_libcurl(url); }));
+          };
+          if (ours.size() % 2 == 0) bare();
+          const auto start = Clock::now();
+          varqo::request::RequestInput input{url, "GET", {}, {}, {}, {}, {}};
+          auto result = co_await varqo::request::make_request(std::move(input));
+          ours.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+          if (ours.size() % 2 == 0) bare();
+          done.set_value(ok && result.ok() && result.value().status == 200);
+        },
+        boost::asio::detached);
+    if (!done.get_future().get()) state.SkipWithError("request failed");
+    state.SetIterationTime(ours.back() / 1e6);
+  }
+  report(state, ours, base);
+}
+
 void curl_tool_vs_bare_libcurl(benchmark::State& state) {
   const std::string url = small_url();
   against_baseline(
@@ -252,6 +292,10 @@ void write_answer_1mb(benchmark::State& state) {
 }
 
 BENCHMARK(make_request_vs_bare_libcurl)
+    ->UseManualTime()
+    ->Iterations(1000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(make_request_on_runtime_vs_bare_libcurl)
     ->UseManualTime()
     ->Iterations(1000)
     ->Unit(benchmark::kMicrosecond);

@@ -1,14 +1,24 @@
 #include "http/http_client.hpp"
 
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <ctime>
 
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include <boost/asio/associated_executor.hpp>
@@ -93,11 +103,65 @@ std::string origin_of(const std::string& url) {
   return out;
 }
 
-// One request in flight. Owned by the transfer thread from submission until
-// it completes; a followed redirect sends the next request on the same handle.
+class Engine;
+
+// Multi handles kept for the next transfers: setting one up costs more than
+// the rest of a loopback request's own work. A multi handle keeps nothing of
+// a finished transfer here: connections are never reused and the DNS cache
+// is off.
+class MultiPool {
+ public:
+  static CURLM* take() {
+    {
+      std::lock_guard lock(mutex());
+      auto& spare = handles();
+      if (!spare.empty()) {
+        CURLM* multi = spare.back();
+        spare.pop_back();
+        return multi;
+      }
+    }
+    return curl_multi_init();
+  }
+
+  static void give_back(CURLM* multi) {
+    {
+      std::lock_guard lock(mutex());
+      if (handles().size() < kept) {
+        handles().push_back(multi);
+        return;
+      }
+    }
+    curl_multi_cleanup(multi);
+  }
+
+ private:
+  static constexpr std::size_t kept = 16;
+  static std::mutex& mutex() {
+    static std::mutex instance;
+    return instance;
+  }
+  static std::vector<CURLM*>& handles() {
+    static auto* instance = new std::vector<CURLM*>();
+    return *instance;
+  }
+};
+
+// One request in flight, on a libcurl multi handle of its own so that the
+// thread driving it can change mid-transfer (an easy handle cannot move to
+// another multi handle). It starts on the awaiting coroutine's thread and
+// moves to the transfer thread when it does not end soon; a followed
+// redirect sends the next request on the same handles.
 struct Transfer {
   CURL* easy = nullptr;
+  CURLM* multi = nullptr;
   curl_slist* header_list = nullptr;
+
+  // The sockets libcurl wants watched (CURL_POLL_IN/OUT/INOUT), and when it
+  // next wants to run without socket activity (connect steps, timeouts).
+  std::vector<std::pair<curl_socket_t, int>> sockets;
+  std::optional<std::chrono::steady_clock::time_point> due;
+  Engine* engine = nullptr;  // set once the transfer thread drives it
 
   // What the current request sends.
   std::string method;
@@ -136,6 +200,10 @@ struct Transfer {
   std::optional<boost::asio::executor_work_guard<boost::asio::any_io_executor>> work;
 
   ~Transfer() {
+    if (multi) {
+      if (easy) curl_multi_remove_handle(multi, easy);
+      MultiPool::give_back(multi);
+    }
     if (easy) curl_easy_cleanup(easy);
     if (header_list) curl_slist_free_all(header_list);
   }
@@ -346,6 +414,81 @@ struct Transfer {
     return ClientFailure{Stage::send, "error sending request" + for_url};
   }
 
+  static int socket_callback(CURL*, curl_socket_t fd, int what, void* self, void*);
+
+  // Lets libcurl act on a ready socket, or on its timer with
+  // CURL_SOCKET_TIMEOUT, and notes when it next wants its timer.
+  void act(curl_socket_t fd, int events) {
+    int running = 0;
+    curl_multi_socket_action(multi, fd, events, &running);
+    note_due();
+  }
+
+  void note_due() {
+    long ms = -1;
+    curl_multi_timeout(multi, &ms);
+    if (ms < 0)
+      due.reset();
+    else
+      due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  }
+
+  // The outcome once the transfer has ended; a redirect to follow sends the
+  // next request instead.
+  std::optional<ClientOutcome> settle() {
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      const CURLcode result = message->data.result;
+      curl_multi_remove_handle(multi, easy);
+      if (!follow) return outcome(result);
+      if (auto failure = follow_redirect()) return std::move(*failure);
+      if (curl_multi_add_handle(multi, easy) != CURLM_OK)
+        return ClientFailure{Stage::build, "builder error"};
+      note_due();
+      return std::nullopt;
+    }
+    return std::nullopt;
+  }
+
+  // Drives the transfer on the calling thread until it ends, or answers
+  // nothing once `until` has passed with the transfer still running.
+  std::optional<ClientOutcome> run_until(std::chrono::steady_clock::time_point until) {
+    std::vector<pollfd> ready;
+    for (;;) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= until) return std::nullopt;
+      if (due && *due <= now) {
+        act(CURL_SOCKET_TIMEOUT, 0);
+        if (auto done = settle()) return done;
+        continue;
+      }
+      const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(
+          (due ? std::min(*due, until) : until) - now);
+      ready.clear();
+      for (const auto& [fd, what] : sockets)
+        ready.push_back({fd,
+                         static_cast<short>(((what & CURL_POLL_IN) ? POLLIN : 0) |
+                                            ((what & CURL_POLL_OUT) ? POLLOUT : 0)),
+                         0});
+      const timespec span{static_cast<time_t>(wait.count() / 1'000'000'000),
+                          static_cast<long>(wait.count() % 1'000'000'000)};
+      if (::ppoll(ready.data(), ready.size(), &span, nullptr) < 0 && errno != EINTR)
+        return std::nullopt;  // the transfer thread carries on
+      for (const auto& p : ready)
+        if (p.revents) act(p.fd, events_of(p.revents));
+      if (auto done = settle()) return done;
+    }
+  }
+
+  // poll and epoll share these bit values. A hang-up reads as readable so
+  // libcurl sees the end of the stream.
+  static int events_of(unsigned revents) {
+    return ((revents & (POLLIN | POLLHUP)) ? CURL_CSELECT_IN : 0) |
+           ((revents & POLLOUT) ? CURL_CSELECT_OUT : 0) |
+           ((revents & POLLERR) ? CURL_CSELECT_ERR : 0);
+  }
+
   void complete(ClientOutcome result) {
     boost::asio::post(work->get_executor(),
                       [handler = std::move(handler), result = std::move(result)]() mutable {
@@ -355,8 +498,9 @@ struct Transfer {
   }
 };
 
-// The one thread that drives every transfer through a libcurl multi handle.
-// Leaked on purpose, like the runtime: it lives until the process exits.
+// The one thread that drives every transfer that outlasts its start on the
+// awaiting coroutine's thread: an epoll loop over the sockets of all of
+// them. Leaked on purpose, like the runtime: it lives until the process exits.
 class Engine {
  public:
   static Engine& instance() {
@@ -364,75 +508,153 @@ class Engine {
     return *engine;
   }
 
-  // Null when libcurl could not be set up.
-  bool ready() const { return multi_ != nullptr; }
+  // False when libcurl or the loop could not be set up.
+  bool ready() const { return ready_; }
 
-  void submit(std::unique_ptr<Transfer> transfer) {
+  void adopt(std::unique_ptr<Transfer> transfer) {
     {
       std::lock_guard lock(mutex_);
       incoming_.push_back(std::move(transfer));
     }
-    curl_multi_wakeup(multi_);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(wake_, &one, sizeof one);
+  }
+
+  // On the transfer thread: follows libcurl's wishes for one socket.
+  void watch(Transfer& transfer, curl_socket_t fd, int what) {
+    if (what == CURL_POLL_REMOVE) {
+      ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+      watched_.erase(fd);
+      return;
+    }
+    epoll_event event{};
+    event.events =
+        ((what & CURL_POLL_IN) ? EPOLLIN : 0u) | ((what & CURL_POLL_OUT) ? EPOLLOUT : 0u);
+    event.data.fd = fd;
+    if (::epoll_ctl(epoll_, EPOLL_CTL_MOD, fd, &event) != 0)
+      ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event);
+    watched_[fd] = &transfer;
   }
 
  private:
   Engine() {
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return;
-    multi_ = curl_multi_init();
-    if (!multi_) return;
-    std::thread([this] { run(); }).detach();
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (epoll_ < 0 || wake_ < 0) return;
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = wake_;
+    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event) != 0) return;
+    try {
+      std::thread([this] { run(); }).detach();
+    } catch (const std::system_error&) {
+      return;
+    }
+    ready_ = true;
   }
 
   void run() {
-    std::vector<std::unique_ptr<Transfer>> redirected;
+    std::array<epoll_event, 64> events;
+    std::vector<Transfer*> expired;
     for (;;) {
-      std::vector<std::unique_ptr<Transfer>> added = std::move(redirected);
-      redirected.clear();
-      {
-        std::lock_guard lock(mutex_);
-        for (auto& transfer : incoming_) added.push_back(std::move(transfer));
-        incoming_.clear();
-      }
-      for (auto& transfer : added) {
-        curl_easy_setopt(transfer->easy, CURLOPT_PRIVATE, transfer.get());
-        if (curl_multi_add_handle(multi_, transfer->easy) != CURLM_OK) {
-          transfer->complete(ClientFailure{Stage::build, "builder error"});
+      const int count = ::epoll_wait(epoll_, events.data(), events.size(), next_timeout());
+      for (int i = 0; i < count; ++i) {
+        const int fd = events[i].data.fd;
+        if (fd == wake_) {
+          take_incoming();
           continue;
         }
-        transfer.release();  // reclaimed from CURLOPT_PRIVATE when done
+        const auto found = watched_.find(fd);
+        if (found == watched_.end()) continue;
+        Transfer& transfer = *found->second;
+        transfer.act(fd, Transfer::events_of(events[i].events));
+        settle(transfer);
       }
-      int running = 0;
-      curl_multi_perform(multi_, &running);
-      int queued = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
-        if (message->msg != CURLMSG_DONE) continue;
-        Transfer* raw = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &raw);
-        std::unique_ptr<Transfer> transfer(raw);
-        const CURLcode result = message->data.result;
-        curl_multi_remove_handle(multi_, transfer->easy);
-        if (transfer->follow) {
-          if (auto failure = transfer->follow_redirect())
-            transfer->complete(std::move(*failure));
-          else
-            redirected.push_back(std::move(transfer));
-          continue;
-        }
-        transfer->complete(transfer->outcome(result));
+      const auto now = std::chrono::steady_clock::now();
+      expired.clear();
+      for (const auto& [raw, owned] : active_)
+        if (raw->due && *raw->due <= now) expired.push_back(raw);
+      for (Transfer* transfer : expired) {
+        transfer->act(CURL_SOCKET_TIMEOUT, 0);
+        settle(*transfer);
       }
-      curl_multi_poll(multi_, nullptr, 0, redirected.empty() ? 1000 : 0, nullptr);
     }
   }
 
-  CURLM* multi_ = nullptr;
+  // Milliseconds until the earliest timer, rounded up; -1 (no limit) when
+  // idle, so an idle thread costs nothing.
+  int next_timeout() const {
+    std::optional<std::chrono::steady_clock::time_point> first;
+    for (const auto& [raw, owned] : active_)
+      if (raw->due && (!first || *raw->due < *first)) first = raw->due;
+    if (!first) return -1;
+    const auto left = *first - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return 0;
+    return static_cast<int>(
+        std::min<std::int64_t>(std::chrono::ceil<std::chrono::milliseconds>(left).count(), 60'000));
+  }
+
+  void take_incoming() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const auto read = ::read(wake_, &count, sizeof count);
+    std::vector<std::unique_ptr<Transfer>> taken;
+    {
+      std::lock_guard lock(mutex_);
+      taken.swap(incoming_);
+    }
+    for (auto& transfer : taken) {
+      Transfer* raw = transfer.get();
+      raw->engine = this;
+      for (const auto& [fd, what] : raw->sockets) watch(*raw, fd, what);
+      active_.emplace(raw, std::move(transfer));
+      // Whatever happened since its last step is picked up at once.
+      raw->due = std::chrono::steady_clock::now();
+    }
+  }
+
+  void settle(Transfer& transfer) {
+    auto outcome = transfer.settle();
+    if (!outcome) return;
+    const auto found = active_.find(&transfer);
+    auto owned = std::move(found->second);
+    active_.erase(found);
+    owned->complete(std::move(*outcome));
+  }
+
+  bool ready_ = false;
+  int epoll_ = -1;
+  int wake_ = -1;
   std::mutex mutex_;
   std::vector<std::unique_ptr<Transfer>> incoming_;
+  // Owned by the transfer thread.
+  std::unordered_map<Transfer*, std::unique_ptr<Transfer>> active_;
+  std::unordered_map<curl_socket_t, Transfer*> watched_;
 };
+
+int Transfer::socket_callback(CURL*, curl_socket_t fd, int what, void* self, void*) {
+  auto& transfer = *static_cast<Transfer*>(self);
+  std::erase_if(transfer.sockets, [fd](const auto& socket) { return socket.first == fd; });
+  if (what != CURL_POLL_REMOVE) transfer.sockets.emplace_back(fd, what);
+  if (transfer.engine) transfer.engine->watch(transfer, fd, what);
+  return 0;
+}
+
+// How long a transfer runs on the awaiting coroutine's thread before the
+// transfer thread takes it over, and how many may do so at once: a loopback
+// or nearby answer then costs no hand-off between threads, while slower ones
+// hold at most these few runtime workers, briefly.
+constexpr std::chrono::microseconds here_for{1000};
+constexpr int here_at_once = 2;
+std::atomic<int> running_here{0};
 
 // Builds the easy handle, or answers the failure the send step reports.
 std::optional<ClientFailure> prepare(Transfer& t, ClientRequest& request) {
   t.easy = curl_easy_init();
-  if (!t.easy) return ClientFailure{Stage::build, "builder error"};
+  t.multi = MultiPool::take();
+  if (!t.easy || !t.multi) return ClientFailure{Stage::build, "builder error"};
+  curl_multi_setopt(t.multi, CURLMOPT_SOCKETFUNCTION, &Transfer::socket_callback);
+  curl_multi_setopt(t.multi, CURLMOPT_SOCKETDATA, &t);
 
   // libcurl reads the URL as a C string: a NUL would cut it short and send
   // another address than the one given.
@@ -499,6 +721,16 @@ boost::asio::awaitable<ClientOutcome> perform(ClientRequest request) {
   if (!engine.ready()) co_return ClientFailure{Stage::build, "builder error"};
   auto transfer = std::make_unique<Transfer>();
   if (auto failure = prepare(*transfer, request)) co_return *failure;
+  if (curl_multi_add_handle(transfer->multi, transfer->easy) != CURLM_OK)
+    co_return ClientFailure{Stage::build, "builder error"};
+  transfer->note_due();
+  if (running_here.fetch_add(1, std::memory_order_acquire) < here_at_once) {
+    auto outcome = transfer->run_until(std::chrono::steady_clock::now() + here_for);
+    running_here.fetch_sub(1, std::memory_order_release);
+    if (outcome) co_return std::move(*outcome);
+  } else {
+    running_here.fetch_sub(1, std::memory_order_release);
+  }
   co_return co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&,
                                                  void(ClientOutcome)>(
       [&engine, &transfer](auto handler) {
@@ -507,7 +739,7 @@ boost::asio::awaitable<ClientOutcome> perform(ClientRequest request) {
         transfer->work.emplace(executor);
         transfer->handler =
             std::make_unique<Transfer::HandlerOf<decltype(handler)>>(std::move(handler));
-        engine.submit(std::move(transfer));
+        engine.adopt(std::move(transfer));
       },
       boost::asio::use_awaitable);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-// The HTTP client behind `make_request`: libcurl transfers driven by one
-// process-wide transfer thread, so a waiting request never holds a worker of
-// the runtime. Every transfer is independent: a new connection, no cookie
+// The HTTP client behind `make_request`: libcurl transfers that start on the
+// awaiting coroutine's thread and, unless they end within a millisecond or
+// so, move to one process-wide transfer thread, so a waiting request holds a
+// worker of the runtime only briefly. Every transfer is independent: a new connection, no cookie
 // store, no DNS or TLS session carried over from an earlier call.
 
 #include <chrono>

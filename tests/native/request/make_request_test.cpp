@@ -467,6 +467,40 @@ TEST(MakeRequest, DurationCoversTheWholeResponse) {
   EXPECT_GE(result.value().durationMs, 150u);
 }
 
+TEST(MakeRequest, SlowAnswersCarryOnWhereTheyStopped) {
+  // Pauses far longer than a transfer's first moments on the caller's thread,
+  // before a redirect and inside a body, so the rest of the exchange, the
+  // next request of the redirect included, goes on elsewhere.
+  LoopbackServer server([](const ReceivedRequest& r) {
+    if (r.target == "/start") return respond(303, "See Other", {"Location: /slow"}, "");
+    if (r.target == "/slow") {
+      std::this_thread::sleep_for(40ms);
+      return respond(307, "Temporary Redirect", {"Location: /pieces"}, "");
+    }
+    auto left = std::make_shared<std::vector<std::string>>(std::vector<std::string>{"ghi", "def"});
+    ServerReply reply{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\nConnection: close\r\n\r\nabc"};
+    reply.more = [left] {
+      std::this_thread::sleep_for(30ms);
+      if (left->empty()) return std::string();
+      std::string piece = left->back();
+      left->pop_back();
+      return piece;
+    };
+    return reply;
+  });
+  const auto result = send({server.url("/start"), "POST", {}, "{}", {}, {}, {}});
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(result.value().status, 200);
+  EXPECT_EQ(result.value().body, "abcdefghi");
+  EXPECT_GE(result.value().durationMs, 100u);
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[1].method + " " + requests[1].target, "GET /slow");
+  EXPECT_EQ(requests[2].method + " " + requests[2].target, "GET /pieces");
+  EXPECT_EQ(requests[2].body, "");
+}
+
 // Runs for the full 30 seconds; ctest runs it beside the rest.
 TEST(MakeRequestRealLimit, StalledServerFailsAfterThirtySeconds) {
   LoopbackServer server([](const ReceivedRequest&) { return ServerReply{"", true}; });
