@@ -1,6 +1,7 @@
 #include "http/http_client.hpp"
 
 #include <poll.h>
+#include <sched.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -452,19 +453,26 @@ struct Transfer {
   }
 
   // Drives the transfer on the calling thread until it ends, or answers
-  // nothing once `until` has passed with the transfer still running.
-  std::optional<ClientOutcome> run_until(std::chrono::steady_clock::time_point until) {
+  // nothing once `until` has passed with the transfer still running. For
+  // `spin` after each step it polls without sleeping: an answer that follows
+  // at once is then read without the cost of waking this thread up.
+  std::optional<ClientOutcome> run_until(std::chrono::steady_clock::time_point until,
+                                         std::chrono::steady_clock::duration spin) {
     std::vector<pollfd> ready;
+    auto stepped = std::chrono::steady_clock::now();
     for (;;) {
       const auto now = std::chrono::steady_clock::now();
       if (now >= until) return std::nullopt;
       if (due && *due <= now) {
         act(CURL_SOCKET_TIMEOUT, 0);
         if (auto done = settle()) return done;
+        stepped = now;
         continue;
       }
-      const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(
-          (due ? std::min(*due, until) : until) - now);
+      const bool spinning = now - stepped < spin;
+      const auto wait = spinning ? std::chrono::nanoseconds(0)
+                                 : std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       (due ? std::min(*due, until) : until) - now);
       ready.clear();
       for (const auto& [fd, what] : sockets)
         ready.push_back({fd,
@@ -473,11 +481,18 @@ struct Transfer {
                          0});
       const timespec span{static_cast<time_t>(wait.count() / 1'000'000'000),
                           static_cast<long>(wait.count() % 1'000'000'000)};
-      if (::ppoll(ready.data(), ready.size(), &span, nullptr) < 0 && errno != EINTR)
-        return std::nullopt;  // the transfer thread carries on
+      const int count = ::ppoll(ready.data(), ready.size(), &span, nullptr);
+      if (count < 0 && errno != EINTR) return std::nullopt;  // the transfer thread carries on
+      if (count <= 0) {
+        // Leaves the processor to whatever else is ready to run here, the
+        // peer it waits for perhaps.
+        if (spinning) ::sched_yield();
+        continue;
+      }
       for (const auto& p : ready)
         if (p.revents) act(p.fd, events_of(p.revents));
       if (auto done = settle()) return done;
+      stepped = std::chrono::steady_clock::now();
     }
   }
 
@@ -645,6 +660,7 @@ int Transfer::socket_callback(CURL*, curl_socket_t fd, int what, void* self, voi
 // or nearby answer then costs no hand-off between threads, while slower ones
 // hold at most these few runtime workers, briefly.
 constexpr std::chrono::microseconds here_for{1000};
+constexpr std::chrono::microseconds spin_for{200};
 constexpr int here_at_once = 2;
 std::atomic<int> running_here{0};
 
@@ -725,7 +741,7 @@ boost::asio::awaitable<ClientOutcome> perform(ClientRequest request) {
     co_return ClientFailure{Stage::build, "builder error"};
   transfer->note_due();
   if (running_here.fetch_add(1, std::memory_order_acquire) < here_at_once) {
-    auto outcome = transfer->run_until(std::chrono::steady_clock::now() + here_for);
+    auto outcome = transfer->run_until(std::chrono::steady_clock::now() + here_for, spin_for);
     running_here.fetch_sub(1, std::memory_order_release);
     if (outcome) co_return std::move(*outcome);
   } else {
