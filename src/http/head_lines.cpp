@@ -46,9 +46,17 @@ void append_header_lines(std::string& out, const Headers& headers) {
 
 const Response& Response::sent() const { return prepared ? prepared->response() : *this; }
 
+PreparedHeaders::PreparedHeaders(Headers headers) : headers_(std::move(headers)) {
+  if (quick_headers(headers_)) append_header_lines(lines_.emplace(), headers_);
+}
+
 PreparedResponse::PreparedResponse(Response response) : response_(std::move(response)) {
   response_.stream.reset();
   response_.prepared.reset();
+  if (response_.sharedHeaders) {
+    response_.headers = response_.sharedHeaders->headers();
+    response_.sharedHeaders.reset();
+  }
   if (quick_headers(response_.headers)) append_header_lines(lines_.emplace(), response_.headers);
 }
 

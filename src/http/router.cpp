@@ -51,8 +51,12 @@ void Response::set_header(std::string_view name, std::string value) {
   headers.emplace_back(to_ascii_lower(name), std::move(value));
 }
 
+const Headers& Response::sent_headers() const {
+  return sharedHeaders ? sharedHeaders->headers() : headers;
+}
+
 const std::string* Response::header(std::string_view name) const {
-  for (const auto& [key, value] : headers)
+  for (const auto& [key, value] : sent_headers())
     if (equals_ignore_ascii_case(key, name)) return &value;
   return nullptr;
 }
@@ -79,13 +83,13 @@ boost::asio::awaitable<Response> Router::route(Request request) const {
     if (!is_valid_utf8(request.capture)) co_return plain(400, "Invalid URL: the path is not UTF-8");
     route = &*catch_all_;
   }
-  if (!route) co_return Response{404, {}, {}, {}, {}};
+  if (!route) co_return Response{404, {}, {}, {}, {}, {}};
   const auto& methods = route->methods;
   if (!methods.empty() &&
       std::find(methods.begin(), methods.end(), request.method) == methods.end()) {
     std::string allow;
     for (const auto& method : methods) allow += (allow.empty() ? "" : ",") + method;
-    co_return Response{405, {{"allow", std::move(allow)}}, {}, {}, {}};
+    co_return Response{405, {{"allow", std::move(allow)}}, {}, {}, {}, {}};
   }
   if (route->extract.query && !parse_query(request.query, request.params))
     co_return plain(400, "Failed to deserialize query string: invalid UTF-8");

@@ -54,6 +54,7 @@ using Socket = asio::basic_stream_socket<tcp, LoopExecutor>;
 using Acceptor = asio::basic_socket_acceptor<tcp, LoopExecutor>;
 using Timer = asio::basic_waitable_timer<Clock, asio::wait_traits<Clock>, LoopExecutor>;
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+const std::optional<std::string> no_lines;
 
 // Bytes that are not HTTP, as opposed to a peer that went away or was slow.
 bool is_parse_error(const boost::system::error_code& error) {
@@ -542,7 +543,7 @@ awaitable<void> Server::Impl::serve([[maybe_unused]] std::shared_ptr<Server> sel
       try {
         routed = co_await router.route(std::move(request));
       } catch (const std::exception&) {
-        routed = Response{500, {}, {}, {}, {}};
+        routed = Response{500, {}, {}, {}, {}, {}};
       }
       const auto& prepared = routed.prepared;
       const Response& answer = routed.sent();
@@ -555,12 +556,16 @@ awaitable<void> Server::Impl::serve([[maybe_unused]] std::shared_ptr<Server> sel
       std::optional<std::uint64_t> length;
       if (!bodiless) length = answer.stream ? answer.stream->length : answer.body.size();
       session->head.clear();
-      if (prepared && prepared->lines()) {
+      const auto& lines = prepared               ? prepared->lines()
+                          : answer.sharedHeaders ? answer.sharedHeaders->lines()
+                                                 : no_lines;
+      const Headers& headers = answer.sent_headers();
+      if (lines) {
         append_status_line(session->head, version, status);
-        session->head += *prepared->lines();
+        session->head += *lines;
         append_framing(session->head, version, !closing, length);
-      } else if (!write_head(session->head, version, status, answer.headers, !closing, length)) {
-        write_head_generally(session->head, version, status, answer.headers, !closing, length);
+      } else if (!write_head(session->head, version, status, headers, !closing, length)) {
+        write_head_generally(session->head, version, status, headers, !closing, length);
       }
       if (answer.stream && !bodiless && !head) {
         // Prepared answers have no stream: this one is the handler's own.

@@ -45,6 +45,7 @@ struct BodyStream {
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
 class PreparedResponse;
+class PreparedHeaders;
 
 struct Response {
   std::uint16_t status = 200;
@@ -56,13 +57,33 @@ struct Response {
   // An answer made before and shared: when set, sent instead of all of the
   // above.
   std::shared_ptr<const PreparedResponse> prepared;
+  // Headers made before and shared by answers whose body varies: when set,
+  // sent instead of `headers`.
+  std::shared_ptr<const PreparedHeaders> sharedHeaders;
 
   // Replaces the value of a header of the same name (ASCII case ignored),
   // keeping its first position; otherwise appends.
   void set_header(std::string_view name, std::string value);
+  // Looks in the shared headers when there are some.
   const std::string* header(std::string_view name) const;
+  const Headers& sent_headers() const;
   // What is sent: the prepared answer when there is one, else this.
   const Response& sent() const;
+};
+
+// Headers made once and sent with many answers, their lines written out
+// once as well.
+class PreparedHeaders {
+ public:
+  explicit PreparedHeaders(Headers headers);
+
+  const Headers& headers() const { return headers_; }
+  // The header lines of the quick head writer, when it takes these headers.
+  const std::optional<std::string>& lines() const { return lines_; }
+
+ private:
+  Headers headers_;
+  std::optional<std::string> lines_;
 };
 
 // An answer (without a streamed body) made once and sent to many requests,

@@ -47,6 +47,34 @@ MockAnswer respond_get(const Dataset& data, const std::optional<std::string>& id
                        std::optional<std::uint64_t> page, std::optional<std::uint64_t> limit);
 MockAnswer respond_post(const Dataset& data, const std::string& request_body,
                         const std::string& body);
+
+// The record a POST answer starts from, written out once: its members in key
+// order, the id's value left to each answer.
+class RecordText {
+ public:
+  explicit RecordText(const Dataset& data);
+
+  // The record with `id` and the request body merged in, written straight
+  // into text; nullopt for a body only the general merge reads exactly (an
+  // object with nested values, escapes or numbers other than plain integers).
+  std::optional<std::string> posted(std::uint64_t id, std::string_view request_body) const;
+
+ private:
+  struct Member {
+    std::string key;
+    std::string text;  // "key": and, unless it is the id, the value
+    bool id = false;
+  };
+  std::vector<Member> members_;
+  std::size_t length_ = 2;
+};
+
+// respond_post's record with a given id, made the general way: the record
+// as a JSON value, a JSON object body merged into it.
+std::string posted_record(const Dataset& data, std::uint64_t id, const std::string& request_body);
+// respond_post, its record written from `record` whenever that can.
+MockAnswer respond_post(const Dataset& data, const RecordText& record,
+                        const std::string& request_body, const std::string& body);
 MockAnswer respond_delete(const Dataset& data, const std::optional<std::string>& id,
                           const std::string& body);
 MockAnswer respond_update(const Dataset& data, const std::optional<std::string>& id,

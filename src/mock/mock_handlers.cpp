@@ -47,6 +47,31 @@ std::size_t window_size_after_expiry(MockServerState& state,
   return window.size();
 }
 
+// The headers every answer ends with: the configured ones, then CORS.
+void add_configured_headers(Response& response, const std::vector<HeaderPair>& headers) {
+  for (const auto& pair : headers) {
+    if (pair.key.empty()) continue;
+    if (!http::is_token(pair.key) || !http::is_header_value(pair.value)) continue;
+    response.set_header(pair.key, pair.value);
+  }
+  add_cors_headers(response);
+}
+
+std::vector<std::shared_ptr<const http::PreparedHeaders>> constant_headers(
+    const MockConfig& config) {
+  std::vector<std::shared_ptr<const http::PreparedHeaders>> out;
+  if (config.rateLimit > 0) return out;
+  const auto add = [&](const std::vector<HeaderPair>& headers) {
+    Response response;
+    response.set_header("content-type", "application/json");
+    add_configured_headers(response, headers);
+    out.push_back(std::make_shared<const http::PreparedHeaders>(std::move(response.headers)));
+  };
+  add(config.headers);
+  for (const auto& per_method : config.methodConfigs) add(per_method.headers);
+  return out;
+}
+
 }  // namespace
 
 void write(std::string& out, const RequestLogEntry& entry) {
@@ -70,7 +95,9 @@ MockServerState::MockServerState(MockConfig started_with, std::string base_path,
     : config(std::move(started_with)),
       path(std::move(base_path)),
       port(bound_port),
-      now(std::move(clock)) {}
+      now(std::move(clock)),
+      postRecord(Dataset{config.fields, config.sampleData}),
+      answerHeaders(constant_headers(config)) {}
 
 MockServerState::Entry MockServerState::History::push(Entry entry) {
   if (size_ < ring_.size()) {
@@ -80,6 +107,11 @@ MockServerState::Entry MockServerState::History::push(Entry entry) {
   Entry dropped = std::exchange(ring_[first_], std::move(entry));
   first_ = (first_ + 1) % ring_.size();
   return dropped;
+}
+
+const MockServerState::Entry& MockServerState::History::newest() const {
+  static const Entry none;
+  return size_ == 0 ? none : ring_[(first_ + size_ - 1) % ring_.size()];
 }
 
 std::vector<MockServerState::Entry> MockServerState::History::entries() const {
@@ -117,7 +149,7 @@ std::optional<std::string> resource_id_from_path(std::string_view base, std::str
   return std::string(rest);
 }
 
-awaitable<Response> handle_mock_request(std::shared_ptr<MockServerState> state,
+awaitable<Response> handle_mock_request(const std::shared_ptr<MockServerState>& state,
                                         const http::Request& request) {
   if (request.method == "OPTIONS") co_return empty_with_cors(200);
 
@@ -147,9 +179,7 @@ awaitable<Response> handle_mock_request(std::shared_ptr<MockServerState> state,
         std::make_shared<const RequestLogEntry>(RequestLogEntry{m, request.capture, request.body});
     MockServerState::Entry dropped;  // freed once the lock is released
     auto guard = co_await state->logMutex.lock();
-    auto& log = state->log;
-    dropped = log.history.push(entry);
-    log.last = std::move(entry);
+    dropped = state->log.history.push(std::move(entry));
   }
 
   if (state->config.delayMs > 0) {
@@ -165,13 +195,17 @@ awaitable<Response> handle_mock_request(std::shared_ptr<MockServerState> state,
   std::uint16_t status = state->config.status;
   const std::vector<HeaderPair>* headers = &state->config.headers;
   const std::string* body = &state->config.body;
-  for (const auto& per_method : state->config.methodConfigs)
+  std::size_t configured = 0;  // which of `answerHeaders`
+  for (const auto& per_method : state->config.methodConfigs) {
+    ++configured;
     if (http::equals_ignore_ascii_case(per_method.method, m)) {
       status = per_method.status;
       headers = &per_method.headers;
       body = &per_method.body;
       break;
     }
+  }
+  if (headers == &state->config.headers) configured = 0;
 
   const auto id = resource_id_from_path(state->path, request.capture);
   const auto page = paging_value(request.params, "page");
@@ -193,22 +227,32 @@ awaitable<Response> handle_mock_request(std::shared_ptr<MockServerState> state,
   if (m == "DELETE") {
     answer = respond_delete(data, id, *body);
   } else if (m == "POST") {
-    answer = respond_post(data, request.body, *body);
+    answer = respond_post(data, state->postRecord, request.body, *body);
   } else if (m == "GET") {
     answer = respond_get(data, id, *body, status, page, limit);
   } else {
     answer = respond_update(data, id, request.body, *body);
   }
 
+  // Fake-data templates make an answer differ each time.
+  const bool draws = answer.body.find("{{$") != std::string::npos;
   Response response;
   response.status = answer.status;
-  try {
-    response.body = apply_env_vars(expand_templates(answer.body), state->config.envVars);
-  } catch (const RandomSourceError&) {
-    response.status = 500;
-    response.body = "{\"error\":\"Fuente aleatoria del sistema no disponible\"}";
+  if (answer.body.find("{{") == std::string::npos) {
+    response.body = std::move(answer.body);  // no template to expand
+  } else {
+    try {
+      response.body = apply_env_vars(expand_templates(answer.body), state->config.envVars);
+    } catch (const RandomSourceError&) {
+      response.status = 500;
+      response.body = "{\"error\":\"Fuente aleatoria del sistema no disponible\"}";
+    }
   }
 
+  if (!preparable && !answer.totalCount && !state->answerHeaders.empty()) {
+    response.sharedHeaders = state->answerHeaders[configured];
+    co_return response;
+  }
   response.set_header("content-type", "application/json");
   if (state->config.rateLimit > 0) {
     std::size_t n = 0;
@@ -231,14 +275,8 @@ awaitable<Response> handle_mock_request(std::shared_ptr<MockServerState> state,
         pagination_link_header(base, *answer.totalCount, page.value_or(1), limit.value_or(10));
     if (http::is_header_value(link)) response.set_header("link", std::move(link));
   }
-  for (const auto& pair : *headers) {
-    if (pair.key.empty()) continue;
-    if (!http::is_token(pair.key) || !http::is_header_value(pair.value)) continue;
-    response.set_header(pair.key, pair.value);
-  }
-  add_cors_headers(response);
-  if (preparable && answer.body.find("{{$") == std::string::npos &&
-      response.body.size() <= PreparedAnswers::kBodyLimit) {
+  add_configured_headers(response, *headers);
+  if (preparable && !draws && response.body.size() <= PreparedAnswers::kBodyLimit) {
     Response shared;
     shared.prepared = std::make_shared<const http::PreparedResponse>(std::move(response));
     state->prepared.add(std::move(key), shared.prepared);
@@ -251,7 +289,7 @@ awaitable<Response> handle_inspect(std::shared_ptr<MockServerState> state) {
   MockServerState::Entry last;
   {
     auto guard = co_await state->logMutex.lock();
-    last = state->log.last;
+    last = state->log.history.newest();
   }
   Response response;
   if (last) {

@@ -16,9 +16,11 @@
 namespace varqo::mock {
 
 // `method`, the decoded wildcard `path`, the query `params` and `body` come
-// from the router.
-boost::asio::awaitable<http::Response> handle_mock_request(std::shared_ptr<MockServerState> state,
-                                                           const http::Request& request);
+// from the router. `state` is taken by reference, sparing every request a
+// count on the pointer that all server loops share: the caller's copy must
+// outlive the task (the router's does).
+boost::asio::awaitable<http::Response> handle_mock_request(
+    const std::shared_ptr<MockServerState>& state, const http::Request& request);
 boost::asio::awaitable<http::Response> handle_inspect(std::shared_ptr<MockServerState> state);
 boost::asio::awaitable<http::Response> handle_history(std::shared_ptr<MockServerState> state);
 

@@ -15,11 +15,13 @@
 
 #include "lib/async_mutex.hpp"
 #include "lib/header_pair.hpp"
+#include "mock/mock_data.hpp"
 #include "mock/mock_records.hpp"
 
 namespace varqo::http {
 class PreparedResponse;
-}
+class PreparedHeaders;
+}  // namespace varqo::http
 
 namespace varqo::mock {
 
@@ -80,6 +82,7 @@ struct MockServerState {
     // Appends `entry`; answers the entry that made room for it, if any.
     Entry push(Entry entry);
     std::size_t size() const { return size_; }
+    const Entry& newest() const;         // null while empty
     std::vector<Entry> entries() const;  // oldest first
 
    private:
@@ -88,8 +91,7 @@ struct MockServerState {
     std::size_t size_ = 0;
   };
   struct Log {
-    History history;
-    Entry last;
+    History history;  // its newest entry is the last request
   };
   AsyncMutex logMutex;
   Log log;
@@ -98,6 +100,12 @@ struct MockServerState {
   // Answers to GET that cannot vary: no rate limit, no fake-data template.
   PreparedAnswers prepared;
   MonotonicClock now;
+  // The record POST answers start from.
+  const RecordText postRecord;
+  // The headers of answers without rate or paging headers, which never vary:
+  // the first for the configured headers, then one per method configuration.
+  // Empty under a rate limit.
+  const std::vector<std::shared_ptr<const http::PreparedHeaders>> answerHeaders;
 };
 
 }  // namespace varqo::mock

@@ -169,6 +169,70 @@ TEST(RespondWrites, PostPutDeleteWithAndWithoutData) {
             R"({"data":{"age":null,"id":2,"name":"first"},"id":"2","updated":true})");
 }
 
+TEST(RecordText, PostedAsTheGeneralMergeWritesIt) {
+  const std::vector<FieldDef> with_id = {{"id", "string", "x"}, {"b", "int", "1"}};
+  const std::vector<FieldDef> fixed_id = {{"id", "int", "7"}};
+  const std::vector<FieldDef> typed = {{"f", "float", "2.5"}, {"g", "float", "inf"},
+                                       {"t", "bool", "1"},    {"n", "int", std::nullopt},
+                                       {"n", "float", "3"},   {"é\"\x01", "string", "ü"}};
+  const std::vector<TextMap> rows = {{{"age", "x"}, {"name", "first"}}, {{"age", "2"}}};
+  const std::vector<Dataset> datasets = {{age_and_name, no_rows}, {with_id, no_rows},
+                                         {fixed_id, no_rows},     {typed, no_rows},
+                                         {age_and_name, rows},    {no_fields, rows}};
+  // Bodies written straight out, then bodies only the general merge reads.
+  const std::vector<std::string> quick = {
+      R"({"name":"Zed","extra":true})",
+      R"({"id":5})",
+      "{}",
+      " \t{ \"a\" : null ,\n\"b\":-12 }\r\n",
+      R"({"age":0,"zz":false,"":"empty key"})",
+      "{\"é\":\"ü€😀\x7f\"}",
+      R"({"b":1,"b":"two","a":3,"b":4})",
+      R"({"aa":1,"a":2,"id":"s"})",
+      R"({"n":9999999999999999999,"m":-999999999999999999})",
+      "",
+      "not json",
+      "[1]",
+      "3",
+      R"("x")",
+      "null",
+      "\t[ {\"a\":1} ]",
+  };
+  const std::vector<std::string> general = {
+      R"({"a":1.0})",
+      R"({"a":1e3})",
+      R"({"a":-0})",
+      R"({"a":01})",
+      R"({"a":10000000000000000000})",
+      R"({"a":-9223372036854775808})",
+      R"({"a":{"b":1}})",
+      R"({"a":[1]})",
+      R"({"a\n":1})",
+      R"({"a":"x\"y"})",
+      R"({"a":1,})",
+      R"({"a":1} x)",
+      "\xEF\xBB\xBF{\"a\":1}",
+      R"({"a":tru})",
+      R"({"a":1)",
+      "{\"a\":\"\x01\"}",
+      "{\"a\":\"\xff\"}",
+      "{\"a\":\"\xed\xa0\x80\"}",
+  };
+  for (const auto& data : datasets) {
+    const RecordText record(data);
+    for (const std::uint64_t id : {1u, 42u, 10000u}) {
+      for (const auto* bodies : {&quick, &general}) {
+        for (const auto& body : *bodies) {
+          const auto made = record.posted(id, body);
+          EXPECT_EQ(made.has_value(), bodies == &quick) << body;
+          EXPECT_EQ(made.value_or(""), made ? posted_record(data, id, body) : "")
+              << body << " with " << data.fields.size() << " fields, id " << id;
+        }
+      }
+    }
+  }
+}
+
 TEST(PaginationLinkHeader, Relations) {
   const std::string b = "http://127.0.0.1:1/u";
   const auto link = [&](int page, const char* rel) {

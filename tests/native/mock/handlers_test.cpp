@@ -39,7 +39,7 @@ MockConfig config(std::vector<std::string> methods = {"GET", "POST", "PUT", "DEL
 
 std::vector<std::string> names(const http::Response& r) {
   std::vector<std::string> out;
-  for (const auto& [k, v] : r.headers) out.push_back(k);
+  for (const auto& [k, v] : r.sent_headers()) out.push_back(k);
   return out;
 }
 
@@ -218,6 +218,38 @@ TEST(HandleMockRequest, MethodConfigsAndTemplates) {
   EXPECT_TRUE(echoed.body.ends_with(" apihost"));
   EXPECT_EQ(f.call("PATCH", "users/1", "x").body, "x");
   EXPECT_EQ(f.call("HEAD", "users").status, 200);
+}
+
+TEST(HandleMockRequest, UnvaryingHeadersFollowTheMethodConfig) {
+  auto c = config({"GET", "POST", "PUT", "DELETE", "PATCH"});
+  c.headers = {{"X-Custom", "1"}, {"Content-Type", "text/plain"}, {"Connection", "x"}};
+  c.methodConfigs = {{"patch", 200, {{"Access-Control-Allow-Origin", "evil"}}, "P"},
+                     {"post", 200, {{"X-Post", "1"}}, "P"},
+                     {"POST", 200, {{"X-Second", "1"}}, "second"}};
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"POST", {"content-type", "x-post"}},
+      {"PATCH", {"content-type", "access-control-allow-origin"}},
+      {"PUT", {"content-type", "x-custom", "connection"}},
+      {"DELETE", {"content-type", "x-custom", "connection"}},
+  };
+  for (const std::uint64_t limit : {0u, 100u}) {
+    c.rateLimit = limit;
+    Fixture f(c);
+    for (const auto& [method, first] : cases) {
+      const auto answer = f.call(method, "users/1", "x");
+      // Under a rate limit each answer carries its own remaining count.
+      EXPECT_EQ(bool(answer.sharedHeaders), limit == 0) << method;
+      auto expected = first;
+      if (limit > 0) expected.insert(expected.begin() + 1, "x-ratelimit-remaining");
+      for (const auto& name : cors)
+        if (std::find(expected.begin(), expected.end(), name) == expected.end())
+          expected.push_back(name);
+      EXPECT_EQ(names(answer), expected) << method << " " << limit;
+      EXPECT_EQ(*answer.header("access-control-allow-origin"), "*");
+      EXPECT_EQ(*answer.header("content-type"),
+                method == "PUT" || method == "DELETE" ? "text/plain" : "application/json");
+    }
+  }
 }
 
 TEST(HandleMockRequest, DelayHoldsNoLock) {
