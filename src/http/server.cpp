@@ -279,7 +279,10 @@ struct Server::Impl {
   awaitable<boost::system::error_code> read(Session& session, beast::flat_buffer& buffer,
                                             RequestReader& parser, bool whole);
   template <class Buffers>
-  awaitable<bool> write(Session& session, const Buffers& buffers);
+  static std::optional<std::size_t> send_now(Session& session, const Buffers& buffers);
+  template <class Buffers>
+  awaitable<bool> write(Session& session, const Buffers& buffers,
+                        std::optional<std::size_t> sent = std::nullopt);
   awaitable<bool> send(Session& session, std::string_view body);
   awaitable<bool> send_stream(Session& session, BodyStream& body);
   awaitable<void> refuse(Session& session, unsigned status, std::string text);
@@ -409,15 +412,27 @@ awaitable<boost::system::error_code> Server::Impl::read(Session& session,
   co_return error;
 }
 
-// Sends at once what the socket takes and waits only for the rest: an answer
-// that fits the socket's buffer costs no round through the loop.
+// Sends at once what the socket takes: how much, or nullopt when the
+// connection failed.
 template <class Buffers>
-awaitable<bool> Server::Impl::write(Session& session, const Buffers& buffers) {
+std::optional<std::size_t> Server::Impl::send_now(Session& session, const Buffers& buffers) {
   boost::system::error_code error;
   const std::size_t sent = session.socket.send(buffers, 0, error);
-  if (error && error != asio::error::would_block) co_return false;
+  if (error == asio::error::would_block) return 0;
+  if (error) return std::nullopt;
+  return sent;
+}
+
+// Sends at once what the socket takes (unless the caller did, `sent` bytes)
+// and waits only for the rest: an answer that fits the socket's buffer costs
+// no round through the loop.
+template <class Buffers>
+awaitable<bool> Server::Impl::write(Session& session, const Buffers& buffers,
+                                    std::optional<std::size_t> sent) {
+  if (!sent) sent = send_now(session, buffers);
+  if (!sent) co_return false;
   beast::buffers_suffix<Buffers> rest(buffers);
-  rest.consume(error ? 0 : sent);
+  rest.consume(*sent);
   if (beast::buffer_bytes(rest) == 0) co_return true;
   session.expires_after(limits.write_timeout);
   auto [write_error, n] = co_await asio::async_write(session.socket, rest, use_tuple);
@@ -571,7 +586,13 @@ awaitable<void> Server::Impl::serve([[maybe_unused]] std::shared_ptr<Server> sel
         // Prepared answers have no stream: this one is the handler's own.
         if (!co_await send_stream(*session, *routed.stream)) break;
       } else {
-        if (!co_await send(*session, bodiless || head ? std::string_view() : answer.body)) break;
+        const std::string_view body = bodiless || head ? std::string_view() : answer.body;
+        const std::array<asio::const_buffer, 2> buffers{asio::buffer(session->head),
+                                                        asio::buffer(body)};
+        // Most answers fit the socket's buffer: sent without a coroutine.
+        const auto sent = send_now(*session, buffers);
+        if (!sent) break;
+        if (*sent < beast::buffer_bytes(buffers) && !co_await write(*session, buffers, sent)) break;
       }
       if (closing) break;
     }

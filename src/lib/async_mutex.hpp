@@ -44,6 +44,12 @@ class AsyncMutex {
   AsyncMutex(const AsyncMutex&) = delete;
   AsyncMutex& operator=(const AsyncMutex&) = delete;
 
+  // The lock when it is free now, taken without a coroutine of its own.
+  std::optional<Guard> try_lock() {
+    if (!try_lock_spinning()) return std::nullopt;
+    return std::optional<Guard>(std::in_place, this);
+  }
+
   boost::asio::awaitable<Guard> lock() {
     // A woken waiter can find the lock taken again by a running task; it
     // then waits once more, at the front of the line.
@@ -61,11 +67,11 @@ class AsyncMutex {
     boost::asio::any_completion_handler<void()> resume;
   };
 
-  bool try_lock() { return !locked_.exchange(true, std::memory_order_acquire); }
+  bool take() { return !locked_.exchange(true, std::memory_order_acquire); }
 
   bool try_lock_spinning() {
     for (int spins = 0; spins < 64; ++spins) {
-      if (!locked_.load(std::memory_order_relaxed) && try_lock()) return true;
+      if (!locked_.load(std::memory_order_relaxed) && take()) return true;
 #if defined(__x86_64__) || defined(__i386__)
       __builtin_ia32_pause();
 #endif

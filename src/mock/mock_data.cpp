@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include <boost/container/small_vector.hpp>
+
 #include "http/http_text.hpp"
 #include "lib/json_write.hpp"
 #include "lib/utf8.hpp"
@@ -135,7 +137,9 @@ bool read_plain_integer(std::string_view text, std::size_t& i) {
 // exactly as sent: strings without escapes, true, false, null and plain
 // integers. A text that cannot be an object at all (its first token is not
 // "{") has no members either.
-bool read_flat_object(std::string_view text, std::vector<FlatMember>& members) {
+using FlatMembers = boost::container::small_vector<FlatMember, 8>;
+
+bool read_flat_object(std::string_view text, FlatMembers& members) {
   std::size_t i = 0;
   const auto skip_blanks = [&] {
     while (i < text.size() && json_blank(text[i])) ++i;
@@ -501,11 +505,18 @@ RecordText::RecordText(const Dataset& data) {
 
 std::optional<std::string> RecordText::posted(std::uint64_t id,
                                               std::string_view request_body) const {
-  std::vector<FlatMember> body;
+  FlatMembers body;
   if (!read_flat_object(request_body, body)) return std::nullopt;
-  // Of a key given twice, the last value counts.
-  std::stable_sort(body.begin(), body.end(),
-                   [](const FlatMember& a, const FlatMember& b) { return a.key < b.key; });
+  // In key order, and of a key given twice, the last value counts. A few
+  // members are sorted in place, without the buffer stable_sort asks for.
+  const auto before = [](const FlatMember& a, const FlatMember& b) { return a.key < b.key; };
+  if (body.size() <= 16) {
+    for (std::size_t k = 1; k < body.size(); ++k)
+      for (std::size_t j = k; j > 0 && before(body[j], body[j - 1]); --j)
+        std::swap(body[j], body[j - 1]);
+  } else {
+    std::stable_sort(body.begin(), body.end(), before);
+  }
   std::size_t kept = 0;
   for (std::size_t k = 0; k < body.size(); ++k) {
     if (k + 1 < body.size() && body[k + 1].key == body[k].key) continue;

@@ -178,7 +178,8 @@ awaitable<Response> handle_mock_request(const std::shared_ptr<MockServerState>& 
     auto entry =
         std::make_shared<const RequestLogEntry>(RequestLogEntry{m, request.capture, request.body});
     MockServerState::Entry dropped;  // freed once the lock is released
-    auto guard = co_await state->logMutex.lock();
+    auto guard = state->logMutex.try_lock();
+    if (!guard) guard.emplace(co_await state->logMutex.lock());
     dropped = state->log.history.push(std::move(entry));
   }
 
