@@ -251,7 +251,9 @@ awaitable<Response> handle_mock_request(const std::shared_ptr<MockServerState>& 
   }
 
   if (!preparable && !answer.totalCount && !state->answerHeaders.empty()) {
-    response.sharedHeaders = state->answerHeaders[configured];
+    // Held without a count: the state outlives the answer as it does this
+    // task, and a count would be one more memory line every loop writes.
+    response.sharedHeaders = {std::shared_ptr<void>(), state->answerHeaders[configured].get()};
     co_return response;
   }
   response.set_header("content-type", "application/json");
