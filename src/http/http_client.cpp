@@ -106,6 +106,31 @@ std::string origin_of(const std::string& url) {
 
 class Engine;
 
+// A hint to the processor that this thread is waiting in a loop.
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// How long a transfer polls its sockets without sleeping after each step.
+constexpr std::chrono::microseconds spin_for{200};
+
+// Between two polls of a spinning transfer: with processors to spare the
+// thread keeps its own, since yielding would cost it its turn to whatever
+// else runs there; on two or three it lets the peer (a local server, say)
+// have the processor.
+void between_polls() {
+  static const bool spare = usable_processors() >= 4;
+  if (!spare) {
+    ::sched_yield();
+    return;
+  }
+  for (int i = 0; i < 64; ++i) relax();
+}
+
 // Multi handles kept for the next transfers: setting one up costs more than
 // the rest of a loopback request's own work. A multi handle keeps nothing of
 // a finished transfer here: connections are never reused and the DNS cache
@@ -484,9 +509,7 @@ struct Transfer {
       const int count = ::ppoll(ready.data(), ready.size(), &span, nullptr);
       if (count < 0 && errno != EINTR) return std::nullopt;  // the transfer thread carries on
       if (count <= 0) {
-        // Leaves the processor to whatever else is ready to run here, the
-        // peer it waits for perhaps.
-        if (spinning) ::sched_yield();
+        if (spinning) between_polls();
         continue;
       }
       for (const auto& p : ready)
@@ -660,7 +683,6 @@ int Transfer::socket_callback(CURL*, curl_socket_t fd, int what, void* self, voi
 // or nearby answer then costs no hand-off between threads, while slower ones
 // hold at most these few runtime workers, briefly.
 constexpr std::chrono::microseconds here_for{1000};
-constexpr std::chrono::microseconds spin_for{200};
 constexpr int here_at_once = 2;
 std::atomic<int> running_here{0};
 

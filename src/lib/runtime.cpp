@@ -20,12 +20,6 @@ namespace {
 
 using WorkGuard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
 
-unsigned usable_processors() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
 std::size_t loops_wanted() {
   if (const char* text = std::getenv("VARQO_SERVER_LOOPS"); text && *text) {
     const std::string_view value(text);
@@ -80,6 +74,12 @@ Runtime& instance() {
 }
 
 }  // namespace
+
+unsigned usable_processors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 boost::asio::io_context& runtime_context() { return instance().context; }
 

@@ -26,6 +26,9 @@ boost::asio::io_context& server_loop(std::size_t index);
 // The loops in turn, for spreading servers and connections over them.
 boost::asio::io_context& next_server_loop();
 
+// The processors this process may run on (at least one).
+unsigned usable_processors();
+
 // Starts the runtime's workers and the server loops now, so that a start-up
 // can report a system that refuses them; answers the failure text, or
 // nothing once they run.
