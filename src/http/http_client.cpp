@@ -1,7 +1,6 @@
 #include "http/http_client.hpp"
 
 #include <poll.h>
-#include <sched.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -116,19 +115,12 @@ inline void relax() {
 }
 
 // How long a transfer polls its sockets without sleeping after each step.
-constexpr std::chrono::microseconds spin_for{200};
-
-// Between two polls of a spinning transfer: with processors to spare the
-// thread keeps its own, since yielding would cost it its turn to whatever
-// else runs there; on two or three it lets the peer (a local server, say)
-// have the processor.
-void between_polls() {
-  static const bool spare = usable_processors() >= 4;
-  if (!spare) {
-    ::sched_yield();
-    return;
-  }
-  for (int i = 0; i < 64; ++i) relax();
+// Only where the peer (a local server, say) has processors of its own: on
+// two or three the spinning thread would hold the one the peer needs, and
+// yielding it instead loses the thread its turn to whatever else runs there.
+std::chrono::microseconds spin_for() {
+  static const auto spin = std::chrono::microseconds(usable_processors() >= 4 ? 200 : 0);
+  return spin;
 }
 
 // Multi handles kept for the next transfers: setting one up costs more than
@@ -509,7 +501,8 @@ struct Transfer {
       const int count = ::ppoll(ready.data(), ready.size(), &span, nullptr);
       if (count < 0 && errno != EINTR) return std::nullopt;  // the transfer thread carries on
       if (count <= 0) {
-        if (spinning) between_polls();
+        if (spinning)
+          for (int i = 0; i < 64; ++i) relax();
         continue;
       }
       for (const auto& p : ready)
@@ -763,7 +756,7 @@ boost::asio::awaitable<ClientOutcome> perform(ClientRequest request) {
     co_return ClientFailure{Stage::build, "builder error"};
   transfer->note_due();
   if (running_here.fetch_add(1, std::memory_order_acquire) < here_at_once) {
-    auto outcome = transfer->run_until(std::chrono::steady_clock::now() + here_for, spin_for);
+    auto outcome = transfer->run_until(std::chrono::steady_clock::now() + here_for, spin_for());
     running_here.fetch_sub(1, std::memory_order_release);
     if (outcome) co_return std::move(*outcome);
   } else {
