@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -118,9 +119,29 @@ inline void relax() {
 // Only where the peer (a local server, say) has processors of its own: on
 // two or three the spinning thread would hold the one the peer needs, and
 // yielding it instead loses the thread its turn to whatever else runs there.
+// Nor while other programs keep the processors busy: a spinning thread that
+// is preempted waits a whole turn, where a sleeping one would be woken at
+// once, so spinning stops for a while after that happens.
+std::atomic<std::chrono::steady_clock::rep> spin_again_at{0};
+
 std::chrono::microseconds spin_for() {
   static const auto spin = std::chrono::microseconds(usable_processors() >= 4 ? 200 : 0);
+  if (std::chrono::steady_clock::now().time_since_epoch().count() <
+      spin_again_at.load(std::memory_order_relaxed))
+    return {};
   return spin;
+}
+
+void stop_spinning_for_a_while() {
+  spin_again_at.store(
+      (std::chrono::steady_clock::now() + std::chrono::seconds(1)).time_since_epoch().count(),
+      std::memory_order_relaxed);
+}
+
+long involuntary_switches() {
+  rusage usage{};
+  ::getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nivcsw;
 }
 
 // Multi handles kept for the next transfers: setting one up costs more than
@@ -477,6 +498,7 @@ struct Transfer {
                                          std::chrono::steady_clock::duration spin) {
     std::vector<pollfd> ready;
     auto stepped = std::chrono::steady_clock::now();
+    const long switches = spin > spin.zero() ? involuntary_switches() : 0;
     for (;;) {
       const auto now = std::chrono::steady_clock::now();
       if (now >= until) return std::nullopt;
@@ -501,8 +523,12 @@ struct Transfer {
       const int count = ::ppoll(ready.data(), ready.size(), &span, nullptr);
       if (count < 0 && errno != EINTR) return std::nullopt;  // the transfer thread carries on
       if (count <= 0) {
-        if (spinning)
+        if (spinning && involuntary_switches() != switches) {
+          spin = {};
+          stop_spinning_for_a_while();
+        } else if (spinning) {
           for (int i = 0; i < 64; ++i) relax();
+        }
         continue;
       }
       for (const auto& p : ready)
