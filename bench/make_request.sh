@@ -21,7 +21,7 @@ for round in $(seq "$rounds"); do
   order=("${subjects[@]}")
   [ $((round % 2)) -eq 0 ] && order=($(printf '%s\n' "${subjects[@]}" | tac))
   for s in "${order[@]}"; do
-    run=("${binary[$s]}" --benchmark_filter='make_request_vs|make_request_on_runtime|round_trip' --benchmark_format=json)
+    run=("${binary[$s]}" --benchmark_filter='make_request_vs|make_request_on_runtime|make_request_right_after|round_trip' --benchmark_format=json)
     [ -n "${CPUS:-}" ] && run=(taskset -c "$CPUS" "${run[@]}")
     "${run[@]}" 2>/dev/null | python3 -c '
 import json, sys

@@ -74,11 +74,15 @@ void report(benchmark::State& state, const std::vector<double>& ours,
 // Alternates the measured transfer with the baseline one, so both see the
 // same load on the machine, and reports per-request median and p99 of each
 // and their ratio.
+// With `warm_up`, each side runs once untimed right before its timed run.
 template <class Measured, class Baseline>
-void against_baseline(benchmark::State& state, Measured measured, Baseline baseline) {
+void against_baseline(benchmark::State& state, Measured measured, Baseline baseline,
+                      bool warm_up = false) {
   std::vector<double> ours, base;
   for (auto _ : state) {
+    if (warm_up) baseline();
     base.push_back(timed_micros(baseline));
+    if (warm_up) measured();
     ours.push_back(timed_micros(measured));
     state.SetIterationTime(ours.back() / 1e6);
   }
@@ -163,7 +167,7 @@ bool run_curl_tool(const std::string& url) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void make_request_vs_bare_libcurl(benchmark::State& state) {
+void make_request_against_bare_libcurl(benchmark::State& state, bool warm_up) {
   const std::string url = small_url();
   against_baseline(
       state,
@@ -172,7 +176,12 @@ void make_request_vs_bare_libcurl(benchmark::State& state) {
       },
       [&] {
         if (!run_bare_libcurl(url)) state.SkipWithError("transfer failed");
-      });
+      },
+      warm_up);
+}
+
+void make_request_vs_bare_libcurl(benchmark::State& state) {
+  make_request_against_bare_libcurl(state, false);
 }
 
 // How much of make_request's figure is the hand-off to the runtime and back.
@@ -216,6 +225,13 @@ void make_request_on_runtime_vs_bare_libcurl(benchmark::State& state) {
     state.SetIterationTime(ours.back() / 1e6);
   }
   report(state, ours, base);
+}
+
+// A request that follows another at once, from the same waiting thread,
+// against a bare transfer that follows another: the threads involved are
+// still warm from the one before.
+void make_request_right_after_another_vs_bare_libcurl(benchmark::State& state) {
+  make_request_against_bare_libcurl(state, true);
 }
 
 void curl_tool_vs_bare_libcurl(benchmark::State& state) {
@@ -296,6 +312,10 @@ BENCHMARK(make_request_vs_bare_libcurl)
     ->Iterations(1000)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(make_request_on_runtime_vs_bare_libcurl)
+    ->UseManualTime()
+    ->Iterations(1000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(make_request_right_after_another_vs_bare_libcurl)
     ->UseManualTime()
     ->Iterations(1000)
     ->Unit(benchmark::kMicrosecond);
