@@ -20,6 +20,9 @@ namespace {
 
 using WorkGuard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
 
+constexpr std::size_t kNoLoop = static_cast<std::size_t>(-1);
+thread_local std::size_t this_loop = kNoLoop;
+
 std::size_t loops_wanted() {
   if (const char* text = std::getenv("VARQO_SERVER_LOOPS"); text && *text) {
     const std::string_view value(text);
@@ -51,7 +54,10 @@ struct Runtime {
       for (unsigned i = 0; i < workers; ++i) std::thread([this] { context.run(); }).detach();
       for (std::size_t i = 0; i < wanted; ++i) {
         auto loop = std::make_unique<Loop>();
-        std::thread([context = &loop->context] { context->run(); }).detach();
+        std::thread([context = &loop->context, i] {
+          this_loop = i;
+          context->run();
+        }).detach();
         loops.push_back(std::move(loop));
       }
     } catch (const std::system_error& e) {
@@ -95,6 +101,11 @@ boost::asio::io_context& server_loop(std::size_t index) {
 boost::asio::io_context& next_server_loop() {
   auto& runtime = instance();
   return server_loop(runtime.turn.fetch_add(1, std::memory_order_relaxed));
+}
+
+std::optional<std::size_t> current_server_loop() {
+  if (this_loop == kNoLoop) return std::nullopt;
+  return this_loop;
 }
 
 std::optional<std::string> start_runtime() {

@@ -25,6 +25,8 @@ std::size_t server_loop_count();
 boost::asio::io_context& server_loop(std::size_t index);
 // The loops in turn, for spreading servers and connections over them.
 boost::asio::io_context& next_server_loop();
+// The index of the server loop whose thread calls this, if any.
+std::optional<std::size_t> current_server_loop();
 
 // The processors this process may run on (at least one).
 unsigned usable_processors();

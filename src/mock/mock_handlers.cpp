@@ -1,5 +1,7 @@
 #include "mock/mock_handlers.hpp"
 
+#include <algorithm>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -7,6 +9,7 @@
 
 #include "http/http_text.hpp"
 #include "lib/json_write.hpp"
+#include "lib/runtime.hpp"
 #include "mock/mock_data.hpp"
 
 namespace varqo::mock {
@@ -97,28 +100,53 @@ MockServerState::MockServerState(MockConfig started_with, std::string base_path,
       port(bound_port),
       now(std::move(clock)),
       postRecord(Dataset{config.fields, config.sampleData}),
-      answerHeaders(constant_headers(config)) {}
+      answerHeaders(constant_headers(config)) {
+  logs.resize(server_loop_count() + 1);
+  for (auto& log : logs) log = std::make_unique<LoopLog>();
+}
 
-MockServerState::Entry MockServerState::History::push(Entry entry) {
-  if (size_ < ring_.size()) {
-    ring_[(first_ + size_++) % ring_.size()] = std::move(entry);
-    return nullptr;
+MockServerState::Entry MockServerState::History::push(std::uint64_t sequence, Entry entry) {
+  Entry dropped;
+  // Once kHistoryLimit entries followed it on any loop, the oldest is read
+  // by no one again.
+  if (size_ == ring_.size() || (size_ > 0 && ring_[first_].sequence + kHistoryLimit <= sequence)) {
+    dropped = std::move(ring_[first_].entry);
+    first_ = (first_ + 1) % ring_.size();
+    --size_;
   }
-  Entry dropped = std::exchange(ring_[first_], std::move(entry));
-  first_ = (first_ + 1) % ring_.size();
+  ring_[(first_ + size_++) % ring_.size()] = {sequence, std::move(entry)};
   return dropped;
 }
 
-const MockServerState::Entry& MockServerState::History::newest() const {
-  static const Entry none;
-  return size_ == 0 ? none : ring_[(first_ + size_ - 1) % ring_.size()];
+void MockServerState::History::append_to(std::vector<Logged>& out) const {
+  for (std::size_t i = 0; i < size_; ++i) out.push_back(ring_[(first_ + i) % ring_.size()]);
 }
 
-std::vector<MockServerState::Entry> MockServerState::History::entries() const {
+MockServerState::LoopLog& MockServerState::own_log() {
+  const auto loop = current_server_loop();
+  return *logs[loop && *loop < logs.size() - 1 ? *loop : logs.size() - 1];
+}
+
+awaitable<std::vector<MockServerState::Entry>> MockServerState::history() {
+  std::vector<History::Logged> all;
+  {
+    // Every loop's lock at once, taken in one order: no entry is half logged
+    // and none newer than another seen is missed.
+    std::vector<AsyncMutex::Guard> guards;
+    guards.reserve(logs.size());
+    for (const auto& log : logs) {
+      guards.push_back(co_await log->mutex.lock());
+      log->history.append_to(all);
+    }
+  }
+  std::sort(all.begin(), all.end(),
+            [](const auto& a, const auto& b) { return a.sequence < b.sequence; });
+  const std::size_t skip = all.size() > kHistoryLimit ? all.size() - kHistoryLimit : 0;
   std::vector<Entry> out;
-  out.reserve(size_);
-  for (std::size_t i = 0; i < size_; ++i) out.push_back(ring_[(first_ + i) % ring_.size()]);
-  return out;
+  out.reserve(all.size() - skip);
+  for (auto it = all.begin() + static_cast<std::ptrdiff_t>(skip); it != all.end(); ++it)
+    out.push_back(std::move(it->entry));
+  co_return out;
 }
 
 PreparedAnswers::Answer PreparedAnswers::find(const Key& key) const {
@@ -178,9 +206,11 @@ awaitable<Response> handle_mock_request(const std::shared_ptr<MockServerState>& 
     auto entry =
         std::make_shared<const RequestLogEntry>(RequestLogEntry{m, request.capture, request.body});
     MockServerState::Entry dropped;  // freed once the lock is released
-    auto guard = state->logMutex.try_lock();
-    if (!guard) guard.emplace(co_await state->logMutex.lock());
-    dropped = state->log.history.push(std::move(entry));
+    auto& log = state->own_log();
+    auto guard = log.mutex.try_lock();
+    if (!guard) guard.emplace(co_await log.mutex.lock());
+    dropped = log.history.push(state->logSequence.fetch_add(1, std::memory_order_relaxed),
+                               std::move(entry));
   }
 
   if (state->config.delayMs > 0) {
@@ -289,14 +319,10 @@ awaitable<Response> handle_mock_request(const std::shared_ptr<MockServerState>& 
 }
 
 awaitable<Response> handle_inspect(std::shared_ptr<MockServerState> state) {
-  MockServerState::Entry last;
-  {
-    auto guard = co_await state->logMutex.lock();
-    last = state->log.history.newest();
-  }
+  const auto history = co_await state->history();
   Response response;
-  if (last) {
-    write(response.body, *last);
+  if (!history.empty()) {
+    write(response.body, *history.back());
   } else {
     response.status = 404;
     response.body = "{\"error\":\"No requests yet\"}";
@@ -307,11 +333,7 @@ awaitable<Response> handle_inspect(std::shared_ptr<MockServerState> state) {
 }
 
 awaitable<Response> handle_history(std::shared_ptr<MockServerState> state) {
-  auto history = std::make_shared<std::vector<MockServerState::Entry>>();
-  {
-    auto guard = co_await state->logMutex.lock();
-    *history = state->log.history.entries();
-  }
+  auto history = std::make_shared<std::vector<MockServerState::Entry>>(co_await state->history());
   // Fifty bodies of control bytes write out to six times their size; sent
   // one entry at a time, a reader holds one entry's text, not the whole list.
   http::BodyStream stream;

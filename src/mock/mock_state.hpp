@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -12,6 +13,8 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <boost/asio/awaitable.hpp>
 
 #include "lib/async_mutex.hpp"
 #include "lib/header_pair.hpp"
@@ -62,7 +65,7 @@ class PreparedAnswers {
 using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
 
 // The shared state of one running mock server, read by its route handlers.
-// Only `log` and `rateWindow` change once the server starts.
+// Only the logs and `rateWindow` change once the server starts.
 struct MockServerState {
   MockServerState(
       MockConfig started_with, std::string base_path, std::uint16_t bound_port,
@@ -79,22 +82,35 @@ struct MockServerState {
   // while it holds the lock.
   class History {
    public:
-    // Appends `entry`; answers the entry that made room for it, if any.
-    Entry push(Entry entry);
-    std::size_t size() const { return size_; }
-    const Entry& newest() const;         // null while empty
-    std::vector<Entry> entries() const;  // oldest first
+    struct Logged {
+      std::uint64_t sequence = 0;
+      Entry entry;
+    };
+    // Appends `entry`, whose sequence must exceed every one held; answers
+    // the entry that made room for it or that no longer counts among the
+    // newest across all loops, if any.
+    Entry push(std::uint64_t sequence, Entry entry);
+    void append_to(std::vector<Logged>& out) const;  // oldest first
 
    private:
-    std::array<Entry, kHistoryLimit> ring_;
+    std::array<Logged, kHistoryLimit> ring_;
     std::size_t first_ = 0;
     std::size_t size_ = 0;
   };
-  struct Log {
-    History history;  // its newest entry is the last request
+  // Each server loop logs into its own history, so requests on different
+  // loops never wait for each other or share its memory lines; a sequence
+  // from one counter orders them all.
+  struct alignas(64) LoopLog {
+    AsyncMutex mutex;
+    History history;
   };
-  AsyncMutex logMutex;
-  Log log;
+  // The log of the calling thread's server loop (a shared one off the loops).
+  LoopLog& own_log();
+  // The newest entries across all loops, oldest first, as one moment saw them.
+  boost::asio::awaitable<std::vector<Entry>> history();
+  // Taken while holding a loop's lock, so each loop's history is in order.
+  alignas(64) std::atomic<std::uint64_t> logSequence{0};
+  std::vector<std::unique_ptr<LoopLog>> logs;  // by server loop, then the one off them
   AsyncMutex rateMutex;
   std::deque<std::chrono::steady_clock::time_point> rateWindow;
   // Answers to GET that cannot vary: no rate limit, no fake-data template.

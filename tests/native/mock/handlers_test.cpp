@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+
 #include "mock/mock_handlers.hpp"
 #include "support/run_task.hpp"
 
@@ -126,7 +131,7 @@ TEST(HandleMockRequest, RateWindowOfSixtySeconds) {
   EXPECT_EQ(again.status, 200);
   EXPECT_EQ(*again.header("x-ratelimit-remaining"), "0");
   EXPECT_EQ(history_text(f.state).find("\"GET\""), 11u);  // refusals not logged
-  EXPECT_EQ(f.state->log.history.size(), 3u);
+  EXPECT_EQ(run(f.state->history()).size(), 3u);
 }
 
 TEST(HandleMockRequest, LogKeepsTheNewestFifty) {
@@ -144,6 +149,39 @@ TEST(HandleMockRequest, LogKeepsTheNewestFifty) {
   EXPECT_EQ(inspect.status, 200);
   EXPECT_EQ(inspect.body, R"({"method":"POST","path":"users","body":"51"})");
   EXPECT_EQ(names(inspect)[0], "content-type");
+}
+
+// Each server loop logs on its own; history and inspect still answer the
+// newest fifty in the order they were logged, whichever loops took them.
+TEST(HandleMockRequest, LogSpansServerLoops) {
+  Fixture f(config());
+  const std::size_t loops = server_loop_count();
+  const auto post_on = [&](std::size_t loop, int k) {
+    // The last index stands for a thread that is no server loop.
+    auto executor = loop < loops ? server_loop(loop).get_executor() : runtime_executor();
+    http::Request request;
+    request.method = "POST";
+    request.capture = "users";
+    request.body = std::to_string(k);
+    auto done = boost::asio::co_spawn(
+        executor,
+        [&, loop]() -> boost::asio::awaitable<void> {
+          EXPECT_EQ(current_server_loop(), loop < loops ? std::optional(loop) : std::nullopt);
+          co_await handle_mock_request(f.state, request);
+        },
+        boost::asio::use_future);
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    done.get();
+  };
+  int k = 0;
+  while (k < 40) post_on(static_cast<std::size_t>(k) % (loops + 1), ++k);
+  while (k < 70) post_on(loops, ++k);  // a run on one log among the newest
+  while (k < 100) post_on(static_cast<std::size_t>(k) % (loops + 1), ++k);
+  const auto history = nlohmann::json::parse(history_text(f.state));
+  ASSERT_EQ(history.size(), 50u);
+  for (std::size_t i = 0; i < history.size(); ++i)
+    EXPECT_EQ(history[i]["body"], std::to_string(51 + i)) << i;
+  EXPECT_EQ(run(handle_inspect(f.state)).body, R"({"method":"POST","path":"users","body":"100"})");
 }
 
 TEST(HandleMockRequest, HeaderOrderAndReplacement) {
