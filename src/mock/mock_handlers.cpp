@@ -177,57 +177,54 @@ std::optional<std::string> resource_id_from_path(std::string_view base, std::str
   return std::string(rest);
 }
 
-awaitable<Response> handle_mock_request(const std::shared_ptr<MockServerState>& state,
-                                        const http::Request& request) {
-  if (request.method == "OPTIONS") co_return empty_with_cors(200);
+namespace {
 
-  std::string m = request.method;
-  for (char& c : m) c = http::to_ascii_upper(c);
-  bool allowed = false;
-  for (const auto& method : state->config.methods)
-    if (http::equals_ignore_ascii_case(method, m)) allowed = true;
-  if (!allowed) co_return empty_with_cors(405);
+// Admits a request under the rate limit, counting it in the window.
+awaitable<bool> admit(MockServerState& state) {
+  auto guard = co_await state.rateMutex.lock();
+  const auto now = state.now();
+  if (window_size_after_expiry(state, now) >= state.config.rateLimit) co_return false;
+  state.rateWindow.push_back(now);
+  co_return true;
+}
 
-  if (state->config.rateLimit > 0) {
-    auto guard = co_await state->rateMutex.lock();
-    const auto now = state->now();
-    if (window_size_after_expiry(*state, now) >= state->config.rateLimit) {
-      Response refused;
-      refused.status = 429;
-      refused.set_header("retry-after", "60");
-      refused.set_header("x-ratelimit-remaining", "0");
-      add_cors_headers(refused);
-      co_return refused;
-    }
-    state->rateWindow.push_back(now);
-  }
+Response rate_limited() {
+  Response refused;
+  refused.status = 429;
+  refused.set_header("retry-after", "60");
+  refused.set_header("x-ratelimit-remaining", "0");
+  add_cors_headers(refused);
+  return refused;
+}
 
-  {
-    auto entry =
-        std::make_shared<const RequestLogEntry>(RequestLogEntry{m, request.capture, request.body});
-    MockServerState::Entry dropped;  // freed once the lock is released
-    auto& log = state->own_log();
-    auto guard = log.mutex.try_lock();
-    if (!guard) guard.emplace(co_await log.mutex.lock());
-    dropped = log.history.push(state->logSequence.fetch_add(1, std::memory_order_relaxed),
-                               std::move(entry));
-  }
+awaitable<std::size_t> window_size(MockServerState& state) {
+  auto guard = co_await state.rateMutex.lock();
+  co_return state.rateWindow.size();
+}
 
-  if (state->config.delayMs > 0) {
-    asio::steady_timer timer(co_await asio::this_coro::executor);
-    const auto limit = std::chrono::milliseconds::max().count();
-    const auto ms = state->config.delayMs > static_cast<std::uint64_t>(limit) / 1000000
-                        ? limit / 1000000
-                        : static_cast<std::int64_t>(state->config.delayMs);
-    timer.expires_after(std::chrono::milliseconds(ms));
-    co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
-  }
+awaitable<void> delay(std::uint64_t delay_ms) {
+  asio::steady_timer timer(co_await asio::this_coro::executor);
+  const auto limit = std::chrono::milliseconds::max().count();
+  const auto ms = delay_ms > static_cast<std::uint64_t>(limit) / 1000000
+                      ? limit / 1000000
+                      : static_cast<std::int64_t>(delay_ms);
+  timer.expires_after(std::chrono::milliseconds(ms));
+  co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
+}
 
-  std::uint16_t status = state->config.status;
-  const std::vector<HeaderPair>* headers = &state->config.headers;
-  const std::string* body = &state->config.body;
+// Everything after admission, logging and the delay: no waiting, so it runs
+// as a plain function and its many locals stay off the coroutine's frame,
+// which then fits the loop's recycled frame memory instead of taking a
+// fresh allocation per request. `window` is the rate window's size, read
+// under a rate limit.
+[[gnu::noinline]] Response answer_admitted(MockServerState& state, const http::Request& request,
+                                           const std::string& m,
+                                           std::optional<std::size_t> window) {
+  std::uint16_t status = state.config.status;
+  const std::vector<HeaderPair>* headers = &state.config.headers;
+  const std::string* body = &state.config.body;
   std::size_t configured = 0;  // which of `answerHeaders`
-  for (const auto& per_method : state->config.methodConfigs) {
+  for (const auto& per_method : state.config.methodConfigs) {
     ++configured;
     if (http::equals_ignore_ascii_case(per_method.method, m)) {
       status = per_method.status;
@@ -236,29 +233,29 @@ awaitable<Response> handle_mock_request(const std::shared_ptr<MockServerState>& 
       break;
     }
   }
-  if (headers == &state->config.headers) configured = 0;
+  if (headers == &state.config.headers) configured = 0;
 
-  const auto id = resource_id_from_path(state->path, request.capture);
+  const auto id = resource_id_from_path(state.path, request.capture);
   const auto page = paging_value(request.params, "page");
   const auto limit = paging_value(request.params, "limit");
   // Without a rate limit, a GET answer depends only on the id and the paging
   // (and on the templates in it, checked below): made once, it is shared.
-  const bool preparable = m == "GET" && state->config.rateLimit == 0;
+  const bool preparable = m == "GET" && state.config.rateLimit == 0;
   PreparedAnswers::Key key;
   if (preparable) {
     key = {id, page, limit};
-    if (auto made = state->prepared.find(key)) {
+    if (auto made = state.prepared.find(key)) {
       Response shared;
       shared.prepared = std::move(made);
-      co_return shared;
+      return shared;
     }
   }
-  const Dataset data{state->config.fields, state->config.sampleData};
+  const Dataset data{state.config.fields, state.config.sampleData};
   MockAnswer answer;
   if (m == "DELETE") {
     answer = respond_delete(data, id, *body);
   } else if (m == "POST") {
-    answer = respond_post(data, state->postRecord, request.body, *body);
+    answer = respond_post(data, state.postRecord, request.body, *body);
   } else if (m == "GET") {
     answer = respond_get(data, id, *body, status, page, limit);
   } else {
@@ -273,33 +270,29 @@ awaitable<Response> handle_mock_request(const std::shared_ptr<MockServerState>& 
     response.body = std::move(answer.body);  // no template to expand
   } else {
     try {
-      response.body = apply_env_vars(expand_templates(answer.body), state->config.envVars);
+      response.body = apply_env_vars(expand_templates(answer.body), state.config.envVars);
     } catch (const RandomSourceError&) {
       response.status = 500;
       response.body = "{\"error\":\"Fuente aleatoria del sistema no disponible\"}";
     }
   }
 
-  if (!preparable && !answer.totalCount && !state->answerHeaders.empty()) {
+  if (!preparable && !answer.totalCount && !state.answerHeaders.empty()) {
     // Held without a count: the state outlives the answer as it does this
     // task, and a count would be one more memory line every loop writes.
-    response.sharedHeaders = {std::shared_ptr<void>(), state->answerHeaders[configured].get()};
-    co_return response;
+    response.sharedHeaders = {std::shared_ptr<void>(), state.answerHeaders[configured].get()};
+    return response;
   }
   response.set_header("content-type", "application/json");
-  if (state->config.rateLimit > 0) {
-    std::size_t n = 0;
-    {
-      auto guard = co_await state->rateMutex.lock();
-      n = state->rateWindow.size();
-    }
-    const std::uint64_t remaining = n > state->config.rateLimit ? 0 : state->config.rateLimit - n;
+  if (window) {
+    const std::size_t n = *window;
+    const std::uint64_t remaining = n > state.config.rateLimit ? 0 : state.config.rateLimit - n;
     response.set_header("x-ratelimit-remaining", std::to_string(remaining));
   }
   if (answer.totalCount) {
     response.set_header("x-total-count", std::to_string(*answer.totalCount));
-    std::string base = "http://127.0.0.1:" + std::to_string(state->port);
-    const auto trimmed = trim_slashes(state->path);
+    std::string base = "http://127.0.0.1:" + std::to_string(state.port);
+    const auto trimmed = trim_slashes(state.path);
     if (!trimmed.empty()) {
       base += '/';
       base += trimmed;
@@ -312,10 +305,42 @@ awaitable<Response> handle_mock_request(const std::shared_ptr<MockServerState>& 
   if (preparable && !draws && response.body.size() <= PreparedAnswers::kBodyLimit) {
     Response shared;
     shared.prepared = std::make_shared<const http::PreparedResponse>(std::move(response));
-    state->prepared.add(std::move(key), shared.prepared);
-    co_return shared;
+    state.prepared.add(std::move(key), shared.prepared);
+    return shared;
   }
-  co_return response;
+  return response;
+}
+
+}  // namespace
+
+awaitable<Response> handle_mock_request(const std::shared_ptr<MockServerState>& state,
+                                        const http::Request& request) {
+  if (request.method == "OPTIONS") co_return empty_with_cors(200);
+
+  std::string m = request.method;
+  for (char& c : m) c = http::to_ascii_upper(c);
+  bool allowed = false;
+  for (const auto& method : state->config.methods)
+    if (http::equals_ignore_ascii_case(method, m)) allowed = true;
+  if (!allowed) co_return empty_with_cors(405);
+
+  if (state->config.rateLimit > 0 && !co_await admit(*state)) co_return rate_limited();
+
+  {
+    auto entry =
+        std::make_shared<const RequestLogEntry>(RequestLogEntry{m, request.capture, request.body});
+    MockServerState::Entry dropped;  // freed once the lock is released
+    auto& log = state->own_log();
+    auto guard = log.mutex.try_lock();
+    if (!guard) guard.emplace(co_await log.mutex.lock());
+    dropped = log.history.push(state->logSequence.fetch_add(1, std::memory_order_relaxed),
+                               std::move(entry));
+  }
+
+  if (state->config.delayMs > 0) co_await delay(state->config.delayMs);
+  std::optional<std::size_t> window;
+  if (state->config.rateLimit > 0) window = co_await window_size(*state);
+  co_return answer_admitted(*state, request, m, window);
 }
 
 awaitable<Response> handle_inspect(std::shared_ptr<MockServerState> state) {
