@@ -53,11 +53,9 @@ PreparedHeaders::PreparedHeaders(Headers headers) : headers_(std::move(headers))
 PreparedResponse::PreparedResponse(Response response) : response_(std::move(response)) {
   response_.stream.reset();
   response_.prepared.reset();
-  if (response_.sharedHeaders) {
-    response_.headers = response_.sharedHeaders->headers();
-    response_.sharedHeaders.reset();
-  }
-  if (quick_headers(response_.headers)) append_header_lines(lines_.emplace(), response_.headers);
+  if (!response_.sharedHeaders)
+    response_.sharedHeaders = std::make_shared<const PreparedHeaders>(std::move(response_.headers));
+  response_.headers.clear();
 }
 
 }  // namespace varqo::http

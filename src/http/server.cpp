@@ -560,7 +560,6 @@ awaitable<void> Server::Impl::serve([[maybe_unused]] std::shared_ptr<Server> sel
       } catch (const std::exception&) {
         routed = Response{500, {}, {}, {}, {}, {}};
       }
-      const auto& prepared = routed.prepared;
       const Response& answer = routed.sent();
       unsigned status = answer.status;
       if (status < 100 || status > 999) status = 500;
@@ -571,9 +570,7 @@ awaitable<void> Server::Impl::serve([[maybe_unused]] std::shared_ptr<Server> sel
       std::optional<std::uint64_t> length;
       if (!bodiless) length = answer.stream ? answer.stream->length : answer.body.size();
       session->head.clear();
-      const auto& lines = prepared               ? prepared->lines()
-                          : answer.sharedHeaders ? answer.sharedHeaders->lines()
-                                                 : no_lines;
+      const auto& lines = answer.sharedHeaders ? answer.sharedHeaders->lines() : no_lines;
       const Headers& headers = answer.sent_headers();
       if (lines) {
         append_status_line(session->head, version, status);

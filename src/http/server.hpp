@@ -86,19 +86,16 @@ class PreparedHeaders {
   std::optional<std::string> lines_;
 };
 
-// An answer (without a streamed body) made once and sent to many requests,
-// its header lines written out once as well.
+// An answer (without a streamed body) made once and sent to many requests;
+// its headers are prepared headers, so their lines are written out once too.
 class PreparedResponse {
  public:
   explicit PreparedResponse(Response response);
 
   const Response& response() const { return response_; }
-  // The header lines of the quick head writer, when it takes these headers.
-  const std::optional<std::string>& lines() const { return lines_; }
 
  private:
   Response response_;
-  std::optional<std::string> lines_;
 };
 
 using Handler = std::function<boost::asio::awaitable<Response>(Request&)>;

@@ -100,22 +100,14 @@ bool json_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'
 // writer puts out unchanged); moves i past it.
 bool read_plain_string(std::string_view text, std::size_t& i) {
   if (i >= text.size() || text[i] != '"') return false;
-  for (++i; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '"') {
-      ++i;
-      return true;
-    }
-    if (c == '\\' || c < 0x20) return false;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    const Utf8Step step = utf8_step(text, i);
-    if (!step.valid) return false;
-    i += step.length;
-  }
-  return false;
+  const std::size_t start = ++i;
+  // No byte of a multi-byte UTF-8 sequence is below 0x80, so the closing
+  // quote is the first one.
+  for (; i < text.size() && text[i] != '"'; ++i)
+    if (text[i] == '\\' || static_cast<unsigned char>(text[i]) < 0x20) return false;
+  if (i == text.size() || !is_valid_utf8(text.substr(start, i - start))) return false;
+  ++i;
+  return true;
 }
 
 // An integer at text[i] that reads back to the same text: no fraction, no
