@@ -179,6 +179,45 @@ TEST(ServerCore, KeepAliveAndPipelining) {
   EXPECT_TRUE(head.ends_with("\r\n\r\n")) << "HEAD answered with a body";
 }
 
+// One connection, each row's pieces sent with a pause between them so the
+// server has emptied the socket before the next arrives: every request is
+// answered whether it came whole, in pieces, or in a burst larger than one
+// read with another request behind it.
+TEST(ServerCore, RequestsArrivingInPiecesAndInBursts) {
+  Running r;
+  const std::string long_post =
+      "POST /long HTTP/1.1\r\nContent-Length: 200000\r\n\r\n" + std::string(200000, 'b');
+  const std::string short_get = "GET /short HTTP/1.1\r\n\r\n";
+  struct Case {
+    std::vector<std::string> pieces;
+    std::vector<std::string> answers;
+  };
+  const std::vector<Case> cases = {
+      {{short_get}, {"GET short 0"}},
+      {{"POST /pie", "ces HTTP/1.1\r\nContent-Len", "gth: 6\r\n\r", "\nab", "cdef"},
+       {"POST pieces 6"}},
+      {{long_post + short_get}, {"POST long 200000", "GET short 0"}},
+      {{long_post}, {"POST long 200000"}},
+      {{short_get}, {"GET short 0"}},
+      {{"GET /a HTTP/1.1\r\n\r\nGET /b HT", "TP/1.1\r\n\r\n"}, {"GET a 0", "GET b 0"}},
+  };
+  RawClient client(r.server->port());
+  for (const auto& c : cases) {
+    for (const auto& piece : c.pieces) {
+      ASSERT_TRUE(client.send(piece));
+      std::this_thread::sleep_for(20ms);
+    }
+    const auto answer = client.read(300ms);
+    std::size_t at = 0;
+    for (const auto& expected : c.answers) {
+      at = answer.find("\r\n\r\n" + expected, at);
+      ASSERT_NE(at, std::string::npos) << expected << " missing from: " << answer.substr(0, 300);
+    }
+    EXPECT_EQ(answer.find("\r\n\r\n", at + 4 + c.answers.back().size()), std::string::npos)
+        << answer;
+  }
+}
+
 TEST(ServerCore, ShutdownClosesIdleConnectionsAndFreesTheServer) {
   Running r;
   RawClient idle(r.server->port());
