@@ -24,6 +24,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -76,7 +77,7 @@ class DrainingRead : public asio::detail::reactor_op {
   BOOST_ASIO_DEFINE_HANDLER_PTR(DrainingRead);
 
   DrainingRead(asio::detail::socket_type socket, asio::mutable_buffer buffer, Handler& handler,
-               const LoopExecutor& io_executor)
+               const asio::any_io_executor& io_executor)
       : reactor_op(boost::system::error_code(), &DrainingRead::perform_read,
                    &DrainingRead::complete_read),
         socket_(socket),
@@ -100,7 +101,7 @@ class DrainingRead : public asio::detail::reactor_op {
                             const boost::system::error_code&, std::size_t) {
     auto* op = static_cast<DrainingRead*>(base);
     ptr p = {std::addressof(op->handler_), op, op};
-    asio::detail::handler_work<Handler, LoopExecutor> work(std::move(op->work_));
+    asio::detail::handler_work<Handler, asio::any_io_executor> work(std::move(op->work_));
     asio::detail::binder2<Handler, boost::system::error_code, std::size_t> handler(
         op->handler_, op->ec_, op->bytes_transferred_);
     p.h = std::addressof(handler.handler_);
@@ -114,7 +115,10 @@ class DrainingRead : public asio::detail::reactor_op {
   asio::detail::socket_type socket_;
   asio::mutable_buffer buffer_;
   Handler handler_;
-  asio::detail::handler_work<Handler, LoopExecutor> work_;
+  // Typed as the coroutines' executor, so that a handler bound to this
+  // socket's loop is recognised as such and resumed directly instead of
+  // through a dispatch that takes work and wraps the completion.
+  asio::detail::handler_work<Handler, asio::any_io_executor> work_;
 };
 
 // A connection's socket, with the read above.
@@ -143,7 +147,7 @@ class Socket : public StreamSocket {
       return;
     }
     typename Read::ptr p = {std::addressof(handler), Read::ptr::allocate(handler), nullptr};
-    p.p = new (p.v) Read(impl.socket_, buffer, handler, get_executor());
+    p.p = new (p.v) Read(impl.socket_, buffer, handler, asio::any_io_executor(get_executor()));
     reactor_.start_op(asio::detail::reactor::read_op, impl.socket_, impl.reactor_data_, p.p, false,
                       true);
     p.v = p.p = nullptr;

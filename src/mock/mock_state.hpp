@@ -109,13 +109,16 @@ struct MockServerState {
   // The newest entries across all loops, oldest first, as one moment saw them.
   boost::asio::awaitable<std::vector<Entry>> history();
   // Taken while holding a loop's lock, so each loop's history is in order.
+  // Alone in its memory line: every request on every loop writes it, and
+  // the members every loop only reads stay out of that line.
   alignas(64) std::atomic<std::uint64_t> logSequence{0};
-  std::vector<std::unique_ptr<LoopLog>> logs;  // by server loop, then the one off them
+  alignas(64) std::vector<std::unique_ptr<LoopLog>> logs;  // by server loop, then the one off them
   AsyncMutex rateMutex;
   std::deque<std::chrono::steady_clock::time_point> rateWindow;
   // Answers to GET that cannot vary: no rate limit, no fake-data template.
-  PreparedAnswers prepared;
-  MonotonicClock now;
+  // Its lock is written on every loop, so it too keeps lines of its own.
+  alignas(64) PreparedAnswers prepared;
+  alignas(64) MonotonicClock now;
   // The record POST answers start from.
   const RecordText postRecord;
   // The headers of answers without rate or paging headers, which never vary:
