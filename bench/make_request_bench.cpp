@@ -91,33 +91,31 @@ void against_baseline(benchmark::State& state, Measured measured, Baseline basel
 
 std::string small_url() { return server().url("/small"); }
 
-bool run_make_request(const std::string& url) {
+// Runs `task` on the runtime and waits here for its answer: the hand-off from
+// the caller's thread to the runtime and back that every command pays.
+template <class Task>
+bool on_runtime(Task task) {
   std::promise<bool> done;
   boost::asio::co_spawn(
       varqo::runtime_executor(),
-      [&]() -> boost::asio::awaitable<void> {
-        // Named, not a braced temporary: g++ 12 destroys such temporaries
-        // twice inside a co_await expression.
-        varqo::request::RequestInput input{url, "GET", {}, {}, {}, {}, {}};
-        auto result = co_await varqo::request::make_request(std::move(input));
-        done.set_value(result.ok() && result.value().status == 200);
-      },
+      [&]() -> boost::asio::awaitable<void> { done.set_value(co_await task()); },
       boost::asio::detached);
   return done.get_future().get();
 }
 
-// The hand-off every command pays: from the caller's thread to the runtime
-// and back, with nothing done in between.
+bool run_make_request(const std::string& url) {
+  return on_runtime([&]() -> boost::asio::awaitable<bool> {
+    // Named, not a braced temporary: g++ 12 destroys such temporaries
+    // twice inside a co_await expression.
+    varqo::request::RequestInput input{url, "GET", {}, {}, {}, {}, {}};
+    auto result = co_await varqo::request::make_request(std::move(input));
+    co_return result.ok() && result.value().status == 200;
+  });
+}
+
+// The hand-off alone, with nothing done in between.
 bool run_empty_task() {
-  std::promise<bool> done;
-  boost::asio::co_spawn(
-      varqo::runtime_executor(),
-      [&]() -> boost::asio::awaitable<void> {
-        done.set_value(true);
-        co_return;
-      },
-      boost::asio::detached);
-  return done.get_future().get();
+  return on_runtime([]() -> boost::asio::awaitable<bool> { co_return true; });
 }
 
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
@@ -153,6 +151,12 @@ bool run_bare_libcurl(const std::string& url) {
   curl_slist_free_all(headers);
   curl_easy_cleanup(easy);
   return result == CURLE_OK;
+}
+
+// The bare transfer run the way a command runs make_request: handed to the
+// runtime from the caller's thread, which waits for it.
+bool run_bare_libcurl_on_runtime(const std::string& url) {
+  return on_runtime([&]() -> boost::asio::awaitable<bool> { co_return run_bare_libcurl(url); });
 }
 
 bool run_curl_tool(const std::string& url) {
@@ -225,6 +229,21 @@ void make_request_on_runtime_vs_bare_libcurl(benchmark::State& state) {
     state.SetIterationTime(ours.back() / 1e6);
   }
   report(state, ours, base);
+}
+
+// Both sides handed to the runtime from the caller's thread and waited for
+// there: make_request against the bare transfer in the same position, so the
+// hand-off and the thread it lands on weigh the same on both sides.
+void make_request_vs_bare_libcurl_both_handed_off(benchmark::State& state) {
+  const std::string url = small_url();
+  against_baseline(
+      state,
+      [&] {
+        if (!run_make_request(url)) state.SkipWithError("request failed");
+      },
+      [&] {
+        if (!run_bare_libcurl_on_runtime(url)) state.SkipWithError("transfer failed");
+      });
 }
 
 // A request that follows another at once, from the same waiting thread,
@@ -312,6 +331,10 @@ BENCHMARK(make_request_vs_bare_libcurl)
     ->Iterations(1000)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(make_request_on_runtime_vs_bare_libcurl)
+    ->UseManualTime()
+    ->Iterations(1000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(make_request_vs_bare_libcurl_both_handed_off)
     ->UseManualTime()
     ->Iterations(1000)
     ->Unit(benchmark::kMicrosecond);
