@@ -114,7 +114,7 @@ bool run_make_request(const std::string& url) {
 }
 
 // The hand-off alone, with nothing done in between.
-bool run_empty_task() {
+bool run_empty_task(const std::string&) {
   return on_runtime([]() -> boost::asio::awaitable<bool> { co_return true; });
 }
 
@@ -171,31 +171,29 @@ bool run_curl_tool(const std::string& url) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void make_request_against_bare_libcurl(benchmark::State& state, bool warm_up) {
+using Transfer = bool (*)(const std::string& url);
+
+// `measured` against `baseline`, each fetching the small answer.
+void compare(benchmark::State& state, Transfer measured, Transfer baseline, bool warm_up = false) {
   const std::string url = small_url();
   against_baseline(
       state,
       [&] {
-        if (!run_make_request(url)) state.SkipWithError("request failed");
+        if (!measured(url)) state.SkipWithError("measured transfer failed");
       },
       [&] {
-        if (!run_bare_libcurl(url)) state.SkipWithError("transfer failed");
+        if (!baseline(url)) state.SkipWithError("baseline transfer failed");
       },
       warm_up);
 }
 
 void make_request_vs_bare_libcurl(benchmark::State& state) {
-  make_request_against_bare_libcurl(state, false);
+  compare(state, run_make_request, run_bare_libcurl);
 }
 
 // How much of make_request's figure is the hand-off to the runtime and back.
 void runtime_round_trip_vs_bare_libcurl(benchmark::State& state) {
-  const std::string url = small_url();
-  against_baseline(
-      state, [&] { run_empty_task(); },
-      [&] {
-        if (!run_bare_libcurl(url)) state.SkipWithError("transfer failed");
-      });
+  compare(state, run_empty_task, run_bare_libcurl);
 }
 
 // make_request awaited by a task already on the runtime, against the bare
@@ -235,34 +233,18 @@ void make_request_on_runtime_vs_bare_libcurl(benchmark::State& state) {
 // there: make_request against the bare transfer in the same position, so the
 // hand-off and the thread it lands on weigh the same on both sides.
 void make_request_vs_bare_libcurl_both_handed_off(benchmark::State& state) {
-  const std::string url = small_url();
-  against_baseline(
-      state,
-      [&] {
-        if (!run_make_request(url)) state.SkipWithError("request failed");
-      },
-      [&] {
-        if (!run_bare_libcurl_on_runtime(url)) state.SkipWithError("transfer failed");
-      });
+  compare(state, run_make_request, run_bare_libcurl_on_runtime);
 }
 
 // A request that follows another at once, from the same waiting thread,
 // against a bare transfer that follows another: the threads involved are
 // still warm from the one before.
 void make_request_right_after_another_vs_bare_libcurl(benchmark::State& state) {
-  make_request_against_bare_libcurl(state, true);
+  compare(state, run_make_request, run_bare_libcurl, true);
 }
 
 void curl_tool_vs_bare_libcurl(benchmark::State& state) {
-  const std::string url = small_url();
-  against_baseline(
-      state,
-      [&] {
-        if (!run_curl_tool(url)) state.SkipWithError("curl failed");
-      },
-      [&] {
-        if (!run_bare_libcurl(url)) state.SkipWithError("transfer failed");
-      });
+  compare(state, run_curl_tool, run_bare_libcurl);
 }
 
 std::string megabyte_body() {
