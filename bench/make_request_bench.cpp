@@ -308,30 +308,17 @@ void write_answer_1mb(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * received.size());
 }
 
-BENCHMARK(make_request_vs_bare_libcurl)
-    ->UseManualTime()
-    ->Iterations(1000)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(make_request_on_runtime_vs_bare_libcurl)
-    ->UseManualTime()
-    ->Iterations(1000)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(make_request_vs_bare_libcurl_both_handed_off)
-    ->UseManualTime()
-    ->Iterations(1000)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(make_request_right_after_another_vs_bare_libcurl)
-    ->UseManualTime()
-    ->Iterations(1000)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(runtime_round_trip_vs_bare_libcurl)
-    ->UseManualTime()
-    ->Iterations(1000)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(curl_tool_vs_bare_libcurl)
-    ->UseManualTime()
-    ->Iterations(200)
-    ->Unit(benchmark::kMicrosecond);
+// One timed transfer per iteration, timed by the bench itself.
+void per_transfer(benchmark::internal::Benchmark* b) {
+  b->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(make_request_vs_bare_libcurl)->Apply(per_transfer);
+BENCHMARK(make_request_on_runtime_vs_bare_libcurl)->Apply(per_transfer);
+BENCHMARK(make_request_vs_bare_libcurl_both_handed_off)->Apply(per_transfer);
+BENCHMARK(make_request_right_after_another_vs_bare_libcurl)->Apply(per_transfer);
+BENCHMARK(runtime_round_trip_vs_bare_libcurl)->Apply(per_transfer);
+BENCHMARK(curl_tool_vs_bare_libcurl)->Apply(per_transfer)->Iterations(200);
 BENCHMARK(copy_1mb)->Unit(benchmark::kMicrosecond);
 BENCHMARK(decode_argument_1mb)->Unit(benchmark::kMicrosecond);
 BENCHMARK(parse_and_decode_argument_1mb)->Unit(benchmark::kMicrosecond);
