@@ -351,6 +351,9 @@ describe("the import dialogs", () => {
     const dialog = within(screen.getByRole("dialog", { name: kind }));
     fireEvent.change(dialog.getByRole("textbox"), { target: { value: text } });
     await act(async () => fireEvent.click(dialog.getByRole("button", { name: "Importar" })));
+    // The import first yields a turn so its spinner can show; a timer queued
+    // after that one runs once the import has finished.
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
   }
 
   it("adds only up to 20 APIs and counts only those added", async () => {
