@@ -161,6 +161,21 @@ appTest(
           async () => (await driver.findElements(By.css('[role="menu"]'))).length === 0,
           "the menu to close",
         );
+
+        // A dialog closes on Escape.
+        const dialogs = async () => (await driver.findElements(By.css('[role="dialog"]'))).length;
+        await (await user.find('button[aria-label="Atajos de teclado"]')).click();
+        await waitFor(async () => (await dialogs()) === 1, "the shortcuts dialog");
+        await waitFor(
+          async () =>
+            driver.executeScript(
+              `return document.querySelector('[role="dialog"]').getAnimations().length === 0`,
+            ),
+          "the dialog's fade-in to end",
+        );
+        await app.screenshot(`shortcuts-dialog-${theme}`);
+        await driver.actions().sendKeys(Key.ESCAPE).perform();
+        await waitFor(async () => (await dialogs()) === 0, "Escape to close the dialog");
       }
     } finally {
       await server.close();

@@ -1,5 +1,16 @@
-// A dialog centred over a dimmed backdrop; a click on the backdrop closes it.
-import type { ReactNode } from "react";
+// A dialog centred over a dimmed backdrop; a click on the backdrop or Escape
+// closes it.
+import { useEffect, useRef, type ReactNode } from "react";
+
+// The open dialogs' backdrops. With one z-index for all, the one last in the
+// document is drawn on top, and only that one closes on Escape.
+const openBackdrops = new Set<HTMLElement>();
+
+function onTop(backdrop: HTMLElement) {
+  for (const other of openBackdrops)
+    if (backdrop.compareDocumentPosition(other) & Node.DOCUMENT_POSITION_FOLLOWING) return false;
+  return true;
+}
 
 export function Modal({
   onClose,
@@ -14,8 +25,28 @@ export function Modal({
   label: string;
   className?: string;
 }) {
+  const backdrop = useRef<HTMLDivElement>(null);
+  const close = useRef(onClose);
+  close.current = onClose;
+  useEffect(() => {
+    const self = backdrop.current!;
+    openBackdrops.add(self);
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== "Escape" || !onTop(self)) return;
+      // Captured first, so nothing behind the dialog, nor a dialog under it,
+      // sees this Escape.
+      e.stopImmediatePropagation();
+      close.current();
+    };
+    window.addEventListener("keydown", onKey, true);
+    return () => {
+      window.removeEventListener("keydown", onKey, true);
+      openBackdrops.delete(self);
+    };
+  }, []);
   return (
     <div
+      ref={backdrop}
       data-testid="modal-backdrop"
       className={
         "fixed inset-0 z-50 flex items-center justify-center bg-black/40 " +
