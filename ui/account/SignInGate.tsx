@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { createPortal } from "react-dom";
+import { useCloseOnEscape } from "../shell/closeOnEscape";
 import { useScreenStore } from "../shell/screenStore";
 import { LockIcon } from "./icons";
 import { useUserStore } from "./userStore";
@@ -66,18 +67,11 @@ export function SignInGate({ children, label }: SignInGateProps) {
 // Light in both themes.
 function GateDialog({ label, onClose }: { label: string; onClose(): void }) {
   const goToAuth = useScreenStore((s) => s.goToAuth);
-  useEffect(() => {
-    const onKey = (e: globalThis.KeyboardEvent) => {
-      if (e.key !== "Escape") return;
-      e.stopPropagation();
-      onClose();
-    };
-    // Captured first, so that Escape closes the dialog and nothing behind it.
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, [onClose]);
+  const backdrop = useRef<HTMLDivElement>(null);
+  useCloseOnEscape(backdrop, onClose);
   return (
     <div
+      ref={backdrop}
       data-testid="sign-in-gate-backdrop"
       className="fixed inset-0 z-[100] flex items-center justify-center bg-black/40 backdrop-blur-sm"
       onClick={(e) => {

@@ -1,16 +1,7 @@
 // A dialog centred over a dimmed backdrop; a click on the backdrop or Escape
 // closes it.
-import { useEffect, useRef, type ReactNode } from "react";
-
-// The open dialogs' backdrops. With one z-index for all, the one last in the
-// document is drawn on top, and only that one closes on Escape.
-const openBackdrops = new Set<HTMLElement>();
-
-function onTop(backdrop: HTMLElement) {
-  for (const other of openBackdrops)
-    if (backdrop.compareDocumentPosition(other) & Node.DOCUMENT_POSITION_FOLLOWING) return false;
-  return true;
-}
+import { useRef, type ReactNode } from "react";
+import { useCloseOnEscape } from "../../shell/closeOnEscape";
 
 export function Modal({
   onClose,
@@ -26,24 +17,7 @@ export function Modal({
   className?: string;
 }) {
   const backdrop = useRef<HTMLDivElement>(null);
-  const close = useRef(onClose);
-  close.current = onClose;
-  useEffect(() => {
-    const self = backdrop.current!;
-    openBackdrops.add(self);
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape" || !onTop(self)) return;
-      // Captured first, so nothing behind the dialog, nor a dialog under it,
-      // sees this Escape.
-      e.stopImmediatePropagation();
-      close.current();
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => {
-      window.removeEventListener("keydown", onKey, true);
-      openBackdrops.delete(self);
-    };
-  }, []);
+  useCloseOnEscape(backdrop, onClose);
   return (
     <div
       ref={backdrop}
