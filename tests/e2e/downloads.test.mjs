@@ -54,6 +54,11 @@ test(
         both.sort(),
         [first, `${first.slice(0, dot)} (1)${first.slice(dot)}`].sort(),
       );
+      // A file is named before its bytes are written: wait for them.
+      await waitFor(
+        () => both.every((name) => readFileSync(join(folder, name), "utf8") === text),
+        "the saved files' text",
+      ).catch(() => {});
       for (const name of both) assert.equal(readFileSync(join(folder, name), "utf8"), text);
 
       // Names from the page cannot point outside the folder.
