@@ -122,12 +122,20 @@ export function steps(app) {
       await self.zoomOut(600, 350, 8);
       await self.autoLayout();
       const joined = async () => (await self.edgeCount()) === 1;
-      await self.connect("url", "method");
       // On a loaded machine the synthetic drag is now and then lost between
       // the driver and the page (the press lands, the connection never
-      // starts); one more drag tells that apart from a canvas that cannot join.
-      if (!(await waitFor(joined, "the edge", 5000).catch(() => false))) {
+      // starts); more drags tell that apart from a canvas that cannot join.
+      // A lost drag may leave the button held: it is let go before the next.
+      for (let drag = 1; drag < 3; drag++) {
+        await self.connect("url", "method");
+        if (await waitFor(joined, "the edge", 5000).catch(() => false)) break;
+        await driver
+          .actions()
+          .clear()
+          .catch(() => {});
         await self.settle();
+      }
+      if (!(await joined())) {
         await self.connect("url", "method");
         await waitFor(joined, "the edge");
       }
