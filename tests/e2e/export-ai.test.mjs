@@ -186,7 +186,7 @@ test(
       await key.sendKeys("AIza-e2e-key");
       await app.screenshot("settings-light");
       await waitFor(
-        async () => (await secretToolLookup("varqo-ai-key")) === "AIza-e2e-key",
+        async () => (await secretToolLookup("varqo-ai-key-gemini")) === "AIza-e2e-key",
         "the key in the store",
       );
       const stored = await driver.executeScript("return JSON.stringify({ ...localStorage })");
@@ -273,10 +273,21 @@ test(
         panel,
         `.//p[normalize-space()='Error: Error: Gemini error 400: {"error":{"message":"API key not valid"}}']`,
       );
+      const geminiPosts = gemini.calls.filter((c) => c.method === "POST").length;
 
-      // No service at the address: the webview's own network error, at once.
+      // OpenAI has a key of its own, never Gemini's; with no service at its address
+      // the webview's own network error shows at once.
       await (await user.find('[aria-label="Configuración"]')).click();
       await (await user.byText("OpenAI", "button")).click();
+      const openaiKey = await user.find('input[type="password"]');
+      assert.equal(await openaiKey.getAttribute("placeholder"), "sk-...");
+      assert.equal(await openaiKey.getAttribute("value"), "");
+      await openaiKey.sendKeys("sk-e2e-key");
+      await waitFor(
+        async () => (await secretToolLookup("varqo-ai-key-openai")) === "sk-e2e-key",
+        "the OpenAI key in the store",
+      );
+      assert.equal(await secretToolLookup("varqo-ai-key-gemini"), "AIza-e2e-key");
       await (await user.find('[aria-label="Volver"]')).click();
       await (await user.byText("Asistente IA", "button")).click();
       const again = await driver.wait(
@@ -295,6 +306,7 @@ test(
       );
       assert.ok(Date.now() - started < 10000);
       console.log("offline error shown:", await failure.getText());
+      assert.equal(gemini.calls.filter((c) => c.method === "POST").length, geminiPosts);
       await user.toggleTheme();
       await app.screenshot("assistant-offline-error");
     } finally {

@@ -1,8 +1,8 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { useAiSettingsStore } from "./aiSettingsStore";
 import { APPLIED, AssistantPanel, GREETING } from "./AssistantPanel";
 import { NOT_A_FLOW } from "./generate";
 import { generateFlowLocally } from "./localGenerators";
+import { chooseAi } from "./testing/aiSettings";
 import { closedPortBase, geminiText, startFakeAi } from "./testing/fakeAi";
 
 let fake: Awaited<ReturnType<typeof startFakeAi>>;
@@ -14,8 +14,10 @@ beforeAll(async () => {
 afterAll(() => fake.close());
 beforeEach(() => {
   fake.received.length = 0;
-  useAiSettingsStore.setState({ provider: "local", apiKey: "" });
+  chooseAi("local");
+  vi.spyOn(console, "error").mockImplementation(() => {});
 });
+afterEach(() => vi.restoreAllMocks());
 
 function open() {
   const onApplyFlow = vi.fn();
@@ -51,7 +53,7 @@ describe("AssistantPanel", () => {
     const panel = open();
     panel.send("crear tarea");
     await waitFor(() => expect(panel.last()).toMatch(/^Generado/));
-    useAiSettingsStore.setState({ provider: "gemini", apiKey: "bad" });
+    chooseAi("gemini", { gemini: "bad" });
     fake.answer({ status: 400, body: '{"error":"API key not valid"}' });
     panel.send("crear tarea");
     await waitFor(() =>
@@ -64,7 +66,7 @@ describe("AssistantPanel", () => {
   });
 
   it("refuses a proposal that is not a flow and keeps nothing", async () => {
-    useAiSettingsStore.setState({ provider: "gemini", apiKey: "k" });
+    chooseAi("gemini", { gemini: "k" });
     fake.answer({ status: 200, body: geminiText('{"nodes": [{"type": "url"}], "edges": []}') });
     const panel = open();
     panel.send("x");
@@ -73,7 +75,7 @@ describe("AssistantPanel", () => {
   });
 
   it("shows the network error at once when the service cannot be reached", async () => {
-    useAiSettingsStore.setState({ provider: "openai", apiKey: "k" });
+    chooseAi("openai", { openai: "k" });
     const panel = open();
     panel.send("x");
     await waitFor(() => expect(panel.last()).toBe("Error: TypeError: fetch failed"));
@@ -82,7 +84,7 @@ describe("AssistantPanel", () => {
   it("waits with a spinner, refuses a second send, and gives up after 30 seconds", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     try {
-      useAiSettingsStore.setState({ provider: "gemini", apiKey: "k" });
+      chooseAi("gemini", { gemini: "k" });
       fake.answer("hang");
       const panel = open();
       panel.send("uno");

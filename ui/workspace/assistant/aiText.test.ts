@@ -1,5 +1,6 @@
 import { useAiSettingsStore } from "./aiSettingsStore";
 import { callAiText, extractJson } from "./aiText";
+import { chooseAi } from "./testing/aiSettings";
 import {
   closedPortBase,
   GEMINI_PATH,
@@ -23,8 +24,8 @@ beforeEach(() => {
 });
 afterEach(() => vi.restoreAllMocks());
 
-const use = (provider: "local" | "gemini" | "openai", apiKey: string) =>
-  useAiSettingsStore.setState({ provider, apiKey });
+const use = (provider: "gemini" | "openai", apiKey: string) =>
+  chooseAi(provider, { [provider]: apiKey });
 
 describe("extractJson", () => {
   it.each([
@@ -70,12 +71,38 @@ describe("callAiText", () => {
   });
 
   it.each([
-    ["local", "local", "k"],
-    ["a service without key", "gemini", ""],
-  ] as const)("answers empty text without a request for %s", async (_, provider, key) => {
-    use(provider, key);
+    ["local, whatever keys are kept", "local", { gemini: "k", openai: "k" }],
+    ["a service whose key is missing, though the other has one", "gemini", { openai: "sk" }],
+  ] as const)("answers empty text without a request for %s", async (_, provider, keys) => {
+    chooseAi(provider, keys);
     await expect(callAiText("p")).resolves.toBe("");
     expect(fake.received).toHaveLength(0);
+  });
+
+  it("sends each service only its own key, as the settings hold it at the call", async () => {
+    chooseAi("gemini");
+    const { setProvider, setApiKey } = useAiSettingsStore.getState();
+    setApiKey("gemini", "AIza-g");
+    fake.answer({ status: 200, body: geminiText("g") });
+    await callAiText("p");
+    setProvider("openai");
+    await expect(callAiText("p")).resolves.toBe("");
+    setApiKey("openai", "sk-o");
+    fake.answer({ status: 200, body: openAiText("o") });
+    await expect(callAiText("p")).resolves.toBe("o");
+    setProvider("gemini");
+    fake.answer({ status: 200, body: geminiText("g") });
+    await expect(callAiText("p")).resolves.toBe("g");
+    const sent = fake.received.map((c) => [
+      c.path,
+      c.headers["x-goog-api-key"],
+      c.headers.authorization,
+    ]);
+    expect(sent).toEqual([
+      [GEMINI_PATH, "AIza-g", undefined],
+      [OPENAI_PATH, undefined, "Bearer sk-o"],
+      [GEMINI_PATH, "AIza-g", undefined],
+    ]);
   });
 
   it.each([
@@ -126,7 +153,7 @@ describe("callAiText without a service", () => {
     window.__VARQO_SETTINGS__ = { geminiApiBase: await closedPortBase() };
     const store = (await import("./aiSettingsStore")).useAiSettingsStore;
     const { callAiText: call } = await import("./aiText");
-    store.setState({ provider: "gemini", apiKey: "k" });
+    store.setState({ provider: "gemini", keys: { gemini: "k", openai: "" } });
     await expect(call("p")).rejects.toBeInstanceOf(TypeError);
   });
 });

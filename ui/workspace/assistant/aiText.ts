@@ -2,7 +2,7 @@
 // calls the services directly with the user's key; their base addresses are
 // installation settings, so tests and other installations can point elsewhere.
 import { getInstallationSettings } from "../../shell/settings";
-import { useAiSettingsStore } from "./aiSettingsStore";
+import { useAiSettingsStore, type AiService } from "./aiSettingsStore";
 
 export const AI_CALL_LIMIT_MS = 30_000;
 
@@ -26,7 +26,7 @@ type Service = {
   read(answer: unknown): unknown;
 };
 
-function service(provider: string, apiKey: string, prompt: string): Service | null {
+function service(provider: AiService, apiKey: string, prompt: string): Service | null {
   if (apiKey === "") return null;
   const settings = getInstallationSettings();
   if (provider === "gemini") {
@@ -38,16 +38,13 @@ function service(provider: string, apiKey: string, prompt: string): Service | nu
       read: (a) => (a as GeminiAnswer)?.candidates?.[0]?.content?.parts?.[0]?.text,
     };
   }
-  if (provider === "openai") {
-    return {
-      name: "OpenAI",
-      url: base(settings.openaiApiBase) + "/v1/chat/completions",
-      headers: { "Content-Type": "application/json", Authorization: "Bearer " + apiKey },
-      body: { model: "gpt-4o-mini", messages: [{ role: "user", content: prompt }] },
-      read: (a) => (a as OpenAiAnswer)?.choices?.[0]?.message?.content,
-    };
-  }
-  return null;
+  return {
+    name: "OpenAI",
+    url: base(settings.openaiApiBase) + "/v1/chat/completions",
+    headers: { "Content-Type": "application/json", Authorization: "Bearer " + apiKey },
+    body: { model: "gpt-4o-mini", messages: [{ role: "user", content: prompt }] },
+    read: (a) => (a as OpenAiAnswer)?.choices?.[0]?.message?.content,
+  };
 }
 
 type GeminiAnswer = { candidates?: { content?: { parts?: { text?: unknown }[] } }[] } | null;
@@ -55,13 +52,14 @@ type OpenAiAnswer = { choices?: { message?: { content?: unknown } }[] } | null;
 
 /**
  * The chosen service's answer to `prompt`; empty, without any request, when
- * the provider is "local" or no key is given. Fails with the service's
- * status, with a note when the answer is not JSON, or with the webview's own
- * error when the network fails or the limit passes.
+ * the provider is "local" or that service has no key. Fails with the
+ * service's status, with a note when the answer is not JSON, or with the
+ * webview's own error when the network fails or the limit passes.
  */
 export async function callAiText(prompt: string, options: AiCallOptions = {}): Promise<string> {
-  const { provider, apiKey } = useAiSettingsStore.getState();
-  const target = service(provider, apiKey, prompt);
+  // One reading of the store, so the key always belongs to the service it goes to.
+  const { provider, keys } = useAiSettingsStore.getState();
+  const target = provider === "local" ? null : service(provider, keys[provider], prompt);
   if (!target) return "";
   const controller = new AbortController();
   const timer = setTimeout(() => controller.abort(), options.limitMs ?? AI_CALL_LIMIT_MS);

@@ -1,5 +1,4 @@
 import { placeholderBaseUrl } from "../records";
-import { useAiSettingsStore } from "./aiSettingsStore";
 import {
   generateFlowWithAi,
   generateMockApiWithAi,
@@ -13,6 +12,7 @@ import {
   generateMockApiLocally,
 } from "./localGenerators";
 import { flowPrompt, mockPrompt } from "./prompts";
+import { chooseAi } from "./testing/aiSettings";
 import { geminiText, openAiText, startFakeAi } from "./testing/fakeAi";
 
 let fake: Awaited<ReturnType<typeof startFakeAi>>;
@@ -24,7 +24,7 @@ beforeAll(async () => {
 afterAll(() => fake.close());
 beforeEach(() => {
   fake.received.length = 0;
-  useAiSettingsStore.setState({ provider: "local", apiKey: "" });
+  chooseAi("local");
   vi.spyOn(console, "error").mockImplementation(() => {});
 });
 afterEach(() => vi.restoreAllMocks());
@@ -135,7 +135,7 @@ describe("generateMockApiWithAi", () => {
   };
 
   it("hands on the service's proposal with at most 20 records", async () => {
-    useAiSettingsStore.setState({ provider: "openai", apiKey: "k" });
+    chooseAi("openai", { openai: "k" });
     fake.answer({ status: 200, body: openAiText("```json\n" + JSON.stringify(answer) + "\n```") });
     const api = await generateMockApiWithAi("productos con nombre");
     expect(api).toEqual({ ...answer, sampleData: answer.sampleData.slice(0, 20) });
@@ -163,7 +163,7 @@ describe("generateMockApiWithAi", () => {
       { status: 200, body: geminiText(JSON.stringify({ ...answer, sampleData: [1] })) },
     ],
   ])("falls back to the local proposal on %s", async (_, reply) => {
-    useAiSettingsStore.setState({ provider: "gemini", apiKey: "k" });
+    chooseAi("gemini", { gemini: "k" });
     fake.answer(reply);
     await expect(generateMockApiWithAi("tareas")).resolves.toEqual(
       generateMockApiLocally("tareas"),
@@ -172,15 +172,15 @@ describe("generateMockApiWithAi", () => {
   });
 
   it("falls back to the local proposal when the service hangs past the limit", async () => {
-    useAiSettingsStore.setState({ provider: "gemini", apiKey: "k" });
+    chooseAi("gemini", { gemini: "k" });
     fake.answer("hang");
     await expect(generateMockApiWithAi("tareas", { limitMs: 100 })).resolves.toEqual(
       generateMockApiLocally("tareas"),
     );
   });
 
-  it("sends nothing for gemini without a key", async () => {
-    useAiSettingsStore.setState({ provider: "gemini", apiKey: "" });
+  it("sends nothing for gemini without its own key", async () => {
+    chooseAi("gemini", { openai: "sk-openai" });
     await expect(generateMockApiWithAi("tareas")).resolves.toEqual(
       generateMockApiLocally("tareas"),
     );
@@ -189,7 +189,7 @@ describe("generateMockApiWithAi", () => {
 });
 
 describe("generateFlowWithAi", () => {
-  beforeEach(() => useAiSettingsStore.setState({ provider: "gemini", apiKey: "k" }));
+  beforeEach(() => chooseAi("gemini", { gemini: "k" }));
 
   it("answers the parsed proposal, sending the flow prompt", async () => {
     const flow = { nodes: [], edges: [] };

@@ -5,9 +5,12 @@ import { SettingsScreen } from "./SettingsScreen";
 
 beforeEach(() => {
   localStorage.clear();
-  useAiSettingsStore.setState({ provider: "local", apiKey: "" });
+  useAiSettingsStore.setState({ provider: "local", keys: { gemini: "", openai: "" } });
+  // Without the shell, storing a typed key fails and says so in the console.
+  vi.spyOn(console, "error").mockImplementation(() => {});
   useScreenStore.setState({ screen: "settings" });
 });
+afterEach(() => vi.restoreAllMocks());
 
 describe("SettingsScreen", () => {
   it("draws the header and goes back to the main screen", () => {
@@ -19,30 +22,29 @@ describe("SettingsScreen", () => {
     expect(useScreenStore.getState().screen).toBe("main");
   });
 
-  it("chooses the provider and takes the key only for a service, keeping it while Local", () => {
-    const write = vi.fn();
-    useAiSettingsStore.setState({
-      setApiKey: (apiKey: string) => {
-        write(apiKey);
-        useAiSettingsStore.setState({ apiKey });
-      },
-    });
+  it("chooses the provider and shows and edits that service's own key, keeping both while Local", () => {
+    useAiSettingsStore.setState({ keys: { gemini: "AIza-1", openai: "" } });
     render(<SettingsScreen />);
     expect(screen.queryByLabelText("API Key")).toBeNull();
     expect(screen.getByRole("button", { name: "Local" })).toHaveAttribute("aria-pressed", "true");
 
     fireEvent.click(screen.getByRole("button", { name: "Gemini" }));
     expect(localStorage.getItem("varqo-ai-provider")).toBe("gemini");
-    const key = screen.getByLabelText("API Key");
-    expect(key).toHaveAttribute("type", "password");
-    expect(key).toHaveAttribute("placeholder", "AIza...");
-    fireEvent.change(key, { target: { value: "AIza-1" } });
-    expect(write).toHaveBeenCalledWith("AIza-1");
+    const key = () => screen.getByLabelText("API Key");
+    expect(key()).toHaveAttribute("type", "password");
+    expect(key()).toHaveAttribute("placeholder", "AIza...");
+    expect(key()).toHaveValue("AIza-1");
 
     fireEvent.click(screen.getByRole("button", { name: "OpenAI" }));
-    expect(screen.getByLabelText("API Key")).toHaveAttribute("placeholder", "sk-...");
+    expect(key()).toHaveAttribute("placeholder", "sk-...");
+    expect(key()).toHaveValue("");
+    fireEvent.change(key(), { target: { value: "sk-2" } });
+    fireEvent.click(screen.getByRole("button", { name: "Gemini" }));
+    expect(key()).toHaveValue("AIza-1");
+    fireEvent.change(key(), { target: { value: "AIza-3" } });
+
     fireEvent.click(screen.getByRole("button", { name: "Local" }));
     expect(screen.queryByLabelText("API Key")).toBeNull();
-    expect(useAiSettingsStore.getState().apiKey).toBe("AIza-1");
+    expect(useAiSettingsStore.getState().keys).toEqual({ gemini: "AIza-3", openai: "sk-2" });
   });
 });

@@ -1,7 +1,7 @@
 // The settings screen: how the assistant makes its proposals.
 import { AppLogo } from "../../shell/AppLogo";
 import { useScreenStore } from "../../shell/screenStore";
-import { useAiSettingsStore, type AiProvider } from "../assistant/aiSettingsStore";
+import { useAiSettingsStore, type AiProvider, type AiService } from "../assistant/aiSettingsStore";
 import { Icon } from "../../shell/icons";
 
 const PROVIDERS: { value: AiProvider; label: string }[] = [
@@ -11,8 +11,7 @@ const PROVIDERS: { value: AiProvider; label: string }[] = [
 ];
 
 /** The start of each service's key format. */
-const KEY_PLACEHOLDER: Record<AiProvider, string> = {
-  local: "",
+const KEY_PLACEHOLDER: Record<AiService, string> = {
   gemini: "AIza...",
   openai: "sk-...",
 };
@@ -20,7 +19,7 @@ const KEY_PLACEHOLDER: Record<AiProvider, string> = {
 export function SettingsScreen() {
   const goBack = useScreenStore((s) => s.goBack);
   const provider = useAiSettingsStore((s) => s.provider);
-  const apiKey = useAiSettingsStore((s) => s.apiKey);
+  const keys = useAiSettingsStore((s) => s.keys);
   const setProvider = useAiSettingsStore((s) => s.setProvider);
   const setApiKey = useAiSettingsStore((s) => s.setApiKey);
 
@@ -95,9 +94,9 @@ export function SettingsScreen() {
                   type="password"
                   autoComplete="off"
                   spellCheck={false}
-                  value={apiKey}
+                  value={keys[provider]}
                   placeholder={KEY_PLACEHOLDER[provider]}
-                  onChange={(e) => setApiKey(e.target.value)}
+                  onChange={(e) => setApiKey(provider, e.target.value)}
                   className="rounded-md border border-zinc-200 bg-white px-3 py-1.5 font-mono text-xs outline-none focus:border-emerald-400 dark:border-zinc-700 dark:bg-zinc-900"
                 />
               </div>
