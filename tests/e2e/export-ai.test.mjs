@@ -266,17 +266,17 @@ test(
         flow.nodes[0].data.url,
       );
 
-      // The service refuses the key: both error prefixes, as the panel words it.
+      // The service refuses the key: its own text, after one prefix.
       gemini.answer({ status: 400, body: '{"error":{"message":"API key not valid"}}' });
       await input.sendKeys("crear tarea", Key.ENTER);
       await within(
         panel,
-        `.//p[normalize-space()='Error: Error: Gemini error 400: {"error":{"message":"API key not valid"}}']`,
+        `.//p[normalize-space()='Error: Gemini error 400: {"error":{"message":"API key not valid"}}']`,
       );
       const geminiPosts = gemini.calls.filter((c) => c.method === "POST").length;
 
       // OpenAI has a key of its own, never Gemini's; with no service at its address
-      // the webview's own network error shows at once.
+      // the panel says so at once.
       await (await user.find('[aria-label="Configuración"]')).click();
       await (await user.byText("OpenAI", "button")).click();
       const openaiKey = await user.find('input[type="password"]');
@@ -305,7 +305,7 @@ test(
         10000,
       );
       assert.ok(Date.now() - started < 10000);
-      console.log("offline error shown:", await failure.getText());
+      assert.equal(await failure.getText(), "Error: No se pudo conectar con el servicio de IA");
       assert.equal(gemini.calls.filter((c) => c.method === "POST").length, geminiPosts);
       await user.toggleTheme();
       await app.screenshot("assistant-offline-error");

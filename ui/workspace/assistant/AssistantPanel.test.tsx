@@ -1,4 +1,5 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { AI_TIMED_OUT, AI_UNREACHABLE } from "./aiText";
 import { APPLIED, AssistantPanel, GREETING } from "./AssistantPanel";
 import { NOT_A_FLOW } from "./generate";
 import { generateFlowLocally } from "./localGenerators";
@@ -49,7 +50,7 @@ describe("AssistantPanel", () => {
     expect(screen.queryByRole("button", { name: "Aplicar al canvas" })).toBeNull();
   });
 
-  it("shows the service's error twice prefixed and keeps the earlier proposal", async () => {
+  it("shows the service's own error once prefixed and keeps the earlier proposal", async () => {
     const panel = open();
     panel.send("crear tarea");
     await waitFor(() => expect(panel.last()).toMatch(/^Generado/));
@@ -57,7 +58,7 @@ describe("AssistantPanel", () => {
     fake.answer({ status: 400, body: '{"error":"API key not valid"}' });
     panel.send("crear tarea");
     await waitFor(() =>
-      expect(panel.last()).toBe('Error: Error: Gemini error 400: {"error":"API key not valid"}'),
+      expect(panel.last()).toBe('Error: Gemini error 400: {"error":"API key not valid"}'),
     );
     fireEvent.click(screen.getByRole("button", { name: "Aplicar al canvas" }));
     expect(panel.onApplyFlow).toHaveBeenCalledWith(
@@ -70,15 +71,19 @@ describe("AssistantPanel", () => {
     fake.answer({ status: 200, body: geminiText('{"nodes": [{"type": "url"}], "edges": []}') });
     const panel = open();
     panel.send("x");
-    await waitFor(() => expect(panel.last()).toBe("Error: Error: " + NOT_A_FLOW));
+    await waitFor(() => expect(panel.last()).toBe("Error: " + NOT_A_FLOW));
     expect(screen.queryByRole("button", { name: "Aplicar al canvas" })).toBeNull();
   });
 
-  it("shows the network error at once when the service cannot be reached", async () => {
+  it("says at once that the service cannot be reached, logging the webview's error", async () => {
     chooseAi("openai", { openai: "k" });
     const panel = open();
     panel.send("x");
-    await waitFor(() => expect(panel.last()).toBe("Error: TypeError: fetch failed"));
+    await waitFor(() => expect(panel.last()).toBe("Error: " + AI_UNREACHABLE));
+    expect(console.error).toHaveBeenCalledWith(
+      "[varqo] OpenAI call failed:",
+      expect.any(TypeError),
+    );
   });
 
   it("waits with a spinner, refuses a second send, and gives up after 30 seconds", async () => {
@@ -102,9 +107,7 @@ describe("AssistantPanel", () => {
         await vi.advanceTimersByTimeAsync(1_000);
       });
       vi.useRealTimers();
-      await waitFor(() =>
-        expect(panel.last()).toBe("Error: AbortError: This operation was aborted"),
-      );
+      await waitFor(() => expect(panel.last()).toBe("Error: " + AI_TIMED_OUT));
       expect(screen.queryByText("Generando...")).toBeNull();
       expect(fake.received).toHaveLength(1);
       expect([...panel.messages()].map((m) => m.textContent)).not.toContain("dos");

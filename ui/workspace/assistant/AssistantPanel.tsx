@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { CloseIcon, SpinnerIcon } from "../../shell/icons";
 import type { ProposedEdge, ProposedNode } from "../records";
+import { errorMessage } from "./aiText";
 import { generateFlowWithAi, readProposedFlow } from "./generate";
 import type { ProposedFlow } from "./localGenerators";
 
@@ -48,7 +49,7 @@ export function AssistantPanel({ onApplyFlow, onClose }: AssistantPanelProps) {
         text: `Generado: ${flow.nodes.length} nodos, ${flow.edges.length} conexiones.`,
       });
     } catch (error) {
-      say({ role: "assistant", text: "Error: " + String(error) });
+      say({ role: "assistant", text: "Error: " + errorMessage(error) });
     } finally {
       busyRef.current = false;
       setBusy(false);

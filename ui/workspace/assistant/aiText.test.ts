@@ -1,5 +1,5 @@
 import { useAiSettingsStore } from "./aiSettingsStore";
-import { callAiText, extractJson } from "./aiText";
+import { AI_TIMED_OUT, AI_UNREACHABLE, callAiText, extractJson } from "./aiText";
 import { chooseAi } from "./testing/aiSettings";
 import {
   closedPortBase,
@@ -138,22 +138,42 @@ describe("callAiText", () => {
     );
   });
 
-  it("cuts a service that never answers at the limit", async () => {
+  it("cuts a service that never answers at the limit and says so, logging the abort", async () => {
     use("openai", "k");
     fake.answer("hang");
     const started = Date.now();
-    await expect(callAiText("p", { limitMs: 200 })).rejects.toMatchObject({ name: "AbortError" });
+    await expect(callAiText("p", { limitMs: 200 })).rejects.toThrow(new Error(AI_TIMED_OUT));
     expect(Date.now() - started).toBeLessThan(5000);
+    expect(console.error).toHaveBeenCalledWith(
+      "[varqo] OpenAI call failed:",
+      expect.objectContaining({ name: "AbortError" }),
+    );
+  });
+
+  it.each([
+    ["WebKit's network failure", new TypeError("Load failed"), AI_UNREACHABLE],
+    ["Chromium's network failure", new TypeError("Failed to fetch"), AI_UNREACHABLE],
+    [
+      "Firefox's network failure",
+      new TypeError("NetworkError when attempting to fetch resource."),
+      AI_UNREACHABLE,
+    ],
+    ["an abort", new DOMException("The operation was aborted.", "AbortError"), AI_TIMED_OUT],
+  ])("words %s for the user", async (_, failure, shown) => {
+    use("gemini", "k");
+    vi.spyOn(globalThis, "fetch").mockRejectedValue(failure);
+    await expect(callAiText("p")).rejects.toThrow(new Error(shown));
+    expect(console.error).toHaveBeenCalledWith("[varqo] Gemini call failed:", failure);
   });
 });
 
 describe("callAiText without a service", () => {
-  it("fails at once with the network error when nothing listens", async () => {
+  it("fails at once, saying the service cannot be reached, when nothing listens", async () => {
     vi.resetModules();
     window.__VARQO_SETTINGS__ = { geminiApiBase: await closedPortBase() };
     const store = (await import("./aiSettingsStore")).useAiSettingsStore;
     const { callAiText: call } = await import("./aiText");
     store.setState({ provider: "gemini", keys: { gemini: "k", openai: "" } });
-    await expect(call("p")).rejects.toBeInstanceOf(TypeError);
+    await expect(call("p")).rejects.toThrow(new Error(AI_UNREACHABLE));
   });
 });

@@ -6,6 +6,30 @@ import { useAiSettingsStore, type AiService } from "./aiSettingsStore";
 
 export const AI_CALL_LIMIT_MS = 30_000;
 
+export const AI_TIMED_OUT = "Tiempo de espera agotado";
+export const AI_UNREACHABLE = "No se pudo conectar con el servicio de IA";
+
+// The webviews' words for a request that never reached the service.
+const NETWORK_FAILURE = /Load failed|Failed to fetch|NetworkError/;
+
+/** An error's own text, without the "Error: " that String() puts before it. */
+export function errorMessage(error: unknown): string {
+  const message = typeof error === "object" && error !== null ? (error as Error).message : null;
+  return typeof message === "string" ? message : String(error);
+}
+
+/** A failure of the request itself in the user's words; other errors as they are. */
+function transportError(error: unknown, signal: AbortSignal): unknown {
+  const name = typeof error === "object" && error !== null ? (error as Error).name : "";
+  if (signal.aborted || name === "AbortError" || name === "TimeoutError") {
+    return new Error(AI_TIMED_OUT, { cause: error });
+  }
+  if (name === "TypeError" || NETWORK_FAILURE.test(errorMessage(error))) {
+    return new Error(AI_UNREACHABLE, { cause: error });
+  }
+  return error;
+}
+
 export type AiCallOptions = {
   /** How long the whole call may take; the service's own limit is 30 s. */
   limitMs?: number;
@@ -53,8 +77,9 @@ type OpenAiAnswer = { choices?: { message?: { content?: unknown } }[] } | null;
 /**
  * The chosen service's answer to `prompt`; empty, without any request, when
  * the provider is "local" or that service has no key. Fails with the
- * service's status, with a note when the answer is not JSON, or with the
- * webview's own error when the network fails or the limit passes.
+ * service's status, with a note when the answer is not JSON, with
+ * AI_UNREACHABLE when the network fails, or AI_TIMED_OUT when the limit
+ * passes; the webview's own error for those two goes to the console.
  */
 export async function callAiText(prompt: string, options: AiCallOptions = {}): Promise<string> {
   // One reading of the store, so the key always belongs to the service it goes to.
@@ -64,13 +89,21 @@ export async function callAiText(prompt: string, options: AiCallOptions = {}): P
   const controller = new AbortController();
   const timer = setTimeout(() => controller.abort(), options.limitMs ?? AI_CALL_LIMIT_MS);
   try {
-    const response = await fetch(target.url, {
-      method: "POST",
-      headers: target.headers,
-      body: JSON.stringify(target.body),
-      signal: controller.signal,
-    });
-    const text = await response.text();
+    let response: Response;
+    let text: string;
+    try {
+      response = await fetch(target.url, {
+        method: "POST",
+        headers: target.headers,
+        body: JSON.stringify(target.body),
+        signal: controller.signal,
+      });
+      text = await response.text();
+    } catch (error) {
+      const shown = transportError(error, controller.signal);
+      if (shown !== error) console.error("[varqo] " + target.name + " call failed:", error);
+      throw shown;
+    }
     if (!response.ok) {
       throw new Error(target.name + " error " + response.status + ": " + firstChars(text, 200));
     }

@@ -1,4 +1,5 @@
 import { placeholderBaseUrl } from "../records";
+import { AI_TIMED_OUT } from "./aiText";
 import {
   generateFlowWithAi,
   generateMockApiWithAi,
@@ -177,6 +178,7 @@ describe("generateMockApiWithAi", () => {
     await expect(generateMockApiWithAi("tareas", { limitMs: 100 })).resolves.toEqual(
       generateMockApiLocally("tareas"),
     );
+    expect(console.error).toHaveBeenCalledWith("[varqo] AI mock proposal failed:", AI_TIMED_OUT);
   });
 
   it("sends nothing for gemini without its own key", async () => {

@@ -5,7 +5,7 @@
 import { nodeKinds } from "../nodes/registry";
 import type { FlowEdge, FlowNode } from "../records";
 import { useAiSettingsStore, usesService } from "./aiSettingsStore";
-import { callAiText, extractJson, firstChars, type AiCallOptions } from "./aiText";
+import { callAiText, errorMessage, extractJson, firstChars, type AiCallOptions } from "./aiText";
 import {
   generateFlowLocally,
   generateMockApiLocally,
@@ -65,7 +65,7 @@ export async function generateMockApiWithAi(
         console.error("[varqo] AI mock proposal not usable:", firstChars(answer, 200));
       }
     } catch (error) {
-      console.error("[varqo] AI mock proposal failed:", String(error));
+      console.error("[varqo] AI mock proposal failed:", errorMessage(error));
     }
   }
   return generateMockApiLocally(description);
