@@ -21,12 +21,27 @@ export type FakeBackend = {
   hits: string[];
   /** "METHOD /path STATUS" of every answer under /v1. */
   answered: string[];
-  addUser(user: { email: string; password: string; name?: string; id?: string }): FakeUser;
+  /** `password` null: an account made by a provider sign-in. */
+  addUser(user: { email: string; password: string | null; name?: string; id?: string }): FakeUser;
   users(): FakeUser[];
   userByEmail(email: string): FakeUser | undefined;
   sessionCount(userId: string): number;
-  issueToken(userId: string): string;
-  addDocument(collection: string, data: Record<string, unknown>, ownerId: string): FakeDocument;
+  issueToken(
+    userId: string,
+    options?: { provider?: string; providerAccessToken?: string },
+  ): string;
+  setProviderIdentity(
+    provider: string,
+    identity: { email: string; name?: string; accessToken?: string } | null,
+  ): void;
+  addDocument(
+    collection: string,
+    data: Record<string, unknown>,
+    ownerId: string,
+    permissions?: string[],
+  ): FakeDocument;
+  /** Cuts every request until set back, as an unreachable service. */
+  setDown(down: boolean): void;
   documents(collection: string): FakeDocument[];
   close(): Promise<void>;
 };
@@ -36,4 +51,5 @@ export function startFakeBackend(options?: {
   origins?: string[];
   routes?: Record<string, unknown>;
   latencyMs?: number;
+  consoleBase?: string;
 }): Promise<FakeBackend>;

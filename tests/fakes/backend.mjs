@@ -2,8 +2,10 @@
 // speaks the REST shape the page's SDK uses and behaves like the real service
 // towards a browser page: credentialed CORS for registered origins only,
 // session cookies plus the fallback-cookie header, the service's own error
-// codes and texts, per-document permissions, and the database and
-// collections that the README asks a real installation to set up.
+// codes and texts, per-document permissions, the database and collections
+// that the README asks a real installation to set up, and its own OAuth
+// sign-in with Google and GitHub (the provider's consent is played by a page
+// of this server, answering as whoever `setProviderIdentity` names).
 import { randomBytes } from "node:crypto";
 import { createServer } from "node:http";
 
@@ -27,11 +29,6 @@ export const COLLECTIONS = {
   },
 };
 
-/** The unique indexes of each collection (see the README). */
-export const UNIQUE_INDEXES = {
-  historial: [["userId", "entryId"]],
-  mock_apis: [["userId", "apiId"]],
-};
 
 // What the service sends a browser: the headers its SDK may send, and the
 // ones a page may read.
@@ -149,22 +146,32 @@ function parsePermission(text) {
   return match ? { action: match[1], role: match[2] } : null;
 }
 
+const OAUTH_PROVIDERS = ["google", "github"];
+
 /**
  * Starts the fake. `origins`: the web platforms registered for the project.
  * `routes`: other paths this server also answers (path -> body, {body, type}
  * or handler), for services that tests put on the same host.
  * `latencyMs`: a delay before each answer under /v1, so that calls overlap.
+ * `consoleBase`: the service's console, where its OAuth sign-in ends when no
+ * success address of the app's own is given (the app's login window takes
+ * the session from that address before it loads).
  */
 export async function startFakeBackend({
   project = "0123456789abcdef0123",
   origins = ["varqo://app"],
   routes = {},
   latencyMs = 0,
+  consoleBase = "https://localhost",
 } = {}) {
   const cookieName = `a_session_${project}`;
   const users = new Map(); // id -> { $id, email, password, name, ... }
   const sessions = new Map(); // secret -> { $id, userId }
-  const tokens = new Map(); // secret -> userId (session tokens handed out for OAuth)
+  const tokens = new Map(); // secret -> { userId, provider, providerAccessToken }
+  const identities = new Map(); // "provider:uid" -> userId
+  // Who the provider's consent page signs in as, per provider; null: the
+  // page waits for ever (a person who never finishes).
+  const providerIdentity = {};
   const documents = Object.fromEntries(Object.keys(COLLECTIONS).map((c) => [c, []]));
   let sequence = 0;
   const hits = []; // every request target, query included
@@ -175,6 +182,7 @@ export async function startFakeBackend({
     return rest;
   };
 
+  /** `password` null: an account made by a provider sign-in, which no password opens. */
   function addUser({ email, password, name = "", id = newId() }) {
     const user = {
       $id: id,
@@ -199,9 +207,9 @@ export async function startFakeBackend({
     return publicUser(user);
   }
 
-  function openSession(res, userId, provider) {
+  function openSession(res, userId, provider, providerAccessToken = "") {
     const secret = randomBytes(24).toString("hex");
-    const session = { $id: newId(), userId };
+    const session = { $id: newId(), userId, provider, providerAccessToken };
     sessions.set(secret, session);
     const expires = new Date(Date.now() + 365 * 24 * 3600 * 1000).toUTCString();
     // Over plain http the service leaves out Secure, as it does for its own
@@ -219,9 +227,45 @@ export async function startFakeBackend({
       expire: new Date(Date.now() + 365 * 24 * 3600 * 1000).toISOString(),
       provider,
       providerUid: users.get(userId)?.email ?? "",
+      providerAccessToken,
       current: true,
       secret: "",
     };
+  }
+
+  const sessionRecord = (session, current) => ({
+    $id: session.$id,
+    $createdAt: now(),
+    $updatedAt: now(),
+    userId: session.userId,
+    expire: new Date(Date.now() + 365 * 24 * 3600 * 1000).toISOString(),
+    provider: session.provider,
+    providerUid: users.get(session.userId)?.email ?? "",
+    providerAccessToken: session.providerAccessToken ?? "",
+    current,
+    secret: "",
+  });
+
+  /**
+   * The provider's answer for `provider`: the account with that identity, or
+   * the one with its e-mail (the service links them), or a new one with no
+   * password. Answers the one-time secret that opens its session.
+   */
+  function providerSignIn(provider, identity) {
+    const uid = `${provider}:${identity.email.toLowerCase()}`;
+    let userId = identities.get(uid);
+    if (!userId || !users.has(userId))
+      userId =
+        [...users.values()].find((u) => u.email === identity.email.toLowerCase())?.$id ??
+        addUser({ email: identity.email, password: null, name: identity.name ?? "" }).$id;
+    identities.set(uid, userId);
+    const secret = randomBytes(16).toString("hex");
+    tokens.set(secret, {
+      userId,
+      provider,
+      providerAccessToken: identity.accessToken ?? "",
+    });
+    return { userId, secret };
   }
 
   /** The session the request carries: its cookie, else the fallback header. */
@@ -278,17 +322,6 @@ export async function startFakeBackend({
       for (const [key, attribute] of Object.entries(schema))
         if (attribute.required && (data[key] === undefined || data[key] === null))
           throw errors.structure(`Missing required attribute "${key}"`);
-  }
-
-  /** `values`: the document as it would be stored; `self`: the one being changed. */
-  function checkUnique(collection, list, values, self = null) {
-    for (const keys of UNIQUE_INDEXES[collection])
-      if (list.some((d) => d !== self && keys.every((k) => d[k] === values[k])))
-        throw new Refusal(
-          409,
-          "document_already_exists",
-          "Document with the requested ID already exists.",
-        );
   }
 
   function checkPermissions(list, session) {
@@ -364,6 +397,42 @@ export async function startFakeBackend({
 
   const wait = () => (latencyMs ? new Promise((r) => setTimeout(r, latencyMs)) : null);
 
+  /**
+   * The OAuth sign-in as a browser window walks it: the service's address
+   * sends it to the provider, whose consent sends it back to the service,
+   * which ends at the console's success address with the session's pair.
+   */
+  function oauthStep(req, res, path, url) {
+    const start = /^\/v1\/account\/sessions\/oauth2\/([^/]+)$/.exec(path);
+    if (start) {
+      const provider = decodeURIComponent(start[1]);
+      if (url.searchParams.get("project") !== project) {
+        res.writeHead(404, { "content-type": "text/plain" });
+        return res.end("Project with the requested ID could not be found.");
+      }
+      if (!OAUTH_PROVIDERS.includes(provider)) {
+        res.writeHead(400, { "content-type": "text/plain" });
+        return res.end(`Invalid \`provider\` param: ${provider} is not enabled`);
+      }
+      res.writeHead(302, { location: `/oauth-consent/${provider}` });
+      return res.end();
+    }
+    const consent = /^\/oauth-consent\/([^/]+)$/.exec(path);
+    const provider = consent && decodeURIComponent(consent[1]);
+    if (!consent || !OAUTH_PROVIDERS.includes(provider)) return false;
+    const identity = providerIdentity[provider];
+    if (!identity) {
+      // The person never agrees: the page stays.
+      res.writeHead(200, { "content-type": "text/html; charset=utf-8" });
+      return res.end(`<!doctype html><title>${provider}</title><p>Proveedor de prueba (${provider})</p>`);
+    }
+    const { userId, secret } = providerSignIn(provider, identity);
+    const success = new URL("/console/auth/oauth2/success", consoleBase);
+    success.search = new URLSearchParams({ project, key: userId, secret }).toString();
+    res.writeHead(302, { location: success.toString() });
+    return res.end();
+  }
+
   async function answer(req, res, path, url) {
     await wait();
     const method = req.method;
@@ -410,18 +479,35 @@ export async function startFakeBackend({
       // An unknown address and a wrong password get the same answer, so that
       // nobody learns which addresses have accounts.
       const user = [...users.values()].find((u) => u.email === lower);
-      if (!user || user.password !== password) throw errors.invalidCredentials();
+      if (!user || user.password === null || user.password !== password)
+        throw errors.invalidCredentials();
       return [201, openSession(res, user.$id, "email")];
     }
     if (path === "/v1/account/sessions/token" && method === "POST") {
       const { userId, secret } = await readBody(req);
       if (session) throw errors.sessionActive();
-      if (tokens.get(secret) !== userId)
+      const token = tokens.get(secret);
+      if (token?.userId !== userId)
         throw new Refusal(401, "user_invalid_token", "Invalid token passed in the request.");
       tokens.delete(secret);
-      return [201, openSession(res, userId, "oauth2")];
+      return [201, openSession(res, userId, token.provider, token.providerAccessToken)];
     }
     const sessionPath = /^\/v1\/account\/sessions\/([^/]+)$/.exec(path);
+    if (sessionPath && method === "GET") {
+      if (!session) throw errors.guest();
+      const id = decodeURIComponent(sessionPath[1]);
+      const found =
+        id === "current"
+          ? session
+          : [...sessions.values()].find((s) => s.$id === id && s.userId === session.userId);
+      if (!found)
+        throw new Refusal(
+          404,
+          "user_session_not_found",
+          "The current user session could not be found.",
+        );
+      return [200, sessionRecord(found, found.$id === session.$id)];
+    }
     if (sessionPath && method === "DELETE") {
       if (!session) throw errors.guest();
       const id = decodeURIComponent(sessionPath[1]);
@@ -495,7 +581,6 @@ export async function startFakeBackend({
           $permissions: permissions,
           ...body.data,
         };
-        checkUnique(collection, list, doc);
         list.push(doc);
         return [201, doc];
       }
@@ -505,7 +590,6 @@ export async function startFakeBackend({
         if (!allowed(doc, "update", roles)) throw errors.unauthorized();
         const body = await readBody(req);
         checkData(collection, body.data ?? {}, { partial: true });
-        checkUnique(collection, list, { ...doc, ...body.data }, doc);
         if (body.permissions !== undefined) {
           checkPermissions(body.permissions, session);
           doc.$permissions = body.permissions;
@@ -522,11 +606,16 @@ export async function startFakeBackend({
     throw errors.routeNotFound();
   }
 
+  // While down, every connection is cut before an answer: to the page the
+  // service is unreachable, as with no network.
+  let down = false;
   const server = createServer(async (req, res) => {
+    if (down) return req.socket.destroy();
     const url = new URL(req.url, "http://127.0.0.1");
     const path = url.pathname;
     hits.push(req.url);
 
+    if (req.method === "GET" && oauthStep(req, res, path, url) !== false) return;
     if (!path.startsWith("/v1/")) {
       const route = routes[path];
       if (typeof route === "function") return route(req, res);
@@ -607,13 +696,23 @@ export async function startFakeBackend({
     /** How many sessions are open, per user id. */
     sessionCount: (userId) => [...sessions.values()].filter((s) => s.userId === userId).length,
     /** A one-time secret from which `createSession` opens a session for the user. */
-    issueToken(userId) {
+    issueToken(userId, { provider = "oauth2", providerAccessToken = "" } = {}) {
       const secret = randomBytes(16).toString("hex");
-      tokens.set(secret, userId);
+      tokens.set(secret, { userId, provider, providerAccessToken });
       return secret;
     },
-    /** Stores a document as the given owner would have written it. */
-    addDocument(collection, data, ownerId) {
+    /**
+     * Whom the provider's consent page signs in as ({ email, name,
+     * accessToken }), or null for a page that never goes on.
+     */
+    setProviderIdentity(provider, identity) {
+      providerIdentity[provider] = identity;
+    },
+    /**
+     * Stores a document as its owner would have written it; `permissions`
+     * replaces the owner's four (a document another user planted, say).
+     */
+    addDocument(collection, data, ownerId, permissions) {
       const doc = {
         $id: newId(),
         $sequence: ++sequence,
@@ -621,11 +720,18 @@ export async function startFakeBackend({
         $databaseId: DATABASE_ID,
         $createdAt: now(),
         $updatedAt: now(),
-        $permissions: ["read", "write", "update", "delete"].map((a) => `${a}("user:${ownerId}")`),
+        $permissions:
+          permissions ??
+          ["read", "write", "update", "delete"].map((a) => `${a}("user:${ownerId}")`),
         ...data,
       };
       documents[collection].push(doc);
       return doc;
+    },
+    /** Cuts every request (true) until set back (false), as an unreachable service. */
+    setDown(value) {
+      down = value;
+      if (value) server.closeAllConnections();
     },
     /** Every stored document of a collection, whoever owns it. */
     documents: (collection) => [...documents[collection]],

@@ -159,26 +159,26 @@ describe("history", () => {
   });
 });
 
-describe("mock APIs", () => {
-  const config = (id: string, name = "Usuarios") => ({
-    id,
-    name,
-    methods: ["GET"],
-    fields: [],
-    pinned: false,
-    path: "users",
-    method: "GET",
-    statusCode: 200,
-    responseBody: "[]",
-    responseHeaders: [],
-    delayMs: 0,
-    methodBodies: {},
-    sampleData: [],
-    port: 30001,
-    isRunning: true,
-    serverId: "mock_1",
-  });
+const config = (id: string, name = "Usuarios") => ({
+  id,
+  name,
+  methods: ["GET"],
+  fields: [],
+  pinned: false,
+  path: "users",
+  method: "GET",
+  statusCode: 200,
+  responseBody: "[]",
+  responseHeaders: [],
+  delayMs: 0,
+  methodBodies: {},
+  sampleData: [],
+  port: 30001,
+  isRunning: true,
+  serverId: "mock_1",
+});
 
+describe("mock APIs", () => {
   it("are copied, listed as stored, updated in place and deleted", async () => {
     await signInAs(ana);
     await upsertCloudMockApi(ana.$id, config("api-1"));
@@ -226,5 +226,68 @@ describe("another user's documents", () => {
     await expect(upsertCloudHistory(beto.$id, entry("invitado"))).rejects.toMatchObject({
       code: 401,
     });
+  });
+});
+
+describe("a document another user planted under this user's id", () => {
+  beforeEach(async () => {
+    await signInAs(ana);
+    for (const { id } of await listCloudHistory(ana.$id)) await deleteCloudHistory(ana.$id, id);
+    for (const { id } of await listCloudMockApis(ana.$id))
+      await deleteCloudMockApi(ana.$id, String(id));
+  });
+
+  it("is never listed and does not stand in the way of the user's own copy", async () => {
+    // Beto writes Ana's id into documents readable by anyone, under keys Ana uses.
+    const planted = [`read("any")`, `update("user:${beto.$id}")`, `delete("user:${beto.$id}")`];
+    fake.addDocument(
+      "historial",
+      {
+        userId: ana.$id,
+        entryId: "g-plantada",
+        title: "Trampa",
+        timestamp: 9e12,
+        data: JSON.stringify({ title: "Trampa" }),
+      },
+      beto.$id,
+      planted,
+    );
+    fake.addDocument(
+      "mock_apis",
+      { userId: ana.$id, apiId: "api-plantada", config: JSON.stringify({ id: "api-plantada" }) },
+      beto.$id,
+      planted,
+    );
+    expect(await listCloudHistory(ana.$id)).toEqual([]);
+    expect(await listCloudMockApis(ana.$id)).toEqual([]);
+
+    await upsertCloudHistory(ana.$id, entry("g-plantada", { title: "De Ana" }));
+    await upsertCloudMockApi(ana.$id, config("api-plantada", "De Ana"));
+    expect(await listCloudHistory(ana.$id)).toEqual([
+      expect.objectContaining({ id: "g-plantada", title: "De Ana" }),
+    ]);
+    expect(await listCloudMockApis(ana.$id)).toEqual([config("api-plantada", "De Ana")]);
+    const byTitle = fake
+      .documents("historial")
+      .filter((d) => d.entryId === "g-plantada")
+      .map((d) => d.title);
+    expect(byTitle.sort()).toEqual(["De Ana", "Trampa"]);
+
+    await deleteCloudHistory(ana.$id, "g-plantada");
+    await deleteCloudMockApi(ana.$id, "api-plantada");
+    expect(fake.documents("historial").filter((d) => d.entryId === "g-plantada")).toHaveLength(1);
+  });
+
+  it("cannot crowd the user's own out of the list", async () => {
+    await upsertCloudHistory(ana.$id, entry("propia", { timestamp: 1 }));
+    for (let i = 0; i < 150; i++)
+      fake.addDocument(
+        "historial",
+        { userId: ana.$id, entryId: `p${i}`, timestamp: 1e12 + i, data: "{}" },
+        beto.$id,
+        [`read("any")`],
+      );
+    expect((await listCloudHistory(ana.$id)).map((e) => e.id)).toEqual(["propia"]);
+    await deleteCloudHistory(ana.$id, "propia");
   });
 });

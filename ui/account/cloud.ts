@@ -2,7 +2,7 @@
 // document per user and key in the backend's database, readable and
 // changeable by that user alone. Callers decide when to copy; nothing here
 // retries or catches.
-import { ID, Permission, Query, Role } from "appwrite";
+import { ID, Permission, Query, Role, type Models } from "appwrite";
 import { backend, type Backend } from "./backend";
 import { NO_BACKEND_TEXT } from "./session";
 
@@ -131,20 +131,153 @@ export function ownerPermissions(userId: string): string[] {
   ];
 }
 
-// Overlapping writes of one key. Callers do not wait for their copies, and
-// an update-or-create takes two requests (find, then write), so two copies of
-// one key in flight together would both find nothing and both create. Each
-// key therefore has one operation in flight and at most one waiting; a newer
-// operation takes the waiting one's place (only the latest state matters),
-// and the one it replaced settles at once as done.
-type Operation = () => Promise<void>;
+/** The two kinds of cloud record, each in a collection of its own under its own key attribute. */
+export type CloudKind = "history" | "mockApi";
+
+const COLLECTIONS: Record<CloudKind, { id: string; key: string; limit: number }> = {
+  history: { id: HISTORY_COLLECTION_ID, key: "entryId", limit: CLOUD_HISTORY_LIMIT },
+  mockApi: { id: MOCK_APIS_COLLECTION_ID, key: "apiId", limit: CLOUD_MOCK_API_LIMIT },
+};
+
+const PERMISSION = /^[a-z]+\("([^"]+)"\)$/;
+
+/**
+ * Whether the document is the user's own: every permission it carries names
+ * that user and no one else. The `userId` attribute proves nothing: any user
+ * may write any text there, and grant "any" read access to what they wrote.
+ * Permissions, on the other hand, can only name roles their writer has.
+ */
+export function ownedBy(document: { $permissions?: unknown }, userId: string): boolean {
+  const permissions = document.$permissions;
+  if (!Array.isArray(permissions) || permissions.length === 0) return false;
+  const role = `user:${userId}`;
+  return permissions.every(
+    (text) => typeof text === "string" && PERMISSION.exec(text)?.[1] === role,
+  );
+}
+
+// Pages of the lists: another user may plant documents under this user's
+// id, so the user's own are sought among more than the few the page needs,
+// up to a bound.
+const PAGE = 100;
+const MAX_PAGES = 10;
+
+type StoredDocument = Models.Document & Record<string, unknown>;
+
+/** The user's own documents under one key, oldest first. */
+async function findOwned(kind: CloudKind, userId: string, key: string): Promise<string[]> {
+  const { databases } = requireBackend();
+  const { id, key: keyAttribute } = COLLECTIONS[kind];
+  const found = await databases.listDocuments({
+    databaseId: CLOUD_DATABASE_ID,
+    collectionId: id,
+    queries: [Query.equal("userId", userId), Query.equal(keyAttribute, key), Query.limit(PAGE)],
+  });
+  return found.documents.filter((doc) => ownedBy(doc, userId)).map((doc) => doc.$id);
+}
+
+/** What a write found: a document to update, none (so one was made), or none where one had been. */
+export type WriteOutcome = "updated" | "created" | "gone";
+
+/**
+ * Updates the user's document under the key, or makes one. `wasThere` tells
+ * whether this machine knows the document existed: when it is gone, it was
+ * deleted elsewhere, and the write answers "gone" instead of bringing it back.
+ * Two installations that both made one at once leave two: the later goes.
+ */
+export async function writeCloudRecord(
+  kind: CloudKind,
+  userId: string,
+  key: string,
+  data: Record<string, unknown>,
+  wasThere: () => boolean = () => false,
+): Promise<WriteOutcome> {
+  const { databases } = requireBackend();
+  const collectionId = COLLECTIONS[kind].id;
+  const [existing, ...doubles] = await findOwned(kind, userId, key);
+  if (existing) {
+    // Its permissions stay as they were made.
+    await databases.updateDocument({
+      databaseId: CLOUD_DATABASE_ID,
+      collectionId,
+      documentId: existing,
+      data,
+    });
+    for (const documentId of doubles)
+      await databases.deleteDocument({ databaseId: CLOUD_DATABASE_ID, collectionId, documentId });
+    return "updated";
+  }
+  if (wasThere()) return "gone";
+  await databases.createDocument({
+    databaseId: CLOUD_DATABASE_ID,
+    collectionId,
+    documentId: ID.unique(),
+    data,
+    permissions: ownerPermissions(userId),
+  });
+  return "created";
+}
+
+/** Deletes the user's documents under the key; none is no error. */
+export async function removeCloudRecord(kind: CloudKind, userId: string, key: string) {
+  const { databases } = requireBackend();
+  const collectionId = COLLECTIONS[kind].id;
+  for (const documentId of await findOwned(kind, userId, key))
+    await databases.deleteDocument({ databaseId: CLOUD_DATABASE_ID, collectionId, documentId });
+}
+
+/**
+ * The user's own documents of one kind: at most the kind's limit, one per
+ * key; `keys` holds every key seen, and `complete` says whether that was
+ * every document the user has (so a known key missing from it is deleted).
+ * History comes newest first and stops once the limit is reached; mock APIs
+ * are few and are all looked at.
+ */
+export type CloudListing = { documents: StoredDocument[]; keys: Set<string>; complete: boolean };
+
+export async function listCloudRecords(kind: CloudKind, userId: string): Promise<CloudListing> {
+  const { databases } = requireBackend();
+  const { id, key: keyAttribute, limit } = COLLECTIONS[kind];
+  const order = kind === "history" ? [Query.orderDesc("timestamp")] : [];
+  const documents: StoredDocument[] = [];
+  const keys = new Set<string>();
+  for (let page = 0; page < MAX_PAGES; page++) {
+    const { documents: batch } = await databases.listDocuments({
+      databaseId: CLOUD_DATABASE_ID,
+      collectionId: id,
+      queries: [
+        Query.equal("userId", userId),
+        ...order,
+        Query.limit(PAGE),
+        Query.offset(page * PAGE),
+      ],
+    });
+    for (const doc of batch as StoredDocument[]) {
+      const key = doc[keyAttribute];
+      if (!ownedBy(doc, userId) || typeof key !== "string" || keys.has(key)) continue;
+      keys.add(key);
+      if (documents.length < limit) documents.push(doc);
+    }
+    if (batch.length < PAGE) return { documents, keys, complete: true };
+    if (kind === "history" && documents.length >= limit) break;
+  }
+  return { documents, keys, complete: false };
+}
+
+// Overlapping writes of one key through the functions below. Their callers
+// need not wait, and an update-or-create takes two requests (find, then
+// write), so two copies of one key in flight together would both find
+// nothing and both create. Each key therefore has one operation in flight
+// and at most one waiting; a newer operation takes the waiting one's place
+// (only the latest state matters), and the one it replaced settles at once.
+type Operation = () => Promise<unknown>;
 type Waiting = { operation: Operation; resolve(): void; reject(error: unknown): void };
 const lanes = new Map<string, { waiting: Waiting | null }>();
 
 function runLane(key: string, lane: { waiting: Waiting | null }, next: Waiting): void {
   Promise.resolve()
     .then(next.operation)
-    .then(next.resolve, next.reject)
+    .then(() => next.resolve(), next.reject)
     .finally(() => {
       const waiting = lane.waiting;
       lane.waiting = null;
@@ -153,83 +286,19 @@ function runLane(key: string, lane: { waiting: Waiting | null }, next: Waiting):
     });
 }
 
-function inLane(key: string, operation: Operation): Promise<void> {
+function inLane(kind: CloudKind, userId: string, key: string, operation: Operation): Promise<void> {
+  const laneKey = JSON.stringify([kind, userId, key]);
   return new Promise<void>((resolve, reject) => {
     const mine = { operation, resolve, reject };
-    const lane = lanes.get(key);
+    const lane = lanes.get(laneKey);
     if (!lane) {
       const fresh = { waiting: null };
-      lanes.set(key, fresh);
-      runLane(key, fresh, mine);
+      lanes.set(laneKey, fresh);
+      runLane(laneKey, fresh, mine);
       return;
     }
     lane.waiting?.resolve();
     lane.waiting = mine;
-  });
-}
-
-const laneKey = (collection: string, userId: string, key: string) =>
-  JSON.stringify([collection, userId, key]);
-
-async function findDocument(
-  collectionId: string,
-  userId: string,
-  keyAttribute: string,
-  key: string,
-): Promise<string | null> {
-  const { databases } = requireBackend();
-  const found = await databases.listDocuments({
-    databaseId: CLOUD_DATABASE_ID,
-    collectionId,
-    queries: [Query.equal("userId", userId), Query.equal(keyAttribute, key), Query.limit(1)],
-  });
-  return found.documents[0]?.$id ?? null;
-}
-
-function upsertDocument(
-  collectionId: string,
-  userId: string,
-  keyAttribute: string,
-  key: string,
-  data: Record<string, unknown>,
-): Promise<void> {
-  return inLane(laneKey(collectionId, userId, key), async () => {
-    const { databases } = requireBackend();
-    const existing = await findDocument(collectionId, userId, keyAttribute, key);
-    if (existing) {
-      // Its permissions stay as they were made.
-      await databases.updateDocument({
-        databaseId: CLOUD_DATABASE_ID,
-        collectionId,
-        documentId: existing,
-        data,
-      });
-    } else {
-      await databases.createDocument({
-        databaseId: CLOUD_DATABASE_ID,
-        collectionId,
-        documentId: ID.unique(),
-        data,
-        permissions: ownerPermissions(userId),
-      });
-    }
-  });
-}
-
-function deleteDocument(
-  collectionId: string,
-  userId: string,
-  keyAttribute: string,
-  key: string,
-): Promise<void> {
-  return inLane(laneKey(collectionId, userId, key), async () => {
-    const existing = await findDocument(collectionId, userId, keyAttribute, key);
-    if (!existing) return;
-    await requireBackend().databases.deleteDocument({
-      databaseId: CLOUD_DATABASE_ID,
-      collectionId,
-      documentId: existing,
-    });
   });
 }
 
@@ -259,22 +328,25 @@ function parseStored(
   return null;
 }
 
-/** The user's newest 20 history entries, newest first. */
-export async function listCloudHistory(userId: string): Promise<CloudHistoryRecord[]> {
-  const { databases } = requireBackend();
-  const { documents } = await databases.listDocuments({
-    databaseId: CLOUD_DATABASE_ID,
-    collectionId: HISTORY_COLLECTION_ID,
-    queries: [
-      Query.equal("userId", userId),
-      Query.orderDesc("timestamp"),
-      Query.limit(CLOUD_HISTORY_LIMIT),
-    ],
-  });
+/** History entries of listed documents: `data` parsed, `id` from the document. */
+export function historyEntriesOf(documents: StoredDocument[]): CloudHistoryRecord[] {
   return documents.flatMap((doc) => {
     const entry = parseStored(doc.data, "La entrada del historial", doc.entryId, {});
     return entry ? [{ ...entry, id: doc.entryId as string }] : [];
   });
+}
+
+/** Mock API configs of listed documents, as stored. */
+export function mockApiConfigsOf(documents: StoredDocument[]): Record<string, unknown>[] {
+  return documents.flatMap((doc) => {
+    const config = parseStored(doc.config, "La API de prueba", doc.apiId, null);
+    return config ? [config] : [];
+  });
+}
+
+/** The user's newest 20 history entries, newest first. */
+export async function listCloudHistory(userId: string): Promise<CloudHistoryRecord[]> {
+  return historyEntriesOf((await listCloudRecords("history", userId)).documents);
 }
 
 export function upsertCloudHistory(userId: string, entry: CloudHistoryEntry): Promise<void> {
@@ -286,25 +358,18 @@ export function upsertCloudHistory(userId: string, entry: CloudHistoryEntry): Pr
   } catch (error) {
     return Promise.reject(error);
   }
-  return upsertDocument(HISTORY_COLLECTION_ID, userId, "entryId", entry.id, document);
+  return inLane("history", userId, entry.id, () =>
+    writeCloudRecord("history", userId, entry.id, document),
+  );
 }
 
 export function deleteCloudHistory(userId: string, entryId: string): Promise<void> {
-  return deleteDocument(HISTORY_COLLECTION_ID, userId, "entryId", entryId);
+  return inLane("history", userId, entryId, () => removeCloudRecord("history", userId, entryId));
 }
 
 /** The user's mock API configs as stored, at most 20, in the backend's own order. */
 export async function listCloudMockApis(userId: string): Promise<Record<string, unknown>[]> {
-  const { databases } = requireBackend();
-  const { documents } = await databases.listDocuments({
-    databaseId: CLOUD_DATABASE_ID,
-    collectionId: MOCK_APIS_COLLECTION_ID,
-    queries: [Query.equal("userId", userId), Query.limit(CLOUD_MOCK_API_LIMIT)],
-  });
-  return documents.flatMap((doc) => {
-    const config = parseStored(doc.config, "La API de prueba", doc.apiId, null);
-    return config ? [config] : [];
-  });
+  return mockApiConfigsOf((await listCloudRecords("mockApi", userId)).documents);
 }
 
 export function upsertCloudMockApi(userId: string, config: CloudMockApiConfig): Promise<void> {
@@ -314,9 +379,11 @@ export function upsertCloudMockApi(userId: string, config: CloudMockApiConfig): 
   } catch (error) {
     return Promise.reject(error);
   }
-  return upsertDocument(MOCK_APIS_COLLECTION_ID, userId, "apiId", config.id, document);
+  return inLane("mockApi", userId, config.id, () =>
+    writeCloudRecord("mockApi", userId, config.id, document),
+  );
 }
 
 export function deleteCloudMockApi(userId: string, apiId: string): Promise<void> {
-  return deleteDocument(MOCK_APIS_COLLECTION_ID, userId, "apiId", apiId);
+  return inLane("mockApi", userId, apiId, () => removeCloudRecord("mockApi", userId, apiId));
 }
