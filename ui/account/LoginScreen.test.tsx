@@ -4,9 +4,8 @@ import { act, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { SIGN_IN_INVOKE_LIMIT_MS } from "./bridge";
 import { LoginScreen, openProviderSession } from "./LoginScreen";
-import { nativeLoginPassword } from "./nativeLogin";
-import { ALREADY_REGISTERED_TEXT, getCurrentUser, signOut } from "./session";
-import { deferred, installNativeBridge, TEST_PIECES } from "./testing";
+import { ALREADY_REGISTERED_TEXT, getCurrentUser, signInWithEmail, signOut } from "./session";
+import { deferred, installNativeBridge, walkLoginWindow } from "./testing";
 import { useUserStore } from "./userStore";
 
 const fake = await vi.hoisted(async () => {
@@ -62,7 +61,7 @@ describe("with e-mail", () => {
     await fillIn("ana@example.com", "otra-clave");
     await userEvent.click(submitButton());
     expect(await screen.findByRole("alert")).toHaveTextContent(
-      "Invalid credentials. Please check the email and password.",
+      "Correo o contraseña incorrectos.",
     );
     expect(field("Correo electrónico")).toHaveValue("ana@example.com");
     expect(field("Contraseña")).toHaveValue("otra-clave");
@@ -99,32 +98,53 @@ describe("with e-mail", () => {
   });
 });
 
+/** The login window walks the backend's OAuth sign-in on the fake. */
+const loginWindow = () =>
+  installNativeBridge({ start_oauth_webview: (args) => walkLoginWindow(args.url as string) });
+
 describe("with a provider", () => {
-  it("GitHub: keeps the token in the credential store only, and opens the derived account", async () => {
-    const { credentials, calls } = installNativeBridge({
-      login_with_github: () => ({ email: "Caro@Example.com", name: "", accessToken: "gho_token" }),
+  it("GitHub: the backend proves the person; its token goes to the credential store only", async () => {
+    fake.setProviderIdentity("github", {
+      email: "Caro@Example.com",
+      name: "Caro",
+      accessToken: "gho_token",
     });
+    const { credentials, calls } = loginWindow();
     const onSuccess = renderScreen();
     await userEvent.click(screen.getByRole("button", { name: /GitHub/ }));
     await waitFor(() => expect(onSuccess).toHaveBeenCalledTimes(1));
 
-    expect(calls[0]).toEqual({
-      name: "login_with_github",
-      args: { clientId: "gh-client", clientSecret: "gh-secret" },
+    expect(calls.map((c) => c.name)).not.toContain("login_with_github");
+    expect(calls[0].args).toEqual({
+      url: `${fake.endpoint}/account/sessions/oauth2/github?project=${fake.project}&redirect=http%3A%2F%2F127.0.0.1%3A0%2Fcallback`,
     });
     expect(credentials.get("varqo-github-token")).toBe("gho_token");
     expect(JSON.stringify({ ...localStorage })).not.toContain("gho_token");
     expect(useUserStore.getState().user).toMatchObject({ email: "caro@example.com", name: "Caro" });
-    // The account opens with the derived password, which went nowhere else.
-    expect(fake.userByEmail("caro@example.com")).toBeDefined();
-    const password = nativeLoginPassword("Caro@Example.com", TEST_PIECES);
-    expect(JSON.stringify({ ...localStorage })).not.toContain(password);
+
+    // Nothing in the settings makes a password, and no password opens the account.
+    expect(Object.keys(window.__VARQO_SETTINGS__ ?? {}).join()).not.toMatch(/password/i);
+    await signOut();
+    for (const password of ["Vq-Pre_fix1caroexampl#9", "caro@example.com", "clave-segura"])
+      await expect(signInWithEmail("caro@example.com", password)).rejects.toMatchObject({
+        type: "user_invalid_credentials",
+      });
+  });
+
+  it("GitHub: a session without the provider's token leaves the credential store alone", async () => {
+    fake.setProviderIdentity("github", { email: "dani@example.com", name: "Dani" });
+    const { credentials } = loginWindow();
+    credentials.set("varqo-github-token", "gho_linked_before");
+    const onSuccess = renderScreen();
+    await userEvent.click(screen.getByRole("button", { name: /GitHub/ }));
+    await waitFor(() => expect(onSuccess).toHaveBeenCalledTimes(1));
+    expect(credentials.get("varqo-github-token")).toBe("gho_linked_before");
   });
 
   it("Google: shows the native failure's message, after a wait longer than the native one", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     const answer = deferred<never>();
-    installNativeBridge({ login_with_google: () => answer.promise });
+    const { calls } = installNativeBridge({ start_oauth_webview: () => answer.promise });
     const errors = vi.spyOn(console, "error").mockImplementation(() => {});
     renderScreen();
     act(() => screen.getByRole("button", { name: /Google/ }).click());
@@ -132,8 +152,10 @@ describe("with a provider", () => {
     // 180 s of waiting plus three requests of 30 s: still waiting, no page time-out.
     await act(() => vi.advanceTimersByTimeAsync(270_000));
     expect(SIGN_IN_INVOKE_LIMIT_MS).toBeGreaterThan(270_000);
+    expect(calls[0].args.url).toContain("/account/sessions/oauth2/google?");
     expect(screen.queryByRole("alert")).not.toBeInTheDocument();
-    expect(submitButton()).toHaveTextContent("Cargando...");
+    expect(screen.getByRole("status")).toHaveTextContent("Google en la otra ventana");
+    expect(screen.getByRole("button", { name: /Google/ })).toBeDisabled();
 
     const failure = {
       kind: "not_found",
@@ -143,52 +165,68 @@ describe("with a provider", () => {
     vi.useRealTimers();
     expect(await screen.findByRole("alert")).toHaveTextContent(failure.message);
     expect(errors).toHaveBeenCalledWith("[varqo] OAuth error:", failure);
-    expect(submitButton()).toBeEnabled();
+    expect(screen.getByRole("button", { name: /Google/ })).toBeEnabled();
+    expect(screen.queryByRole("status")).not.toBeInTheDocument();
   });
 
-  it("another provider goes through the login window and the backend's session pair", async () => {
+  it("another provider goes through the same login window and session pair", async () => {
     const secret = fake.issueToken(ana.$id);
     const { calls } = installNativeBridge({
       start_oauth_webview: () => ({ userId: ana.$id, secret }),
     });
     const session = await openProviderSession("apple", () => true);
     expect(session?.userId).toBe(ana.$id);
-    expect(calls[0].args).toEqual({
-      url: `${fake.endpoint}/account/sessions/oauth2/apple?project=${fake.project}&redirect=http%3A%2F%2F127.0.0.1%3A0%2Fcallback`,
-    });
+    expect(calls[0].args.url).toContain("/account/sessions/oauth2/apple?");
+  });
+});
+
+describe("a provider sign-in that never completes", () => {
+  it("leaves the e-mail form usable, and the window's late answer signs nobody in", async () => {
+    const window_ = deferred<{ userId: string; secret: string }>();
+    installNativeBridge({ start_oauth_webview: () => window_.promise });
+    const onSuccess = renderScreen();
+    await userEvent.click(screen.getByRole("button", { name: /GitHub/ }));
+    expect(submitButton()).toBeEnabled();
+
+    await fillIn("ana@example.com", "clave-segura");
+    await userEvent.click(submitButton());
+    await waitFor(() => expect(onSuccess).toHaveBeenCalledTimes(1));
+    expect(useUserStore.getState().user).toMatchObject({ $id: ana.$id });
+
+    await act(async () => window_.resolve({ userId: ana.$id, secret: fake.issueToken(ana.$id) }));
+    await new Promise((r) => setTimeout(r, 100));
+    expect(onSuccess).toHaveBeenCalledTimes(1);
+    expect(fake.sessionCount(ana.$id)).toBe(1);
   });
 
-  it("refuses before the browser opens when the installation has no client for it", async () => {
-    vi.spyOn(console, "error").mockImplementation(() => {});
-    const { calls } = installNativeBridge();
-    const settings = window.__VARQO_SETTINGS__;
-    window.__VARQO_SETTINGS__ = { ...settings, githubClientId: "" };
-    vi.resetModules();
-    const fresh = await import("./LoginScreen");
-    render(<fresh.LoginScreen onSuccess={() => {}} />);
-    await userEvent.click(screen.getByRole("button", { name: /GitHub/ }));
-    expect(await screen.findByRole("alert")).toHaveTextContent(/no está configurado/);
-    expect(calls).toEqual([]);
-    window.__VARQO_SETTINGS__ = settings;
+  it("ends with \"Cancelar\", and the screen is as before", async () => {
+    fake.setProviderIdentity("google", null);
+    loginWindow();
+    const onSuccess = renderScreen();
+    await userEvent.click(screen.getByRole("button", { name: /Google/ }));
+    await userEvent.click(await screen.findByRole("button", { name: "Cancelar" }));
+    expect(screen.queryByRole("status")).not.toBeInTheDocument();
+    expect(screen.getByRole("button", { name: /Google/ })).toBeEnabled();
+    expect(screen.getByRole("button", { name: /GitHub/ })).toBeEnabled();
+    expect(onSuccess).not.toHaveBeenCalled();
   });
 });
 
 describe("entering as a guest during a running sign-in", () => {
   it("goes on at once, and the sign-in that ends later signs nobody in", async () => {
-    const github = deferred<unknown>();
-    const { credentials } = installNativeBridge({ login_with_github: () => github.promise });
+    const github = deferred<{ userId: string; secret: string }>();
+    const { credentials } = installNativeBridge({ start_oauth_webview: () => github.promise });
     const onSuccess = renderScreen();
     await userEvent.click(screen.getByRole("button", { name: /GitHub/ }));
     await userEvent.click(screen.getByRole("button", { name: "Entrar como invitado" }));
     expect(onSuccess).toHaveBeenCalledTimes(1);
 
-    await act(async () =>
-      github.resolve({ email: "dani@example.com", name: "Dani", accessToken: "gho_late" }),
-    );
+    const secret = fake.issueToken(ana.$id, { provider: "github", providerAccessToken: "gho_x" });
+    await act(async () => github.resolve({ userId: ana.$id, secret }));
     await new Promise((r) => setTimeout(r, 200));
     expect(onSuccess).toHaveBeenCalledTimes(1);
     expect(credentials.size).toBe(0);
-    expect(fake.userByEmail("dani@example.com")).toBeUndefined();
+    expect(fake.sessionCount(ana.$id)).toBe(0);
     expect(useUserStore.getState().user).toBeNull();
   });
 
@@ -201,5 +239,22 @@ describe("entering as a guest during a running sign-in", () => {
     await waitFor(() => expect(fake.sessionCount(ana.$id)).toBe(0));
     expect(onSuccess).toHaveBeenCalledTimes(1);
     expect(useUserStore.getState().user).toBeNull();
+  });
+});
+
+describe("an installation without an account backend", () => {
+  it("offers only the guest entry, with a word on why", async () => {
+    const settings = window.__VARQO_SETTINGS__;
+    window.__VARQO_SETTINGS__ = { ...settings, backendEndpoint: "" };
+    vi.resetModules();
+    const fresh = await import("./LoginScreen");
+    const onSuccess = vi.fn();
+    render(<fresh.LoginScreen onSuccess={onSuccess} />);
+    expect(screen.getByText(/no tiene un servidor de cuentas/)).toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: /GitHub|Google|Iniciar Sesión/ })).toBeNull();
+    expect(screen.queryByLabelText("Correo electrónico")).toBeNull();
+    await userEvent.click(screen.getByRole("button", { name: "Entrar como invitado" }));
+    expect(onSuccess).toHaveBeenCalledTimes(1);
+    window.__VARQO_SETTINGS__ = settings;
   });
 });

@@ -1,28 +1,26 @@
-// The sign-in screen: Google and GitHub through the native sign-in commands,
-// e-mail and password in two modes, and the guest entry.
+// The sign-in screen: Google and GitHub through the backend's own OAuth
+// sign-in in a login window, e-mail and password in two modes, and the guest
+// entry. An installation without a backend is for guests only.
 import { useRef, useState, type FormEvent } from "react";
 import { AppLogo } from "../shell/AppLogo";
 import { writeCredential } from "../shell/credentials";
 import { invokeWithTimeout } from "../shell/ipc";
-import { getInstallationSettings } from "../shell/settings";
-import {
-  GITHUB_TOKEN,
-  SIGN_IN_INVOKE_LIMIT_MS,
-  type LoginOutput,
-  type OAuthCallbackOutput,
-} from "./bridge";
+import { accountErrorText } from "./accountErrors";
+import { backend } from "./backend";
+import { GITHUB_TOKEN, SIGN_IN_INVOKE_LIMIT_MS, type OAuthCallbackOutput } from "./bridge";
 import { EyeIcon, EyeOffIcon, GithubMark, GoogleMark, LockIcon, MailIcon } from "./icons";
-import { nativeLoginBridge, NOT_CONFIGURED_TEXT, passwordPieces } from "./nativeLogin";
+import { setSignedInUser } from "./localOwner";
 import {
   buildOAuthSessionUrl,
   createOAuthSession,
+  currentProviderToken,
   endSession,
   getCurrentUser,
   signInWithEmail,
   signUpWithEmail,
   type AccountSession,
 } from "./session";
-import { useUserStore } from "./userStore";
+import { finishPendingSignOut } from "./signOut";
 
 export interface LoginScreenProps {
   onSuccess: () => void;
@@ -40,62 +38,38 @@ const providers = [
   { id: "github", label: "GitHub", mark: <GithubMark /> },
 ];
 
-const firstText = (...values: unknown[]) =>
-  values.find((v): v is string => typeof v === "string" && v !== "");
+const labelOf = (provider: string) => providers.find((p) => p.id === provider)?.label ?? provider;
 
-/** The SDK's `response` is the answer's JSON text (an object in older versions). */
-function responseMessage(response: unknown): unknown {
-  if (typeof response === "object" && response !== null)
-    return (response as { message?: unknown }).message;
-  if (typeof response !== "string") return undefined;
+export const emailErrorText = (error: unknown) =>
+  accountErrorText(error, "Error al iniciar sesión");
+
+export const providerErrorText = (error: unknown) =>
+  accountErrorText(error, "Error al iniciar sesión con el proveedor");
+
+/**
+ * GitHub import reads repositories with the GitHub token: the backend's
+ * session carries it when the backend hands it out. Without it, the import
+ * links GitHub on its own when it needs to.
+ */
+async function keepGithubToken(): Promise<void> {
+  let token: string | null = null;
   try {
-    return (JSON.parse(response) as { message?: unknown } | null)?.message;
-  } catch {
-    return undefined;
+    token = await currentProviderToken("github");
+  } catch (error) {
+    console.error("[varqo] GitHub token of the session:", error);
   }
+  if (token) await writeCredential(GITHUB_TOKEN, token);
 }
 
-export function emailErrorText(error: unknown): string {
-  const e = (typeof error === "object" && error !== null ? error : {}) as Record<string, unknown>;
-  return firstText(e.message, e.type, responseMessage(e.response)) ?? "Error al iniciar sesión";
-}
-
-export function providerErrorText(error: unknown): string {
-  if (typeof error === "string" && error) return error;
-  const e = (typeof error === "object" && error !== null ? error : {}) as Record<string, unknown>;
-  return firstText(e.message, e.type) ?? "Error al iniciar sesión con el proveedor";
-}
-
-/** The installation's client pair of a provider; refuses when it has none. */
-function clientOf(provider: "github" | "google") {
-  const s = getInstallationSettings();
-  const [clientId, clientSecret] =
-    provider === "github"
-      ? [s.githubClientId, s.githubClientSecret]
-      : [s.googleClientId, s.googleClientSecret];
-  if (!clientId) throw new Error(NOT_CONFIGURED_TEXT);
-  // The account behind a provider sign-in needs the password pieces too:
-  // refuse before the browser opens rather than after.
-  passwordPieces();
-  return { clientId, clientSecret };
-}
-
-/** Opens the session of one provider sign-in; answers null once the attempt was abandoned. */
+/**
+ * Opens the session of one provider sign-in: the backend's OAuth address in
+ * the login window, whose success hands over the session pair. Answers null
+ * once the attempt was abandoned.
+ */
 export async function openProviderSession(
   provider: string,
   current: () => boolean,
 ): Promise<AccountSession | null> {
-  if (provider === "github" || provider === "google") {
-    const command = provider === "github" ? "login_with_github" : "login_with_google";
-    const answer = await invokeWithTimeout<LoginOutput>(
-      command,
-      clientOf(provider),
-      SIGN_IN_INVOKE_LIMIT_MS,
-    );
-    if (!current()) return null;
-    if (provider === "github") await writeCredential(GITHUB_TOKEN, answer.accessToken);
-    return nativeLoginBridge(answer.email, answer.name);
-  }
   const url = buildOAuthSessionUrl(provider, 0);
   const pair = await invokeWithTimeout<OAuthCallbackOutput>(
     "start_oauth_webview",
@@ -103,10 +77,12 @@ export async function openProviderSession(
     SIGN_IN_INVOKE_LIMIT_MS,
   );
   if (!current()) return null;
-  return createOAuthSession(pair.userId, pair.secret);
+  const session = await createOAuthSession(pair.userId, pair.secret);
+  if (provider === "github") await keepGithubToken();
+  return session;
 }
 
-/** A session opened after the person chose to go on as a guest is closed again. */
+/** A session opened after the person chose another way in is closed again. */
 function abandon(session: AccountSession) {
   endSession(session.$id).catch((error) =>
     console.error("[varqo] close abandoned session:", error),
@@ -121,30 +97,42 @@ export function LoginScreen({ onSuccess }: LoginScreenProps) {
   const [showPassword, setShowPassword] = useState(false);
   const [error, setError] = useState("");
   const [loading, setLoading] = useState(false);
-  // Each sign-in is one attempt; entering as a guest abandons the running one.
+  // The provider whose login window is open, while its sign-in runs.
+  const [waitingFor, setWaitingFor] = useState<string | null>(null);
+  // Each sign-in is one attempt; another sign-in, "Cancelar" or entering as
+  // a guest abandons the running one.
   const attempt = useRef(0);
+
+  if (!backend) return <GuestOnlyScreen onSuccess={onSuccess} />;
 
   async function signIn(
     open: (current: () => boolean) => Promise<AccountSession | null>,
     errorText: (error: unknown) => string,
-    log?: (error: unknown) => void,
+    provider: string | null,
   ) {
     const mine = ++attempt.current;
     const current = () => attempt.current === mine;
     setError("");
-    setLoading(true);
+    setLoading(provider === null);
+    setWaitingFor(provider);
     try {
-      const session = await open(current);
+      // An account signed out here while the backend was away still holds
+      // its session there: no new one opens beside it.
+      await finishPendingSignOut();
+      const session = current() ? await open(current) : null;
       if (!session) return;
       const user = current() ? await getCurrentUser() : null;
       if (!current()) return abandon(session);
-      if (user) useUserStore.getState().setUser(user);
+      if (user) setSignedInUser(user);
       onSuccess();
     } catch (failure) {
-      log?.(failure);
+      console.error(provider ? "[varqo] OAuth error:" : "[varqo] sign-in:", failure);
       if (current()) setError(errorText(failure));
     } finally {
-      if (current()) setLoading(false);
+      if (current()) {
+        setLoading(false);
+        setWaitingFor(null);
+      }
     }
   }
 
@@ -156,15 +144,17 @@ export function LoginScreen({ onSuccess }: LoginScreenProps) {
           ? signInWithEmail(email, password)
           : signUpWithEmail(name, email, password),
       emailErrorText,
+      null,
     );
   };
 
   const withProvider = (provider: string) =>
-    void signIn(
-      (current) => openProviderSession(provider, current),
-      providerErrorText,
-      (failure) => console.error("[varqo] OAuth error:", failure),
-    );
+    void signIn((current) => openProviderSession(provider, current), providerErrorText, provider);
+
+  const cancelProvider = () => {
+    attempt.current++;
+    setWaitingFor(null);
+  };
 
   const enterAsGuest = () => {
     attempt.current++;
@@ -218,7 +208,7 @@ export function LoginScreen({ onSuccess }: LoginScreenProps) {
                 key={id}
                 type="button"
                 className={providerButton}
-                disabled={loading}
+                disabled={loading || waitingFor !== null}
                 onClick={() => withProvider(id)}
               >
                 {mark}
@@ -226,6 +216,21 @@ export function LoginScreen({ onSuccess }: LoginScreenProps) {
               </button>
             ))}
           </div>
+          {waitingFor && (
+            <div
+              role="status"
+              className="mt-3 flex items-center justify-between gap-3 rounded-lg border border-zinc-200 bg-zinc-50 px-3 py-2 text-xs text-zinc-600 dark:border-zinc-700 dark:bg-zinc-800/60 dark:text-zinc-300"
+            >
+              <span>Completá el inicio de sesión con {labelOf(waitingFor)} en la otra ventana.</span>
+              <button
+                type="button"
+                onClick={cancelProvider}
+                className="shrink-0 rounded-md px-2 py-1 font-semibold text-zinc-900 hover:bg-zinc-200 dark:text-zinc-100 dark:hover:bg-zinc-700"
+              >
+                Cancelar
+              </button>
+            </div>
+          )}
 
           <div className="my-4 flex items-center gap-3" aria-hidden="true">
             <span className="h-px flex-1 bg-zinc-200 dark:bg-zinc-800" />
@@ -327,6 +332,33 @@ export function LoginScreen({ onSuccess }: LoginScreenProps) {
           type="button"
           onClick={enterAsGuest}
           className="mt-4 text-sm font-medium text-zinc-500 underline-offset-4 transition-colors hover:text-zinc-900 hover:underline dark:text-zinc-400 dark:hover:text-zinc-100"
+        >
+          Entrar como invitado
+        </button>
+      </div>
+    </div>
+  );
+}
+
+/** The sign-in screen of an installation without an account backend. */
+function GuestOnlyScreen({ onSuccess }: LoginScreenProps) {
+  return (
+    <div className="flex min-h-screen items-center justify-center bg-zinc-50 px-6 py-4 dark:bg-zinc-950">
+      <div className="w-full max-w-sm rounded-2xl border border-zinc-200 bg-white px-7 py-6 text-center shadow-tinted-md dark:border-zinc-800 dark:bg-zinc-900">
+        <div className="flex flex-col items-center">
+          <AppLogo size={48} />
+          <h1 className="mt-3 text-xl font-bold tracking-tight text-zinc-900 dark:text-zinc-100">
+            Bienvenido
+          </h1>
+          <p className="mt-2 text-sm text-zinc-500 dark:text-zinc-400">
+            Esta instalación no tiene un servidor de cuentas configurado. Usá Varqo como invitado:
+            tu trabajo se guarda en este equipo.
+          </p>
+        </div>
+        <button
+          type="button"
+          onClick={onSuccess}
+          className="mt-5 h-10 w-full rounded-lg bg-zinc-900 text-sm font-semibold text-white transition-colors hover:bg-zinc-700 dark:bg-zinc-100 dark:text-zinc-900 dark:hover:bg-zinc-300"
         >
           Entrar como invitado
         </button>

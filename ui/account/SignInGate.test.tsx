@@ -4,6 +4,10 @@ import { useScreenStore } from "../shell/screenStore";
 import { SignInGate } from "./SignInGate";
 import { useUserStore, type AccountUser } from "./userStore";
 
+// An installation with an account backend: without one, nobody meets the gate.
+const installation = vi.hoisted(() => ({ backend: {} as object | null }));
+vi.mock("./backend", () => installation);
+
 const user = { $id: "u1", name: "Ana", email: "ana@example.com" } as AccountUser;
 const label = "Inicia sesión para ver el historial";
 
@@ -56,7 +60,7 @@ describe("SignInGate", () => {
 
     await userEvent.click(screen.getByText("Historial"));
     await userEvent.click(screen.getByRole("button", { name: "Iniciar sesión" }));
-    expect(useScreenStore.getState().screen).toBe("auth");
+    expect(useScreenStore.getState()).toMatchObject({ screen: "auth", keepWorkspace: true });
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
   });
 
@@ -82,5 +86,14 @@ describe("SignInGate", () => {
     expect(used).toHaveBeenCalledTimes(1);
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
     expect(screen.queryByTestId("sign-in-gate")).not.toBeInTheDocument();
+  });
+
+  it("lets every guest through where the installation has no account backend", async () => {
+    installation.backend = null;
+    const { used } = renderGate();
+    await userEvent.click(screen.getByRole("button", { name: "Historial" }));
+    expect(used).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole("dialog")).toBeNull();
+    installation.backend = {};
   });
 });

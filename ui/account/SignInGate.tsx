@@ -2,6 +2,7 @@ import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from 
 import { createPortal } from "react-dom";
 import { useCloseOnEscape } from "../shell/closeOnEscape";
 import { useScreenStore } from "../shell/screenStore";
+import { backend } from "./backend";
 import { LockIcon } from "./icons";
 import { useUserStore } from "./userStore";
 
@@ -14,7 +15,8 @@ export type SignInGateProps = {
 /**
  * Wraps a control reserved for signed-in users. For a guest the control is
  * shown but out of reach (no pointer, no keyboard focus); using it opens a
- * dialog that offers the sign-in screen.
+ * dialog that offers the sign-in screen. An installation without an account
+ * backend has only guests, who then use every control.
  */
 export function SignInGate({ children, label }: SignInGateProps) {
   const user = useUserStore((s) => s.user);
@@ -27,7 +29,7 @@ export function SignInGate({ children, label }: SignInGateProps) {
     if (!user) inner.current?.setAttribute("inert", "");
   }, [user]);
 
-  if (user) return <>{children}</>;
+  if (user || !backend) return <>{children}</>;
 
   const openDialog = () => setOpen(true);
   const onKeyDown = (e: KeyboardEvent) => {
@@ -66,7 +68,7 @@ export function SignInGate({ children, label }: SignInGateProps) {
 
 // Light in both themes.
 function GateDialog({ label, onClose }: { label: string; onClose(): void }) {
-  const goToAuth = useScreenStore((s) => s.goToAuth);
+  const signIn = useScreenStore((s) => s.signInFromWorkspace);
   const backdrop = useRef<HTMLDivElement>(null);
   useCloseOnEscape(backdrop, onClose);
   return (
@@ -99,7 +101,7 @@ function GateDialog({ label, onClose }: { label: string; onClose(): void }) {
             className="h-10 rounded-lg bg-zinc-900 text-sm font-semibold text-white transition-colors hover:bg-zinc-700"
             onClick={() => {
               onClose();
-              goToAuth();
+              signIn();
             }}
           >
             Iniciar sesión

@@ -138,3 +138,20 @@ export async function endSession(sessionId: string): Promise<void> {
   await b.account.deleteSession({ sessionId });
   if (sessionId === "current") takeFallback();
 }
+
+/** Forgets the SDK's copy of a session that has ended (or was never there). */
+export function forgetSessionCopy(): void {
+  takeFallback();
+}
+
+/**
+ * The provider's access token that the backend keeps with the current
+ * session, when it hands one out (some backends keep it to themselves).
+ */
+export async function currentProviderToken(provider: string): Promise<string | null> {
+  const b = requireBackend();
+  const session = await b.account.getSession({ sessionId: "current" });
+  return session.provider === provider && session.providerAccessToken
+    ? session.providerAccessToken
+    : null;
+}

@@ -2,9 +2,6 @@
 // installation settings pointing at it, and a fake native bridge.
 import { startFakeBackend, type FakeBackend } from "../../tests/fakes/backend.mjs";
 
-/** Password pieces of the test installation: 11, 4 and 2 characters. */
-export const TEST_PIECES = { prefix: "Vq-Pre_fix1", fallback: "kiwi", suffix: "#9" };
-
 /**
  * Starts the fake backend and points the installation settings at it. Call
  * it from `vi.hoisted`, before the page's modules create their client.
@@ -27,9 +24,6 @@ export async function startAccountBackend(
     githubClientSecret: "gh-secret",
     googleClientId: "google-client",
     googleClientSecret: "google-secret",
-    passwordPrefix: TEST_PIECES.prefix,
-    passwordFallback: TEST_PIECES.fallback,
-    passwordSuffix: TEST_PIECES.suffix,
     ...settings,
   };
   return fake;
@@ -73,4 +67,27 @@ export function deferred<T>() {
     reject = rej;
   });
   return { promise, resolve, reject };
+}
+
+/**
+ * What the login window does with the backend's OAuth address: follows its
+ * redirects until the console's success address, whose pair it answers. A
+ * page that never goes on leaves the answer pending, as a person who never
+ * finishes would.
+ */
+export async function walkLoginWindow(url: string): Promise<{ userId: string; secret: string }> {
+  let at = new URL(url);
+  for (let hop = 0; hop < 10; hop++) {
+    if (at.pathname === "/console/auth/oauth2/success")
+      return {
+        userId: at.searchParams.get("key") ?? "",
+        secret: at.searchParams.get("secret") ?? "",
+      };
+    const answer = await fetch(at, { redirect: "manual" });
+    const location = answer.headers.get("location");
+    if (answer.status < 300 || answer.status >= 400 || !location)
+      return new Promise(() => {});
+    at = new URL(location, at);
+  }
+  throw new Error("too many redirects");
 }

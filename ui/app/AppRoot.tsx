@@ -1,15 +1,22 @@
 import { useEffect, useRef, useState } from "react";
-import { deleteCloudMockApi, listCloudMockApis, upsertCloudMockApi } from "../account/cloud";
+import { mockApiConfigsOf } from "../account/cloud";
+import {
+  listCloudRecordsSeen,
+  queueCloudDelete,
+  queueCloudWrite,
+  startCloudCopies,
+} from "../account/cloudSync";
 import { GithubImportScreen } from "../account/github/GithubImportScreen";
+import { setSignedInUser } from "../account/localOwner";
 import { LoginScreen } from "../account/LoginScreen";
-import { getCurrentUser } from "../account/session";
-import { useUserStore } from "../account/userStore";
+import { resumeSession } from "../account/signOut";
 import { plugMockApiCloud } from "../mock/cloud";
 import { installCloseGuard } from "../mock/closeGuard";
 import { MockApiScreen } from "../mock/screen/MockApiScreen";
 import { WorkspaceSlotsProvider, type WorkspaceSlots } from "../workspace/frame/slots";
 import { MainWorkspace } from "../workspace/MainWorkspace";
 import { SettingsScreen } from "../workspace/settings/SettingsScreen";
+import { declareAccountRecords } from "./accountRecords";
 import { OnboardingScreen } from "./OnboardingScreen";
 import { useScreenStore, type Screen } from "../shell/screenStore";
 
@@ -19,13 +26,14 @@ const workspaceSlots: Partial<WorkspaceSlots> = { MockApiScreen, GithubImportScr
 
 // A signed-in user's mock APIs are copied to the account's cloud.
 plugMockApiCloud({
-  list: listCloudMockApis,
-  upsert: upsertCloudMockApi,
-  remove: deleteCloudMockApi,
+  list: async (userId) => mockApiConfigsOf(await listCloudRecordsSeen("mockApi", userId)),
+  upsert: (userId, config) => queueCloudWrite("mockApi", userId, config.id, config),
+  remove: (userId, apiId) => queueCloudDelete("mockApi", userId, apiId),
 });
 
 export function AppRoot() {
   const screen = useScreenStore((s) => s.screen);
+  const keepWorkspace = useScreenStore((s) => s.keepWorkspace);
   const goToAuth = useScreenStore((s) => s.goToAuth);
   const goToMain = useScreenStore((s) => s.goToMain);
   const [checking, setChecking] = useState(true);
@@ -36,11 +44,12 @@ export function AppRoot() {
     if (started.current) return;
     started.current = true;
 
-    void getCurrentUser().then((user) => {
-      if (user) {
-        useScreenStore.getState().goToMain();
-        useUserStore.getState().setUser(user);
-      }
+    declareAccountRecords();
+    void resumeSession().then((user) => {
+      // The local records follow: another account's left with it.
+      setSignedInUser(user);
+      if (user) useScreenStore.getState().goToMain();
+      startCloudCopies();
       setChecking(false);
     });
 
@@ -49,21 +58,29 @@ export function AppRoot() {
 
   if (checking) return null;
 
-  const screens: Record<Screen, () => JSX.Element> = {
+  const screens: Record<Exclude<Screen, "main">, () => JSX.Element> = {
     onboarding: () => <OnboardingScreen onDone={goToAuth} />,
     auth: () => <LoginScreen onSuccess={goToMain} />,
-    main: () => (
-      <WorkspaceSlotsProvider slots={workspaceSlots}>
-        <MainWorkspace />
-      </WorkspaceSlotsProvider>
-    ),
     settings: () => <SettingsScreen />,
   };
+  // A guest who signs in from a locked feature finds the workspace as it was.
+  const workspace = screen === "main" || (screen === "auth" && keepWorkspace);
 
   // Keyed by the screen so every switch mounts it anew and replays the fade-in.
   return (
-    <div key={screen} className="screen-enter">
-      {screens[screen]()}
-    </div>
+    <>
+      {workspace && (
+        <div key="main" className="screen-enter" hidden={screen !== "main"}>
+          <WorkspaceSlotsProvider slots={workspaceSlots}>
+            <MainWorkspace />
+          </WorkspaceSlotsProvider>
+        </div>
+      )}
+      {screen !== "main" && (
+        <div key={screen} className="screen-enter">
+          {screens[screen]()}
+        </div>
+      )}
+    </>
   );
 }

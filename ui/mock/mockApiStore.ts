@@ -5,6 +5,7 @@
 // fails keeps the list in memory and says so; nothing is dropped to fit.
 import { create } from "zustand";
 import { useUserStore } from "../account/userStore";
+import { invokeWithTimeout } from "../shell/ipc";
 import { storeFailureReason, storeItem } from "../shell/storage";
 import { cloudConfigOf, mockApiCloud } from "./cloud";
 import {
@@ -16,6 +17,7 @@ import {
 } from "./mockApis";
 import { generateUuid } from "./ids";
 import { mergeCloudMockApis, normalizeMockApis } from "./normalize";
+import { clearRunningServers, readRunningServers, removeRunningServer } from "./runningServers";
 
 type MockApiState = {
   list: MockApi[];
@@ -133,6 +135,38 @@ export async function loadMockApisFromCloud(userId: string): Promise<void> {
   if (useUserStore.getState().user?.$id !== userId) return;
   const cloud = normalizeMockApis(configs);
   updateMockApis((list) => withUniqueIds(mergeCloudMockApis(list, cloud), generateUuid));
+}
+
+/** This machine's mock APIs as the cloud copies read them. */
+export const mockApiCloudSource = {
+  read: (id: string) => {
+    const api = findMockApi(id);
+    return api ? cloudConfigOf(api) : null;
+  },
+  keys: () => base().map((api) => api.id),
+  /** Deleted on another machine: its server stops and it leaves the list. */
+  drop(id: string) {
+    const api = findMockApi(id);
+    if (!api) return;
+    if (api.running && api.serverId) {
+      removeRunningServer(api.serverId);
+      invokeWithTimeout("stop_mock_server", { id: api.serverId }).catch(() => {});
+    }
+    updateMockApis((list) => list.filter((a) => a.id !== id));
+  },
+};
+
+/**
+ * The list and its servers leave with the account that owned them; the
+ * stored list is gone already, so the next opening finds nothing.
+ */
+export function forgetMockApis(): void {
+  if (readRunningServers().length > 0 || base().some((api) => api.running))
+    invokeWithTimeout("stop_all_mock_servers").catch((error) =>
+      console.error("[varqo] stop mock servers:", error),
+    );
+  clearRunningServers();
+  useMockApiStore.setState({ list: [], storeProblem: null, starting: [] });
 }
 
 export function deleteCloudCopy(apiId: string): void {

@@ -7,9 +7,6 @@ export interface InstallationSettings {
   githubClientSecret: string;
   googleClientId: string;
   googleClientSecret: string;
-  passwordPrefix: string;
-  passwordFallback: string;
-  passwordSuffix: string;
   /** Base addresses of the outside services the page calls directly. */
   githubWebBase: string;
   githubApiBase: string;
@@ -31,9 +28,6 @@ const empty: InstallationSettings = {
   githubClientSecret: "",
   googleClientId: "",
   googleClientSecret: "",
-  passwordPrefix: "",
-  passwordFallback: "",
-  passwordSuffix: "",
   githubWebBase: "",
   githubApiBase: "",
   githubRawBase: "",

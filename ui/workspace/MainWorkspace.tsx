@@ -47,6 +47,8 @@ function Workspace() {
   const slots = useWorkspaceSlots();
   const [dark, setDark] = useTheme();
   const user = useUserStore((s) => s.user);
+  // The workspace waits behind the sign-in screen when a guest signs in from it.
+  const shown = useScreenStore((s) => s.screen === "main");
   const focusNodeRef = useRef<FocusNode | null>(null);
   const focusNode = useCallback((nodeId: string) => focusNodeRef.current?.(nodeId), []);
   const { undo, redo, canUndo, canRedo } = useUndoRedo();
@@ -88,7 +90,7 @@ function Workspace() {
     edges,
     selectedNode,
     deleteNode,
-    enabled: !panels.showMockApi && !panels.showGithubSection,
+    enabled: shown && !panels.showMockApi && !panels.showGithubSection,
   });
 
   // The panel shows the selected node as it is in the list now.

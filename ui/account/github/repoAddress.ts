@@ -32,10 +32,12 @@ export function parseGithubUrl(address: string): RepoName | null {
   return { owner: m[1], repo: m[2].replace(/\.git$/, "") };
 }
 
+export const REPO_CACHE_PREFIX = "varqo-github-cache-";
+
 /** "varqo-github-cache-" + a 32-bit hash of the address, in base 36. */
 export function repoCacheKey(address: string): string {
   const text = address.toLowerCase().replace(/\.git$/, "");
   let h = 0;
   for (let i = 0; i < text.length; i++) h = (Math.imul(h, 31) + text.charCodeAt(i)) | 0;
-  return "varqo-github-cache-" + Math.abs(h).toString(36);
+  return REPO_CACHE_PREFIX + Math.abs(h).toString(36);
 }

@@ -1,9 +1,9 @@
 // What the workspace needs from other subsystems, behind one seam that tests
 // swap freely.
-import { deleteCloudHistory, listCloudHistory, upsertCloudHistory } from "../../account/cloud";
-import { signOut } from "../../account/session";
+import { historyEntriesOf } from "../../account/cloud";
+import { listCloudRecordsSeen, queueCloudDelete, queueCloudWrite } from "../../account/cloudSync";
+import { leaveAccount } from "../../account/signOut";
 import { generateUuid, randomPort } from "../../mock/ids";
-import { deleteCredential } from "../../shell/credentials";
 import type {
   CloudHistoryDeleter,
   CloudHistoryLister,
@@ -11,10 +11,8 @@ import type {
 } from "../history/groupHistory";
 
 export type WorkspaceServices = {
-  /** Ends the backend session "current"; rejects when that fails. */
-  signOut(): Promise<unknown>;
-  /** Removes one secret from the operating system's credential store. */
-  deleteCredential(name: string): Promise<unknown>;
+  /** Signs the account out of this machine at once; the backend follows when it answers. */
+  leaveAccount(): Promise<unknown>;
   /** The signed-in user's cloud history: copy, list and delete; null leaves everyone with the local list. */
   upsertCloudHistory: CloudHistoryWriter | null;
   listCloudHistory: CloudHistoryLister | null;
@@ -24,11 +22,11 @@ export type WorkspaceServices = {
 };
 
 export const workspaceServices: WorkspaceServices = {
-  signOut,
-  deleteCredential,
-  upsertCloudHistory,
-  listCloudHistory,
-  deleteCloudHistory,
+  leaveAccount,
+  upsertCloudHistory: (userId, entry) => queueCloudWrite("history", userId, entry.id, entry),
+  listCloudHistory: async (userId) =>
+    historyEntriesOf(await listCloudRecordsSeen("history", userId)),
+  deleteCloudHistory: (userId, entryId) => queueCloudDelete("history", userId, entryId),
   randomPort,
   generateUuid,
 };

@@ -10,7 +10,7 @@ import { edge, requestNode, urlNode } from "../testing/factories";
 import { useUndoStore } from "../undo/undoStore";
 import type { DiscoveredEndpoint } from "../../account/discoveredEndpoint";
 import { MOCK_APIS_KEY, type MockApi } from "../../mock/mockApis";
-import { workspaceServices } from "./services";
+import { installNativeBridge } from "../../account/testing";
 import { WorkspaceSlotsProvider, type WorkspaceSlots } from "./slots";
 
 installCanvasPolyfills();
@@ -20,6 +20,7 @@ beforeEach(() => {
   document.documentElement.classList.remove("dark");
   useUndoStore.setState({ past: [], future: [] });
   useUserStore.setState({ user: null });
+  useScreenStore.setState({ screen: "main" });
 });
 
 /** Puts a canvas on screen the way the user would get it back: through undo. */
@@ -182,29 +183,14 @@ describe("MainWorkspace", () => {
       fireEvent.click(screen.getByRole("menuitem", { name: "Cerrar sesión" }));
     };
 
-    it("deletes the GitHub credential, clears the user and shows the sign-in screen", async () => {
-      const signOut = vi.spyOn(workspaceServices, "signOut").mockResolvedValue({});
-      const del = vi
-        .spyOn(workspaceServices, "deleteCredential")
-        .mockRejectedValue(new Error("store down"));
-      const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+    it("signs out here at once: the GitHub credential, the user and the canvas go", async () => {
+      const { credentials } = installNativeBridge();
+      credentials.set("varqo-github-token", "gho_token");
       signOutFrom();
       await waitFor(() => expect(useScreenStore.getState().screen).toBe("auth"));
-      expect(del).toHaveBeenCalledWith("varqo-github-token");
+      expect(credentials.has("varqo-github-token")).toBe(false);
       expect(useUserStore.getState().user).toBeNull();
-      [signOut, del, errors].forEach((s) => s.mockRestore());
-    });
-
-    it("leaves everything as it was when the backend refuses", async () => {
-      const signOut = vi.spyOn(workspaceServices, "signOut").mockRejectedValue(new Error("no"));
-      const del = vi.spyOn(workspaceServices, "deleteCredential");
-      signOutFrom();
-      await waitFor(() => expect(signOut).toHaveBeenCalled());
-      await Promise.resolve();
-      expect(del).not.toHaveBeenCalled();
-      expect(useUserStore.getState().user).toBe(user);
-      expect(useScreenStore.getState().screen).toBe("main");
-      [signOut, del].forEach((s) => s.mockRestore());
+      delete window.__VARQO_IPC__;
     });
   });
 

@@ -129,3 +129,15 @@ export function recordGroupEntry(
   }
   return failure;
 }
+
+/** The local history as the cloud copies read it. */
+export const historyCloudSource = {
+  read: (id: string) => readGroupHistory().find((e) => e?.id === id) ?? null,
+  keys: () => readGroupHistory().flatMap((e) => (typeof e?.id === "string" ? [e.id] : [])),
+  /** Deleted on another machine: this machine forgets it too. */
+  drop(id: string) {
+    const list = readGroupHistory();
+    const rest = list.filter((e) => e?.id !== id);
+    if (rest.length !== list.length) storeGroupHistory(rest);
+  },
+};

@@ -1,0 +1,446 @@
+// The way cloud copies go out: one write in flight per record, the latest
+// change waiting behind it, and nothing lost when the backend cannot be
+// reached. A write that fails for a passing reason (no network, a busy or
+// failing backend, a session that must be opened again) waits in an outbox
+// in local storage and goes again later, at the latest at the next start
+// with that account. A write the backend refuses for its data is shown as
+// failed until the record changes again.
+//
+// This machine also remembers which records it has seen in the account's
+// cloud. One of those that is gone from the cloud was deleted on another
+// machine: it is removed here too, and never written back.
+import { create } from "zustand";
+import { isPassingFailure } from "./accountErrors";
+import {
+  historyDocument,
+  listCloudRecords,
+  mockApiDocument,
+  removeCloudRecord,
+  writeCloudRecord,
+  type CloudHistoryEntry,
+  type CloudKind,
+  type CloudMockApiConfig,
+} from "./cloud";
+import { useUserStore } from "./userStore";
+
+export type { CloudKind } from "./cloud";
+
+/** This machine's copy of one kind of record, for writes whose data is read when they go. */
+export type CloudSource = {
+  /** The record as it is now, or null when this machine no longer has it. */
+  read(key: string): unknown;
+  /** Every record this machine holds. */
+  keys(): string[];
+  /** The record was deleted on another machine: forget it here. */
+  drop(key: string): void;
+};
+
+const sources: Partial<Record<CloudKind, CloudSource>> = {};
+
+export function registerCloudSource(kind: CloudKind, source: CloudSource): void {
+  sources[kind] = source;
+}
+
+export const OUTBOX_KEY = "varqo-cloud-outbox";
+export const KNOWN_KEY = "varqo-cloud-known";
+
+type Operation = {
+  userId: string;
+  kind: CloudKind;
+  key: string;
+  action: "write" | "delete";
+  /** The record to write; absent: read from this machine's copy when it goes. */
+  data?: unknown;
+};
+
+type Waiter = { resolve(): void; reject(error: unknown): void };
+
+type Slot = {
+  /** The newest state asked for. */
+  operation: Operation;
+  /** Callers waiting for `operation` to go. */
+  waiters: Waiter[];
+  /** Whether `operation` has yet to go. */
+  pending: boolean;
+  /** The attempt on its way, settled whatever its outcome. */
+  flight: Promise<void> | null;
+  /** Why the last attempt failed; a passing failure goes again, any other waits for a change. */
+  failure: { passing: boolean; text: string } | null;
+  /** Kept across pages even before any attempt failed (the account left, or an earlier run left it). */
+  kept: boolean;
+};
+
+const slots = new Map<string, Slot>();
+const slotKey = (o: Pick<Operation, "userId" | "kind" | "key">) =>
+  JSON.stringify([o.userId, o.kind, o.key]);
+
+// ---- who may send ---------------------------------------------------------
+
+let sessionOwner: () => string | null = () => useUserStore.getState().user?.$id ?? null;
+let lingering: () => string | null = () => null;
+
+/**
+ * Names the account whose backend session outlives its local sign-out (it
+ * ends once that account's last copies are out): its writes may still go.
+ */
+export function setLingeringSession(current: () => string | null): void {
+  lingering = current;
+}
+
+const sendable = (userId: string) => sessionOwner() === userId || lingering() === userId;
+
+// ---- what this machine has seen in the cloud ------------------------------
+
+type Known = Record<string, Partial<Record<CloudKind, string[]>>>;
+
+function readKnown(): Known {
+  try {
+    const value: unknown = JSON.parse(localStorage.getItem(KNOWN_KEY) ?? "null");
+    return value && typeof value === "object" && !Array.isArray(value) ? (value as Known) : {};
+  } catch {
+    return {};
+  }
+}
+
+function writeKnown(known: Known): void {
+  try {
+    localStorage.setItem(KNOWN_KEY, JSON.stringify(known));
+  } catch (error) {
+    // Without it, a record deleted elsewhere may come back once more.
+    console.error("[varqo] cloud records seen:", error);
+  }
+}
+
+function knownKeys(userId: string, kind: CloudKind): Set<string> {
+  return new Set(readKnown()[userId]?.[kind] ?? []);
+}
+
+function changeKnown(userId: string, kind: CloudKind, change: (keys: Set<string>) => void) {
+  const known = readKnown();
+  const keys = new Set(known[userId]?.[kind] ?? []);
+  const size = keys.size;
+  const had = [...keys].join("\n");
+  change(keys);
+  if (keys.size === size && [...keys].join("\n") === had) return;
+  known[userId] = { ...known[userId], [kind]: [...keys] };
+  writeKnown(known);
+}
+
+/** Keeps what is known of these accounts only (the local owner, a lingering session). */
+export function forgetCloudKnowledgeExcept(userIds: (string | null)[]): void {
+  const known = readKnown();
+  const kept = Object.fromEntries(Object.entries(known).filter(([id]) => userIds.includes(id)));
+  if (Object.keys(kept).length !== Object.keys(known).length) writeKnown(kept);
+}
+
+// ---- the outbox -------------------------------------------------------------
+
+function readOutbox(): Operation[] {
+  try {
+    const value: unknown = JSON.parse(localStorage.getItem(OUTBOX_KEY) ?? "[]");
+    if (!Array.isArray(value)) return [];
+    return value.filter(
+      (o): o is Operation =>
+        !!o &&
+        typeof o === "object" &&
+        typeof o.userId === "string" &&
+        (o.kind === "history" || o.kind === "mockApi") &&
+        typeof o.key === "string" &&
+        (o.action === "write" || o.action === "delete"),
+    );
+  } catch {
+    return [];
+  }
+}
+
+function saveOutbox(): void {
+  const waiting = [...slots.values()]
+    .filter((slot) => (slot.pending || slot.flight) && (slot.kept || slot.failure?.passing))
+    .map((slot) => slot.operation);
+  try {
+    if (waiting.length === 0) localStorage.removeItem(OUTBOX_KEY);
+    else localStorage.setItem(OUTBOX_KEY, JSON.stringify(waiting));
+  } catch (error) {
+    console.error("[varqo] cloud outbox:", error);
+  }
+}
+
+// ---- what the user is told --------------------------------------------------
+
+export type CloudCopyStatus = {
+  /** Copies of the signed-in user that wait for the backend. */
+  waiting: number;
+  /** Why copies of the signed-in user were refused, one text per reason. */
+  failed: string[];
+};
+
+export const useCloudCopyStatus = create<CloudCopyStatus>()(() => ({ waiting: 0, failed: [] }));
+
+function report(): void {
+  const user = sessionOwner();
+  let waiting = 0;
+  const failed = new Set<string>();
+  for (const slot of slots.values()) {
+    if (slot.operation.userId !== user) continue;
+    if (slot.failure && !slot.failure.passing) failed.add(slot.failure.text);
+    else if (slot.pending && !slot.flight) waiting++;
+  }
+  const now = useCloudCopyStatus.getState();
+  if (now.waiting !== waiting || now.failed.join("\n") !== [...failed].join("\n"))
+    useCloudCopyStatus.setState({ waiting, failed: [...failed] });
+}
+
+// ---- sending ----------------------------------------------------------------
+
+const LABELS: Record<CloudKind, { write: string; delete: string }> = {
+  history: { write: "[varqo] save history:", delete: "[varqo] delete history:" },
+  mockApi: { write: "[varqo] save mock api batch:", delete: "[varqo] delete mock api:" },
+};
+
+function failureText(error: unknown): string {
+  const message = (error as { message?: unknown } | null)?.message;
+  const reason = typeof message === "string" && message ? message : String(error);
+  return "No se pudo copiar a la nube: " + reason;
+}
+
+function documentOf(kind: CloudKind, userId: string, data: unknown): Record<string, unknown> {
+  return kind === "history"
+    ? historyDocument(userId, data as CloudHistoryEntry)
+    : mockApiDocument(userId, data as CloudMockApiConfig);
+}
+
+/** Whether this machine's records are the account's (so they may be read and dropped). */
+let localOwner: () => string | null = () => sessionOwner();
+
+export function setLocalOwnerSource(owner: () => string | null): void {
+  localOwner = owner;
+}
+
+async function perform(operation: Operation): Promise<void> {
+  const { userId, kind, key } = operation;
+  if (operation.action === "delete") {
+    await removeCloudRecord(kind, userId, key);
+    changeKnown(userId, kind, (keys) => keys.delete(key));
+    return;
+  }
+  const mine = localOwner() === userId;
+  const data = operation.data ?? (mine ? sources[kind]?.read(key) : null);
+  // Gone from this machine before it could go: nothing to copy.
+  if (data === null || data === undefined) return;
+  const outcome = await writeCloudRecord(kind, userId, key, documentOf(kind, userId, data), () =>
+    knownKeys(userId, kind).has(key),
+  );
+  if (outcome === "gone") {
+    changeKnown(userId, kind, (keys) => keys.delete(key));
+    console.info(`[varqo] ${key} was deleted on another machine; removed here too`);
+    if (mine) sources[kind]?.drop(key);
+  } else {
+    changeKnown(userId, kind, (keys) => keys.add(key));
+  }
+}
+
+// While the backend does not answer, new changes wait for the next try
+// instead of each failing on its own.
+const RETRY_DELAYS_MS = [2_000, 5_000, 15_000, 30_000, 60_000];
+let retryStep = 0;
+let retryTimer: ReturnType<typeof setTimeout> | null = null;
+
+function scheduleRetry(): void {
+  if (retryTimer !== null) return;
+  const delay = RETRY_DELAYS_MS[Math.min(retryStep, RETRY_DELAYS_MS.length - 1)];
+  retryStep++;
+  retryTimer = setTimeout(() => {
+    retryTimer = null;
+    flushCloudCopies();
+  }, delay);
+}
+
+const backendResting = () => retryTimer !== null;
+
+function settle(waiters: Waiter[], error: unknown): void {
+  for (const w of waiters) if (error === undefined) w.resolve();
+  else w.reject(error);
+}
+
+/** Sends the slot's newest state unless it is on its way already or may not go now. */
+function pump(id: string, slot: Slot): void {
+  if (slot.flight || !slot.pending) return;
+  if (!sendable(slot.operation.userId) || backendResting()) return report();
+  const { operation, waiters } = slot;
+  slot.waiters = [];
+  slot.pending = false;
+  slot.flight = perform(operation).then(
+    () => {
+      retryStep = 0;
+      slot.failure = null;
+      settle(waiters, undefined);
+    },
+    (error: unknown) => {
+      const passing = isPassingFailure(error);
+      // A caller that waits says why itself; a try nobody waits for is logged here.
+      if (waiters.length === 0) console.error(LABELS[operation.kind][operation.action], error);
+      slot.failure = { passing, text: failureText(error) };
+      settle(waiters, error);
+      if (passing) {
+        // Goes again later, with whatever is newest then.
+        slot.pending = true;
+        scheduleRetry();
+      }
+    },
+  );
+  void slot.flight.then(() => {
+    slot.flight = null;
+    if (!slot.pending && !slot.failure) slots.delete(id);
+    else pump(id, slot);
+    saveOutbox();
+    report();
+  });
+  report();
+}
+
+function enqueue(operation: Operation): Promise<void> {
+  return new Promise<void>((resolve, reject) => {
+    const id = slotKey(operation);
+    const slot: Slot = slots.get(id) ?? {
+      operation,
+      waiters: [],
+      pending: true,
+      flight: null,
+      failure: null,
+      kept: false,
+    };
+    slots.set(id, slot);
+    slot.operation = operation;
+    slot.pending = true;
+    // New data may well go where the old was refused.
+    if (!slot.failure?.passing) slot.failure = null;
+    slot.waiters.push({ resolve, reject });
+    pump(id, slot);
+  });
+}
+
+/** Copies a record of the signed-in account; resolves once it is in the cloud, rejects with the attempt's failure. */
+export function queueCloudWrite(
+  kind: CloudKind,
+  userId: string,
+  key: string,
+  data?: unknown,
+): Promise<void> {
+  return enqueue({ userId, kind, key, action: "write", data });
+}
+
+/** Deletes a record from the account's cloud; resolves once it is gone there. */
+export function queueCloudDelete(kind: CloudKind, userId: string, key: string): Promise<void> {
+  return enqueue({ userId, kind, key, action: "delete" });
+}
+
+/** Sends every waiting copy that may go now (the backend may answer again). */
+export function flushCloudCopies(): void {
+  if (retryTimer !== null) {
+    clearTimeout(retryTimer);
+    retryTimer = null;
+  }
+  for (const [id, slot] of slots) pump(id, slot);
+  report();
+}
+
+/**
+ * Sends the account's waiting copies now and settles once none is on its
+ * way; answers whether every one of them went (or was refused for good).
+ */
+export async function sendCopiesOf(userId: string): Promise<boolean> {
+  flushCloudCopies();
+  const mine = () => [...slots.values()].filter((s) => s.operation.userId === userId);
+  for (;;) {
+    const flights = mine().flatMap((s) => (s.flight ? [s.flight] : []));
+    if (flights.length === 0) break;
+    await Promise.all(flights);
+    // Let each flight's own ending run first.
+    await Promise.resolve();
+  }
+  return mine().every((s) => !s.pending);
+}
+
+/**
+ * The account leaves this machine: its copies that have not gone yet take
+ * their data along (the records themselves are about to go) and wait in the
+ * outbox until a session of that account can send them.
+ */
+export function keepCloudCopiesOf(userId: string): void {
+  for (const [id, slot] of slots) {
+    const { operation } = slot;
+    if (operation.userId !== userId) continue;
+    // Also for a write on its way: it goes again with this data if it fails.
+    if (operation.action === "write" && operation.data === undefined) {
+      const data = sources[operation.kind]?.read(operation.key);
+      if ((data === null || data === undefined) && !slot.flight) {
+        settle(slot.waiters, undefined);
+        slots.delete(id);
+        continue;
+      }
+      operation.data = data ?? null;
+    }
+    slot.kept = true;
+  }
+  saveOutbox();
+  report();
+}
+
+/** A guest's records become the account's: each is copied up. */
+export function copyUpLocalRecords(userId: string): void {
+  for (const kind of Object.keys(sources) as CloudKind[])
+    for (const key of sources[kind]?.keys() ?? [])
+      queueCloudWrite(kind, userId, key).catch(() => {
+        // Logged by the queue; the copy waits or shows as failed.
+      });
+}
+
+/**
+ * The account's cloud list of one kind. When it is the whole list, a record
+ * this machine saw there before and that is missing now was deleted
+ * elsewhere: it is removed here.
+ */
+export async function listCloudRecordsSeen(kind: CloudKind, userId: string) {
+  const before = knownKeys(userId, kind);
+  const listing = await listCloudRecords(kind, userId);
+  const gone = listing.complete ? [...before].filter((key) => !listing.keys.has(key)) : [];
+  changeKnown(userId, kind, (keys) => {
+    for (const key of gone) keys.delete(key);
+    for (const key of listing.keys) keys.add(key);
+  });
+  if (localOwner() === userId) for (const key of gone) sources[kind]?.drop(key);
+  return listing.documents;
+}
+
+/** At load: the copies an earlier run left waiting. */
+function restoreOutbox(): void {
+  for (const operation of readOutbox()) {
+    const id = slotKey(operation);
+    if (slots.has(id)) continue;
+    slots.set(id, { operation, waiters: [], pending: true, flight: null, failure: null, kept: true });
+  }
+}
+
+/** Starts sending: at once for whoever may send now, and again whenever the network returns. */
+export function startCloudCopies(): void {
+  restoreOutbox();
+  window.addEventListener("online", flushCloudCopies);
+  useUserStore.subscribe((state, previous) => {
+    if (state.user?.$id !== previous.user?.$id) flushCloudCopies();
+  });
+  flushCloudCopies();
+}
+
+/** For tests: forgets every copy and the timer. */
+export function resetCloudCopies(): void {
+  slots.clear();
+  if (retryTimer !== null) clearTimeout(retryTimer);
+  retryTimer = null;
+  retryStep = 0;
+  useCloudCopyStatus.setState({ waiting: 0, failed: [] });
+}
+
+/** For tests: who holds the session and the local records. */
+export function setSessionOwnerSource(owner: () => string | null): void {
+  sessionOwner = owner;
+}

@@ -1,0 +1,93 @@
+// Signing out happens here at once, whatever the backend does: the account's
+// records and GitHub token leave the machine and the page is a guest's. The
+// backend session ends when the backend answers, after the account's last
+// copies have reached its cloud; until then it is never used to sign anybody
+// in again.
+import { isPassingFailure, refusalCode } from "./accountErrors";
+import { backend } from "./backend";
+import { GITHUB_TOKEN } from "./bridge";
+import { sendCopiesOf } from "./cloudSync";
+import { pendingSignOutUser, setPendingSignOut, setSignedInUser } from "./localOwner";
+import { endSession, forgetSessionCopy, getCurrentUser } from "./session";
+import { deleteCredential } from "../shell/credentials";
+import { useUserStore, type AccountUser } from "./userStore";
+
+const RETRY_DELAYS_MS = [2_000, 5_000, 15_000, 30_000, 60_000];
+let retryStep = 0;
+let retryTimer: ReturnType<typeof setTimeout> | null = null;
+let running: Promise<boolean> | null = null;
+
+async function endPendingSession(): Promise<boolean> {
+  const userId = pendingSignOutUser();
+  if (!userId) return true;
+  // What cannot go now stays in the outbox for the account's next session.
+  await sendCopiesOf(userId);
+  try {
+    await endSession("current");
+  } catch (error) {
+    if (isPassingFailure(error) && !isSessionGone(error)) {
+      scheduleRetry();
+      return false;
+    }
+    // Refused because the session had ended already: nothing is left open.
+  }
+  forgetSessionCopy();
+  setPendingSignOut(null);
+  retryStep = 0;
+  return true;
+}
+
+const isSessionGone = (error: unknown) => refusalCode(error) === 401;
+
+function scheduleRetry(): void {
+  if (retryTimer !== null) return;
+  const delay = RETRY_DELAYS_MS[Math.min(retryStep++, RETRY_DELAYS_MS.length - 1)];
+  retryTimer = setTimeout(() => {
+    retryTimer = null;
+    void finishPendingSignOut();
+  }, delay);
+}
+
+/**
+ * Ends the backend session of an account signed out here, once its copies
+ * are out. Answers whether no such session is left open; while the backend
+ * does not answer it tries again by itself.
+ */
+export function finishPendingSignOut(): Promise<boolean> {
+  if (!backend) {
+    setPendingSignOut(null);
+    return Promise.resolve(true);
+  }
+  running ??= endPendingSession()
+    .catch((error) => {
+      console.error("[varqo] sign out:", error);
+      scheduleRetry();
+      return false;
+    })
+    .finally(() => {
+      running = null;
+    });
+  return running;
+}
+
+/** Signs the current account out of this machine now; the backend follows when it answers. */
+export async function leaveAccount(): Promise<void> {
+  const user = useUserStore.getState().user;
+  if (user) setPendingSignOut(user.$id);
+  setSignedInUser(null);
+  try {
+    await deleteCredential(GITHUB_TOKEN);
+  } catch (error) {
+    console.error("[varqo] delete credential:", error);
+  }
+  void finishPendingSignOut();
+}
+
+/**
+ * The account of a session kept from an earlier run, or null. A session
+ * whose account signed out here is ended first, never resumed.
+ */
+export async function resumeSession(): Promise<AccountUser | null> {
+  if (!(await finishPendingSignOut())) return null;
+  return getCurrentUser();
+}
