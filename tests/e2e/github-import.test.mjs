@@ -94,7 +94,7 @@ test(
       const alert = await driver.switchTo().alert();
       assert.equal(
         await alert.getText(),
-        `Error: Error: URL de GitHub inválida. Ej: ${github.web.url}/owner/repo`,
+        `Error: URL de GitHub inválida. Ej: ${github.web.url}/owner/repo`,
       );
       await alert.accept();
       const field = await gh.find('input[aria-label="URL del repositorio"]');

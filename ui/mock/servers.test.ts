@@ -125,7 +125,7 @@ describe("startMockApi", () => {
     await vi.advanceTimersByTimeAsync(4000);
     await started;
     expect(alert).toHaveBeenCalledWith(
-      "Error al iniciar: Error: invoke timeout: start_mock_server",
+      "Error al iniciar: invoke timeout: start_mock_server",
     );
   });
 

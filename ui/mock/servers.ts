@@ -1,7 +1,7 @@
 // Starting and stopping the native servers of mock APIs, and starting again
 // those that a window closed with "Cerrar y mantener abiertas" left recorded.
 // Every answer is applied by id to the list as it stands when it arrives.
-import { isCommandError } from "../shell/bridge";
+import { failureMessage } from "../shell/bridge";
 import { invokeWithTimeout } from "../shell/ipc";
 import { storeFailureReason } from "../shell/storage";
 import { useEnvironmentStore } from "../workspace/environments/environmentStore";
@@ -17,9 +17,7 @@ import {
 } from "./runningServers";
 
 /** A command's failure as the user reads it. */
-export function failureText(error: unknown): string {
-  return isCommandError(error) ? error.message : String(error);
-}
+export const failureText = failureMessage;
 
 const stopped = (api: MockApi): MockApi => ({ ...api, running: false, serverId: null });
 

@@ -29,3 +29,13 @@ export function isCommandError(value: unknown): value is CommandError {
     typeof (value as CommandError).message === "string"
   );
 }
+
+/**
+ * A failure as the user reads it: a command's own message, an error's
+ * message (never its "Error: " name in front), or the text itself.
+ */
+export function failureMessage(error: unknown): string {
+  if (isCommandError(error)) return error.message;
+  if (error instanceof Error) return error.message || error.name;
+  return String(error);
+}

@@ -107,7 +107,7 @@ describe("GithubImportScreen", () => {
     fireEvent.click(screen.getByRole("button", { name: "Agregar" }));
     await waitFor(() =>
       expect(alert).toHaveBeenCalledWith(
-        `Error: Error: URL de GitHub inválida. Ej: ${github.fakes.web.url}/owner/repo`,
+        `Error: URL de GitHub inválida. Ej: ${github.fakes.web.url}/owner/repo`,
       ),
     );
     expect(field).toHaveValue("https://gitlab.com/acme/x");

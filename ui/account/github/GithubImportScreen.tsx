@@ -3,6 +3,7 @@
 // or to new mock APIs.
 import { useCallback, useEffect, useReducer, useState, type ReactNode } from "react";
 import { endpointUrl, type GithubImportScreenProps } from "../discoveredEndpoint";
+import { failureMessage } from "../../shell/bridge";
 import { CloseIcon, PlusIcon, SpinnerIcon } from "../../shell/icons";
 import { clearAnalysisCache } from "./analysisCache";
 import { analyzeRepository } from "./analyzeRepository";
@@ -67,7 +68,7 @@ export function GithubImportScreen({
       setAddress("");
       setAdding(false);
     } catch (error) {
-      window.alert("Error: " + String(error));
+      window.alert("Error: " + failureMessage(error));
     } finally {
       setAnalysing(false);
     }

@@ -4,6 +4,7 @@ import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from 
 import { generateMockApiWithAi } from "../../workspace/assistant/generate";
 import type { GeneratedMockApi } from "../../workspace/assistant/localGenerators";
 import { Modal } from "../../workspace/frame/Modal";
+import { failureMessage } from "../../shell/bridge";
 import { CloseIcon, SpinnerIcon } from "../../shell/icons";
 import { parseCurl } from "../import/curl";
 import { fieldTypes, formErrors, isValidForm, mockMethods, type FormErrors } from "../operations";
@@ -281,7 +282,7 @@ export function CreateMockDialog({
       if (proposal.rows) setRows(proposal.rows);
       setErrors({});
     } catch (error) {
-      if (open.current) window.alert("Error al generar con IA: " + String(error));
+      if (open.current) window.alert("Error al generar con IA: " + failureMessage(error));
     } finally {
       if (open.current) setAiBusy(false);
     }

@@ -376,22 +376,22 @@ describe("the import dialogs", () => {
   });
 
   it.each([
-    ["Importar Postman", "no es json", "Error al importar: Error: JSON inválido"],
-    ["Importar Postman", "{}", "Error al importar: Error: No se encontraron items en la colección"],
+    ["Importar Postman", "no es json", "Error al importar: JSON inválido"],
+    ["Importar Postman", "{}", "Error al importar: No se encontraron items en la colección"],
     [
       "Importar Postman",
       '{"item":[{"name":"x"}]}',
-      "Error al importar: Error: No se encontraron endpoints en la colección",
+      "Error al importar: No se encontraron endpoints en la colección",
     ],
     [
       "Importar OpenAPI",
       "title: hola",
-      "Error al importar: Error: No se encontraron endpoints en la especificación",
+      "Error al importar: No se encontraron endpoints en la especificación",
     ],
     [
       "Importar OpenAPI",
       "[1, 2]",
-      "Error al importar: Error: No se encontraron endpoints en la especificación",
+      "Error al importar: No se encontraron endpoints en la especificación",
     ],
   ] as const)(
     "%s of %j fails with its message and keeps the dialog and its text",

@@ -256,7 +256,7 @@ export function MockApiScreen({ onClose, onTestInCanvas }: MockApiScreenProps) {
     try {
       created = readers(kind, imports[kind].text);
     } catch (error) {
-      window.alert("Error al importar: Error: " + errorMessage(error));
+      window.alert("Error al importar: " + errorMessage(error));
       if (mounted.current) setImport(kind, { busy: false });
       return;
     }
