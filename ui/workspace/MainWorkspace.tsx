@@ -8,6 +8,7 @@ import { useUserStore } from "../account/userStore";
 import { useScreenStore } from "../shell/screenStore";
 import { NodeContextMenu } from "./canvas/NodeContextMenu";
 import type { FocusNode } from "./canvas/FlowCanvas";
+import { CloudCopyNotice } from "./frame/CloudCopyNotice";
 import { CollectionsSection } from "./frame/CollectionsSection";
 import { DialogHost } from "./frame/DialogHost";
 import { GroupSearchPopover } from "./frame/GroupSearchPopover";
@@ -214,6 +215,7 @@ function Workspace() {
         user={user}
       />
       <StorageNotice />
+      <CloudCopyNotice />
     </div>
   );
 }

@@ -79,6 +79,9 @@ export const WarningIcon = icon(
     <path d="M12 9v4M12 17h.01" />
   </>,
 );
+export const CloudIcon = icon(
+  <path d="M7 18a5 5 0 0 1-.9-9.9A6 6 0 0 1 17.6 7 4.5 4.5 0 0 1 17 18z" />,
+);
 export const ChevronIcon = icon(<path d="m9 6 6 6-6 6" />);
 export const FolderIcon = icon(
   <path d="M3 6.5A1.5 1.5 0 0 1 4.5 5h4l2 2.5h9A1.5 1.5 0 0 1 21 9v9.5a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 18.5z" />,

@@ -11,6 +11,7 @@ import { useUndoStore } from "../undo/undoStore";
 import type { DiscoveredEndpoint } from "../../account/discoveredEndpoint";
 import { MOCK_APIS_KEY, type MockApi } from "../../mock/mockApis";
 import { installNativeBridge } from "../../account/testing";
+import { useCloudCopyStatus } from "../../account/cloudSync";
 import { WorkspaceSlotsProvider, type WorkspaceSlots } from "./slots";
 
 installCanvasPolyfills();
@@ -192,6 +193,19 @@ describe("MainWorkspace", () => {
       expect(useUserStore.getState().user).toBeNull();
       delete window.__VARQO_IPC__;
     });
+  });
+
+  it("says how many cloud copies wait, and why the backend refused one until dismissed", () => {
+    render(<MainWorkspace />);
+    expect(screen.queryByText(/copia/)).toBeNull();
+    act(() => useCloudCopyStatus.setState({ waiting: 2, failed: [] }));
+    expect(screen.getByRole("status")).toHaveTextContent(
+      "2 copias a la nube esperan al servidor de cuentas",
+    );
+    act(() => useCloudCopyStatus.setState({ waiting: 0, failed: ["No se pudo copiar: x"] }));
+    fireEvent.click(within(screen.getByRole("status")).getByLabelText("Cerrar aviso"));
+    expect(screen.queryByText("No se pudo copiar: x")).toBeNull();
+    act(() => useCloudCopyStatus.setState({ waiting: 0, failed: [] }));
   });
 
   it("shows the profile and the shortcuts dialogs, closed by a click on the backdrop", () => {
