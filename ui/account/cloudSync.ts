@@ -10,7 +10,7 @@
 // cloud. One of those that is gone from the cloud was deleted on another
 // machine: it is removed here too, and never written back.
 import { create } from "zustand";
-import { isPassingFailure } from "./accountErrors";
+import { accountErrorText, isPassingFailure } from "./accountErrors";
 import {
   historyDocument,
   listCloudRecords,
@@ -198,9 +198,7 @@ const LABELS: Record<CloudKind, { write: string; delete: string }> = {
 };
 
 function failureText(error: unknown): string {
-  const message = (error as { message?: unknown } | null)?.message;
-  const reason = typeof message === "string" && message ? message : String(error);
-  return "No se pudo copiar a la nube: " + reason;
+  return "No se pudo copiar a la nube: " + accountErrorText(error, String(error));
 }
 
 function documentOf(kind: CloudKind, userId: string, data: unknown): Record<string, unknown> {
@@ -258,8 +256,9 @@ function scheduleRetry(): void {
 const backendResting = () => retryTimer !== null;
 
 function settle(waiters: Waiter[], error: unknown): void {
-  for (const w of waiters) if (error === undefined) w.resolve();
-  else w.reject(error);
+  for (const w of waiters)
+    if (error === undefined) w.resolve();
+    else w.reject(error);
 }
 
 /** Sends the slot's newest state unless it is on its way already or may not go now. */
@@ -417,7 +416,14 @@ function restoreOutbox(): void {
   for (const operation of readOutbox()) {
     const id = slotKey(operation);
     if (slots.has(id)) continue;
-    slots.set(id, { operation, waiters: [], pending: true, flight: null, failure: null, kept: true });
+    slots.set(id, {
+      operation,
+      waiters: [],
+      pending: true,
+      flight: null,
+      failure: null,
+      kept: true,
+    });
   }
 }
 

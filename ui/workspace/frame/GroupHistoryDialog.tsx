@@ -3,6 +3,7 @@
 // (this machine's list, with a notice, while the cloud cannot be reached),
 // everyone else the local list. The dialog works on its own copy of the list.
 import { useEffect, useState } from "react";
+import { accountErrorText } from "../../account/accountErrors";
 import { useUserStore } from "../../account/userStore";
 import {
   readGroupHistory,
@@ -34,7 +35,7 @@ const localListing = (): Listing => ({ source: "local", entries: shown(readGroup
 const text = (value: unknown) => (typeof value === "string" ? value : "");
 
 function cloudProblem(error: unknown): string {
-  const reason = error instanceof Error || isObject(error) ? text(error.message) : text(error);
+  const reason = accountErrorText(error, "");
   return (
     "No se pudo cargar el historial de la nube" +
     (reason ? " (" + reason + ")" : "") +

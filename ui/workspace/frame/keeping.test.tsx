@@ -276,7 +276,7 @@ describe("group history dialog", () => {
       );
       const dialog = open();
       expect(await within(dialog).findByRole("alert")).toHaveTextContent(
-        "No se pudo cargar el historial de la nube (Load failed). Se muestran los grupos guardados en este equipo.",
+        "No se pudo cargar el historial de la nube (No se pudo conectar con el servidor de cuentas). Se muestran los grupos guardados en este equipo.",
       );
       expect(items(dialog)).toHaveLength(1);
       expect(dialog).toHaveTextContent("Uno");
