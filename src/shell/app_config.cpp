@@ -9,7 +9,8 @@ namespace {
 
 using nlohmann::json;
 
-// The origin of the named setting; the settings were validated as addresses.
+// The origin of the named setting; the settings were validated as addresses
+// (or left empty where that is allowed, giving no origin).
 std::string setting_origin(const InstallationSettings& s, std::string_view key) {
   static const std::pair<std::string_view, std::string InstallationSettings::*> members[] = {
       {"backendEndpoint", &InstallationSettings::backendEndpoint},
@@ -104,8 +105,12 @@ std::string build_csp(const AppConfig& config, const InstallationSettings& setti
   for (const auto& directive : directives) {
     out += directive.name;
     for (const auto& source : directive.sources) {
+      // A setting left empty (no account backend) names no origin: nothing to admit.
+      const auto text =
+          source.starts_with('$') ? setting_origin(settings, source.substr(1)) : source;
+      if (text.empty()) continue;
       out += ' ';
-      out += source.starts_with('$') ? setting_origin(settings, source.substr(1)) : source;
+      out += text;
     }
     out += "; ";
   }

@@ -46,7 +46,8 @@ using ConfigResult = std::variant<AppConfig, std::string>;
 ConfigResult parse_app_config(std::string_view text);
 
 // The policy header: the configured directives with setting origins filled
-// in, then "script-src 'self' 'sha256-<hash>'" for the shell's own script.
+// in (an empty setting adds no source), then "script-src 'self'
+// 'sha256-<hash>'" for the shell's own script.
 std::string build_csp(const AppConfig& config, const InstallationSettings& settings,
                       std::string_view script_hash_base64);
 

@@ -17,33 +17,33 @@ namespace {
 
 using Member = std::string InstallationSettings::*;
 
+enum class Kind { text, url, url_or_empty };
+
 struct Key {
   std::string_view name;
   Member member;
-  bool url;  // must be an http(s) address
+  Kind kind;
 };
 
 constexpr Key keys[] = {
-    {"backendEndpoint", &InstallationSettings::backendEndpoint, true},
-    {"backendProject", &InstallationSettings::backendProject, false},
-    {"githubClientId", &InstallationSettings::githubClientId, false},
-    {"githubClientSecret", &InstallationSettings::githubClientSecret, false},
-    {"googleClientId", &InstallationSettings::googleClientId, false},
-    {"googleClientSecret", &InstallationSettings::googleClientSecret, false},
-    {"passwordPrefix", &InstallationSettings::passwordPrefix, false},
-    {"passwordFallback", &InstallationSettings::passwordFallback, false},
-    {"passwordSuffix", &InstallationSettings::passwordSuffix, false},
-    {"backendConsoleBase", &InstallationSettings::backendConsoleBase, true},
-    {"githubWebBase", &InstallationSettings::githubWebBase, true},
-    {"githubApiBase", &InstallationSettings::githubApiBase, true},
-    {"githubRawBase", &InstallationSettings::githubRawBase, true},
-    {"googleAuthBase", &InstallationSettings::googleAuthBase, true},
-    {"googleTokenBase", &InstallationSettings::googleTokenBase, true},
-    {"googleApiBase", &InstallationSettings::googleApiBase, true},
-    {"geminiApiBase", &InstallationSettings::geminiApiBase, true},
-    {"openaiApiBase", &InstallationSettings::openaiApiBase, true},
-    {"fontCssBase", &InstallationSettings::fontCssBase, true},
-    {"fontFileBase", &InstallationSettings::fontFileBase, true},
+    // Empty: no account backend, the app runs for guests only.
+    {"backendEndpoint", &InstallationSettings::backendEndpoint, Kind::url_or_empty},
+    {"backendProject", &InstallationSettings::backendProject, Kind::text},
+    {"githubClientId", &InstallationSettings::githubClientId, Kind::text},
+    {"githubClientSecret", &InstallationSettings::githubClientSecret, Kind::text},
+    {"googleClientId", &InstallationSettings::googleClientId, Kind::text},
+    {"googleClientSecret", &InstallationSettings::googleClientSecret, Kind::text},
+    {"backendConsoleBase", &InstallationSettings::backendConsoleBase, Kind::url},
+    {"githubWebBase", &InstallationSettings::githubWebBase, Kind::url},
+    {"githubApiBase", &InstallationSettings::githubApiBase, Kind::url},
+    {"githubRawBase", &InstallationSettings::githubRawBase, Kind::url},
+    {"googleAuthBase", &InstallationSettings::googleAuthBase, Kind::url},
+    {"googleTokenBase", &InstallationSettings::googleTokenBase, Kind::url},
+    {"googleApiBase", &InstallationSettings::googleApiBase, Kind::url},
+    {"geminiApiBase", &InstallationSettings::geminiApiBase, Kind::url},
+    {"openaiApiBase", &InstallationSettings::openaiApiBase, Kind::url},
+    {"fontCssBase", &InstallationSettings::fontCssBase, Kind::url},
+    {"fontFileBase", &InstallationSettings::fontFileBase, Kind::url},
 };
 
 constexpr std::string_view default_font_css = "https://fonts.googleapis.com";
@@ -99,7 +99,8 @@ SettingsResult parse_installation_settings(std::string_view text) {
     if (found == root.end()) return "missing setting `" + std::string(key.name) + "`";
     if (!found->is_string()) return "setting `" + std::string(key.name) + "` must be a string";
     std::string value = found->get<std::string>();
-    if (key.url && url_origin(value).empty())
+    const bool url = key.kind == Kind::url || (key.kind == Kind::url_or_empty && !value.empty());
+    if (url && url_origin(value).empty())
       return "setting `" + std::string(key.name) + "` must be an http or https address";
     settings.*key.member = std::move(value);
   }
@@ -158,10 +159,9 @@ nlohmann::json page_settings(const InstallationSettings& s) {
       {"backendEndpoint", s.backendEndpoint}, {"backendProject", s.backendProject},
       {"githubClientId", s.githubClientId},   {"githubClientSecret", s.githubClientSecret},
       {"googleClientId", s.googleClientId},   {"googleClientSecret", s.googleClientSecret},
-      {"passwordPrefix", s.passwordPrefix},   {"passwordFallback", s.passwordFallback},
-      {"passwordSuffix", s.passwordSuffix},   {"githubWebBase", s.githubWebBase},
-      {"githubApiBase", s.githubApiBase},     {"githubRawBase", s.githubRawBase},
-      {"geminiApiBase", s.geminiApiBase},     {"openaiApiBase", s.openaiApiBase},
+      {"githubWebBase", s.githubWebBase},     {"githubApiBase", s.githubApiBase},
+      {"githubRawBase", s.githubRawBase},     {"geminiApiBase", s.geminiApiBase},
+      {"openaiApiBase", s.openaiApiBase},
   };
 }
 

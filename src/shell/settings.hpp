@@ -11,16 +11,13 @@ namespace varqo::shell {
 // The values that differ between installations. Secrets among them are never
 // logged or shown; failure texts name keys, never values.
 struct InstallationSettings {
-  // Read by the page.
+  // Read by the page. An empty backendEndpoint means guests only: no accounts.
   std::string backendEndpoint;
   std::string backendProject;
   std::string githubClientId;
   std::string githubClientSecret;
   std::string googleClientId;
   std::string googleClientSecret;
-  std::string passwordPrefix;
-  std::string passwordFallback;
-  std::string passwordSuffix;
   // Base addresses of every outside service (real services by default, loopback fakes in tests).
   std::string backendConsoleBase;
   std::string githubWebBase;

@@ -33,11 +33,29 @@ AppConfig shipped_config() {
   return std::get<AppConfig>(result);
 }
 
-TEST(InstallationSettings, ShippedFileNamesTheRealServicesAndNoSecrets) {
-  const auto settings = parse_ok(shipped_settings());
-  EXPECT_EQ(settings.backendEndpoint, "https://cloud.appwrite.io/v1");
+TEST(InstallationSettings, ShippedFileIsGuestOnlyAndHoldsNoSecrets) {
+  const auto json = shipped_settings();
+  const auto settings = parse_ok(json);
+  EXPECT_EQ(settings.backendEndpoint, "");
   EXPECT_EQ(settings.githubClientSecret, "");
   EXPECT_EQ(settings.googleClientSecret, "");
+  EXPECT_EQ(settings.githubApiBase, "https://api.github.com");
+  for (const char* gone : {"passwordPrefix", "passwordFallback", "passwordSuffix"})
+    EXPECT_FALSE(json.contains(gone)) << gone;
+}
+
+// Files written for earlier versions keep loading; what they carry beyond the
+// known keys never reaches the page.
+TEST(InstallationSettings, RetiredKeysAreIgnoredAndNeverHandedToThePage) {
+  auto json = shipped_settings();
+  json["backendEndpoint"] = "https://backend.example/v1";
+  json["passwordPrefix"] = "pre";
+  json["passwordFallback"] = "fallback";
+  json["passwordSuffix"] = "suf";
+  const auto page = page_settings(parse_ok(json));
+  EXPECT_EQ(page.at("backendEndpoint"), "https://backend.example/v1");
+  for (const char* gone : {"passwordPrefix", "passwordFallback", "passwordSuffix"})
+    EXPECT_FALSE(page.contains(gone)) << gone;
 }
 
 TEST(InstallationSettings, RefusalsNameTheKeyButNeverTheValue) {
@@ -63,6 +81,14 @@ TEST(InstallationSettings, RefusalsNameTheKeyButNeverTheValue) {
        "setting `fontCssBase` must be an http or https address"},
       {with("backendEndpoint", "not a url"),
        "setting `backendEndpoint` must be an http or https address"},
+      {with("backendEndpoint", "ftp://x"),
+       "setting `backendEndpoint` must be an http or https address"},
+      {with("backendEndpoint", nlohmann::json::value_t::discarded),
+       "missing setting `backendEndpoint`"},
+      // Only the account backend may be left out; every other service needs an address.
+      {with("githubApiBase", ""), "setting `githubApiBase` must be an http or https address"},
+      {with("backendConsoleBase", ""),
+       "setting `backendConsoleBase` must be an http or https address"},
       // Values that would widen the security policy or add to it.
       {with("geminiApiBase", "https://*"),
        "setting `geminiApiBase` must be an http or https address"},
@@ -153,13 +179,14 @@ TEST(InstallationSettings, FontHostsAreSubstitutedInThePage) {
             "crossorigin><link href=\"http://127.0.0.1:5001/css2?family=Geist\">");
 }
 
+// Guest only: the policy admits no account backend.
 TEST(SecurityPolicy, SixDirectivesInOrderThenMediaAndTheShellScript) {
   EXPECT_EQ(build_csp(shipped_config(), parse_ok(shipped_settings()), "HASH"),
             "default-src 'self'; "
             "style-src 'self' 'unsafe-inline' https://fonts.googleapis.com; "
             "font-src 'self' https://fonts.gstatic.com; "
             "img-src 'self' data: https:; "
-            "connect-src 'self' https://cloud.appwrite.io https://api.github.com "
+            "connect-src 'self' https://api.github.com "
             "https://raw.githubusercontent.com https://generativelanguage.googleapis.com "
             "https://api.openai.com https://oauth2.googleapis.com https://www.googleapis.com "
             "http://127.0.0.1:*; "
@@ -201,7 +228,8 @@ TEST(SecurityPolicy, ScriptHashIsTheBase64Sha256OfTheScript) {
   const auto settings = parse_ok(shipped_settings());
   const auto script = main_world_script(settings, "varqo://app");
   EXPECT_NE(script.find("__VARQO_IPC__"), std::string::npos);
-  EXPECT_NE(script.find("\"backendEndpoint\":\"https://cloud.appwrite.io/v1\""), std::string::npos);
+  EXPECT_NE(script.find("\"backendEndpoint\":\"\""), std::string::npos);
+  EXPECT_EQ(script.find("password"), std::string::npos);
   // Media is swapped for blobs only where the engine's player cannot load the scheme.
   EXPECT_NE(script.find("createObjectURL"), std::string::npos);
   EXPECT_EQ(main_world_script(settings, "http://127.0.0.1:1420").find("createObjectURL"),
