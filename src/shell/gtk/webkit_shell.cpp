@@ -23,6 +23,7 @@
 #include "shell/opener.hpp"
 #include "shell/page_console.hpp"
 #include "shell/page_scripts.hpp"
+#include "shell/private_files.hpp"
 
 namespace varqo::shell {
 
@@ -391,12 +392,18 @@ void create_main_window(Shell& shell) {
   const auto& config = shell.context.config;
   const std::string data_dir = std::string(g_get_user_data_dir()) + "/" + config.identifier;
   const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + config.identifier;
+  const std::string cookie_file = data_dir + "/cookies.sqlite";
+  // The cookies hold the account session: other users on the machine must not
+  // read them or what pages stored. Made private before WebKit creates any of
+  // it; a failure leaves the start to go on, as WebKit would have.
+  for (const auto& error :
+       {private_folder(data_dir), private_folder(cache_dir), private_database(cookie_file)})
+    if (error) std::cerr << "Unable to keep stored data private: " << *error << std::endl;
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
   // Cookies otherwise live in memory only, and the account backend's session
   // is a cookie: kept on disk, the person stays signed in across restarts
   // without the page holding the session secret in its own storage.
-  const std::string cookie_file = data_dir + "/cookies.sqlite";
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),
                                                cookie_file.c_str(),
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
