@@ -152,6 +152,20 @@ describe("merging this machine's records with the account's cloud", () => {
     expect(local.has("k")).toBe(keptHere);
     expect("k" in cloudTitles(ana.$id)).toBe(inCloud);
   });
+
+  it.each(["list first", "copy first"])(
+    "a copy on its way while a list finds the record deleted elsewhere does not bring it back (%s)",
+    async (order) => {
+      put("k");
+      localStorage.setItem(KNOWN_KEY, JSON.stringify({ [ana.$id]: { history: ["k"] } }));
+      const list = () => listCloudRecordsSeen("history", ana.$id);
+      const copy = () => queueCloudWrite("history", ana.$id, "k", entry("k"));
+      await Promise.all(order === "list first" ? [list(), copy()] : [copy(), list()]);
+      await sendCopiesOf(ana.$id);
+      expect(cloudTitles(ana.$id)).toEqual({});
+      expect(local.has("k")).toBe(false);
+    },
+  );
 });
 
 describe("whose the local records are", () => {

@@ -104,7 +104,8 @@ function readKnown(): Known {
 
 function writeKnown(known: Known): void {
   try {
-    localStorage.setItem(KNOWN_KEY, JSON.stringify(known));
+    if (Object.keys(known).length === 0) localStorage.removeItem(KNOWN_KEY);
+    else localStorage.setItem(KNOWN_KEY, JSON.stringify(known));
   } catch (error) {
     // Without it, a record deleted elsewhere may come back once more.
     console.error("[varqo] cloud records seen:", error);
@@ -153,13 +154,21 @@ function readOutbox(): Operation[] {
   }
 }
 
+// Written when it changes: copies that wait name their record only (its data
+// is read from this machine's copy when it goes), except those of an account
+// that left, which carry their data.
+let savedOutbox: string | null = null;
+
 function saveOutbox(): void {
   const waiting = [...slots.values()]
-    .filter((slot) => (slot.pending || slot.flight) && (slot.kept || slot.failure?.passing))
-    .map((slot) => slot.operation);
+    .filter((slot) => slot.pending || slot.flight)
+    .map(({ operation, kept }) => (kept ? operation : { ...operation, data: undefined }));
+  const text = waiting.length === 0 ? null : JSON.stringify(waiting);
+  if (text === savedOutbox) return;
   try {
-    if (waiting.length === 0) localStorage.removeItem(OUTBOX_KEY);
-    else localStorage.setItem(OUTBOX_KEY, JSON.stringify(waiting));
+    if (text === null) localStorage.removeItem(OUTBOX_KEY);
+    else localStorage.setItem(OUTBOX_KEY, text);
+    savedOutbox = text;
   } catch (error) {
     console.error("[varqo] cloud outbox:", error);
   }
@@ -264,7 +273,10 @@ function settle(waiters: Waiter[], error: unknown): void {
 /** Sends the slot's newest state unless it is on its way already or may not go now. */
 function pump(id: string, slot: Slot): void {
   if (slot.flight || !slot.pending) return;
-  if (!sendable(slot.operation.userId) || backendResting()) return report();
+  if (!sendable(slot.operation.userId) || backendResting()) {
+    saveOutbox();
+    return report();
+  }
   const { operation, waiters } = slot;
   slot.waiters = [];
   slot.pending = false;
@@ -404,7 +416,9 @@ export async function listCloudRecordsSeen(kind: CloudKind, userId: string) {
   const listing = await listCloudRecords(kind, userId);
   const gone = listing.complete ? [...before].filter((key) => !listing.keys.has(key)) : [];
   changeKnown(userId, kind, (keys) => {
-    for (const key of gone) keys.delete(key);
+    // A copy of the record already on its way must still find that it was
+    // there once: it would bring the record back otherwise.
+    for (const key of gone) if (!slots.has(slotKey({ userId, kind, key }))) keys.delete(key);
     for (const key of listing.keys) keys.add(key);
   });
   if (localOwner() === userId) for (const key of gone) sources[kind]?.drop(key);
@@ -413,7 +427,9 @@ export async function listCloudRecordsSeen(kind: CloudKind, userId: string) {
 
 /** At load: the copies an earlier run left waiting. */
 function restoreOutbox(): void {
-  for (const operation of readOutbox()) {
+  const restored = readOutbox();
+  savedOutbox = restored.length > 0 ? JSON.stringify(restored) : null;
+  for (const operation of restored) {
     const id = slotKey(operation);
     if (slots.has(id)) continue;
     slots.set(id, {
@@ -422,7 +438,8 @@ function restoreOutbox(): void {
       pending: true,
       flight: null,
       failure: null,
-      kept: true,
+      // Those of an account that left carry their data; the others read it when they go.
+      kept: operation.data !== undefined,
     });
   }
 }
@@ -440,6 +457,7 @@ export function startCloudCopies(): void {
 /** For tests: forgets every copy and the timer. */
 export function resetCloudCopies(): void {
   slots.clear();
+  savedOutbox = null;
   if (retryTimer !== null) clearTimeout(retryTimer);
   retryTimer = null;
   retryStep = 0;

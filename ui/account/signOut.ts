@@ -6,8 +6,8 @@
 import { isPassingFailure, refusalCode } from "./accountErrors";
 import { backend } from "./backend";
 import { GITHUB_TOKEN } from "./bridge";
-import { sendCopiesOf } from "./cloudSync";
-import { pendingSignOutUser, setPendingSignOut, setSignedInUser } from "./localOwner";
+import { forgetCloudKnowledgeExcept, sendCopiesOf } from "./cloudSync";
+import { localOwner, pendingSignOutUser, setPendingSignOut, setSignedInUser } from "./localOwner";
 import { endSession, forgetSessionCopy, getCurrentUser } from "./session";
 import { deleteCredential } from "../shell/credentials";
 import { useUserStore, type AccountUser } from "./userStore";
@@ -33,6 +33,7 @@ async function endPendingSession(): Promise<boolean> {
   }
   forgetSessionCopy();
   setPendingSignOut(null);
+  forgetCloudKnowledgeExcept([localOwner()]);
   retryStep = 0;
   return true;
 }
