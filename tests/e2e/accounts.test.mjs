@@ -148,7 +148,7 @@ appTest("sign-up stops a short password itself and names a taken address", async
   await app.screenshot("signup-taken-light");
 });
 
-appTest("e-mail sign-in with the backend stopped shows the failed request", async (app) => {
+appTest("e-mail sign-in with the backend stopped says it in Spanish", async (app) => {
   const { driver } = app;
   const user = steps(app);
   await app.ready();
@@ -156,7 +156,7 @@ appTest("e-mail sign-in with the backend stopped shows the failed request", asyn
   await (await user.byText("Saltar", "button")).click();
   await user.submitEmailForm("ana@example.com", "clave-segura");
   const alert = await driver.wait(until.elementLocated(By.css('[role="alert"]')), 15000);
-  assert.match(await alert.getText(), /Load failed|Could not connect/);
+  assert.equal(await alert.getText(), "No se pudo conectar con el servidor de cuentas");
   assert.equal(await user.find("form button[type='submit']").getText(), "Iniciar Sesión");
   await app.screenshot("login-error-light");
 });

@@ -37,6 +37,30 @@ export function steps(app) {
       await self.submitEmailForm(email, password);
       await byText("Get Started", "h2");
     },
+    /** From the sign-in screen (already shown) to the canvas, signed in by e-mail. */
+    async signInHere({ email, password }) {
+      await self.submitEmailForm(email, password);
+      await waitFor(
+        async () => (await driver.findElements(By.id("login-email"))).length === 0,
+        "the sign-in screen to go",
+      );
+    },
+    /** "Cerrar sesión" in the menu under the top bar's gear, back to the sign-in screen. */
+    async signOut() {
+      await driver
+        .actions({ async: true })
+        .move({ origin: await find('[aria-label="Configuración"]') })
+        .perform();
+      await (
+        await driver.wait(
+          until.elementLocated(
+            By.xpath("//*[@role='menuitem'][normalize-space()='Cerrar sesión']"),
+          ),
+          10000,
+        )
+      ).click();
+      await byText("Bienvenido de vuelta", "h1");
+    },
     /** Types into the sign-in screen's e-mail form and sends it. */
     async submitEmailForm(email, password) {
       const emailField = await driver.wait(until.elementLocated(By.id("login-email")), 10000);
