@@ -85,8 +85,7 @@ export async function walkLoginWindow(url: string): Promise<{ userId: string; se
       };
     const answer = await fetch(at, { redirect: "manual" });
     const location = answer.headers.get("location");
-    if (answer.status < 300 || answer.status >= 400 || !location)
-      return new Promise(() => {});
+    if (answer.status < 300 || answer.status >= 400 || !location) return new Promise(() => {});
     at = new URL(location, at);
   }
   throw new Error("too many redirects");
