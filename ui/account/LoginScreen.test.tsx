@@ -60,9 +60,7 @@ describe("with e-mail", () => {
     const onSuccess = renderScreen();
     await fillIn("ana@example.com", "otra-clave");
     await userEvent.click(submitButton());
-    expect(await screen.findByRole("alert")).toHaveTextContent(
-      "Correo o contraseña incorrectos.",
-    );
+    expect(await screen.findByRole("alert")).toHaveTextContent("Correo o contraseña incorrectos.");
     expect(field("Correo electrónico")).toHaveValue("ana@example.com");
     expect(field("Contraseña")).toHaveValue("otra-clave");
     expect(submitButton()).toHaveTextContent("Iniciar Sesión");
@@ -199,7 +197,7 @@ describe("a provider sign-in that never completes", () => {
     expect(fake.sessionCount(ana.$id)).toBe(1);
   });
 
-  it("ends with \"Cancelar\", and the screen is as before", async () => {
+  it('ends with "Cancelar", and the screen is as before', async () => {
     fake.setProviderIdentity("google", null);
     loginWindow();
     const onSuccess = renderScreen();

@@ -221,7 +221,9 @@ export function LoginScreen({ onSuccess }: LoginScreenProps) {
               role="status"
               className="mt-3 flex items-center justify-between gap-3 rounded-lg border border-zinc-200 bg-zinc-50 px-3 py-2 text-xs text-zinc-600 dark:border-zinc-700 dark:bg-zinc-800/60 dark:text-zinc-300"
             >
-              <span>Completá el inicio de sesión con {labelOf(waitingFor)} en la otra ventana.</span>
+              <span>
+                Completá el inicio de sesión con {labelOf(waitingFor)} en la otra ventana.
+              </span>
               <button
                 type="button"
                 onClick={cancelProvider}

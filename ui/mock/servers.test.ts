@@ -124,9 +124,7 @@ describe("startMockApi", () => {
     const started = m.servers.startMockApi(listed()[0]);
     await vi.advanceTimersByTimeAsync(4000);
     await started;
-    expect(alert).toHaveBeenCalledWith(
-      "Error al iniciar: invoke timeout: start_mock_server",
-    );
+    expect(alert).toHaveBeenCalledWith("Error al iniciar: invoke timeout: start_mock_server");
   });
 
   it("stops a server whose API was deleted before the answer came", async () => {
