@@ -225,8 +225,8 @@ appTest("a mock API made as a guest survives signing in and follows the account"
   await (await entry(driver, "Generar API")).click();
   await dialog(driver);
   await (await user.byText("Iniciar sesión", "button")).click();
-  await user.submitEmailForm("ana@example.com", "clave-segura");
-  await user.byText("Get Started", "h2");
+  // The canvas waits behind the sign-in screen, so the form going is the sign.
+  await user.signInHere({ email: "ana@example.com", password: "clave-segura" });
   await user.openMockManager();
   await user.byText("Hecha como invitado", "span");
   await waitFor(
