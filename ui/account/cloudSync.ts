@@ -76,7 +76,7 @@ const slotKey = (o: Pick<Operation, "userId" | "kind" | "key">) =>
 
 // ---- who may send ---------------------------------------------------------
 
-let sessionOwner: () => string | null = () => useUserStore.getState().user?.$id ?? null;
+const sessionOwner = () => useUserStore.getState().user?.$id ?? null;
 let lingering: () => string | null = () => null;
 
 /**
@@ -462,9 +462,4 @@ export function resetCloudCopies(): void {
   retryTimer = null;
   retryStep = 0;
   useCloudCopyStatus.setState({ waiting: 0, failed: [] });
-}
-
-/** For tests: who holds the session and the local records. */
-export function setSessionOwnerSource(owner: () => string | null): void {
-  sessionOwner = owner;
 }
