@@ -12,7 +12,8 @@ import {
   startCloudCopies,
   useCloudCopyStatus,
 } from "./cloudSync";
-import { localOwner, ownLocalRecords, OWNER_KEY, settleLocalOwner } from "./localOwner";
+import { ownLocalRecords, settleLocalOwner } from "./localOwner";
+import { localOwner, OWNER_KEY } from "./ownerMarks";
 import { getCurrentUser, signInWithEmail, signOut } from "./session";
 import { finishPendingSignOut, leaveAccount, resumeSession } from "./signOut";
 import { installNativeBridge } from "./testing";

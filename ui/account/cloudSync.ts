@@ -21,6 +21,8 @@ import {
   type CloudKind,
   type CloudMockApiConfig,
 } from "./cloud";
+import { localOwner, pendingSignOutUser } from "./ownerMarks";
+import { retryLater } from "./retryLater";
 import { useUserStore } from "./userStore";
 
 export type { CloudKind } from "./cloud";
@@ -77,17 +79,10 @@ const slotKey = (o: Pick<Operation, "userId" | "kind" | "key">) =>
 // ---- who may send ---------------------------------------------------------
 
 const sessionOwner = () => useUserStore.getState().user?.$id ?? null;
-let lingering: () => string | null = () => null;
 
-/**
- * Names the account whose backend session outlives its local sign-out (it
- * ends once that account's last copies are out): its writes may still go.
- */
-export function setLingeringSession(current: () => string | null): void {
-  lingering = current;
-}
-
-const sendable = (userId: string) => sessionOwner() === userId || lingering() === userId;
+// An account signed out here keeps its backend session until its last copies
+// are out: its writes may still go.
+const sendable = (userId: string) => sessionOwner() === userId || pendingSignOutUser() === userId;
 
 // ---- what this machine has seen in the cloud ------------------------------
 
@@ -119,10 +114,9 @@ function knownKeys(userId: string, kind: CloudKind): Set<string> {
 function changeKnown(userId: string, kind: CloudKind, change: (keys: Set<string>) => void) {
   const known = readKnown();
   const keys = new Set(known[userId]?.[kind] ?? []);
-  const size = keys.size;
   const had = [...keys].join("\n");
   change(keys);
-  if (keys.size === size && [...keys].join("\n") === had) return;
+  if ([...keys].join("\n") === had) return;
   known[userId] = { ...known[userId], [kind]: [...keys] };
   writeKnown(known);
 }
@@ -216,13 +210,6 @@ function documentOf(kind: CloudKind, userId: string, data: unknown): Record<stri
     : mockApiDocument(userId, data as CloudMockApiConfig);
 }
 
-/** Whether this machine's records are the account's (so they may be read and dropped). */
-let localOwner: () => string | null = () => sessionOwner();
-
-export function setLocalOwnerSource(owner: () => string | null): void {
-  localOwner = owner;
-}
-
 async function perform(operation: Operation): Promise<void> {
   const { userId, kind, key } = operation;
   if (operation.action === "delete") {
@@ -230,6 +217,7 @@ async function perform(operation: Operation): Promise<void> {
     changeKnown(userId, kind, (keys) => keys.delete(key));
     return;
   }
+  // Only the owner's records here are the account's, to read and to drop.
   const mine = localOwner() === userId;
   const data = operation.data ?? (mine ? sources[kind]?.read(key) : null);
   // Gone from this machine before it could go: nothing to copy.
@@ -248,21 +236,8 @@ async function perform(operation: Operation): Promise<void> {
 
 // While the backend does not answer, new changes wait for the next try
 // instead of each failing on its own.
-const RETRY_DELAYS_MS = [2_000, 5_000, 15_000, 30_000, 60_000];
-let retryStep = 0;
-let retryTimer: ReturnType<typeof setTimeout> | null = null;
-
-function scheduleRetry(): void {
-  if (retryTimer !== null) return;
-  const delay = RETRY_DELAYS_MS[Math.min(retryStep, RETRY_DELAYS_MS.length - 1)];
-  retryStep++;
-  retryTimer = setTimeout(() => {
-    retryTimer = null;
-    flushCloudCopies();
-  }, delay);
-}
-
-const backendResting = () => retryTimer !== null;
+const retry = retryLater(() => flushCloudCopies());
+const backendResting = () => retry.waiting();
 
 function settle(waiters: Waiter[], error: unknown): void {
   for (const w of waiters)
@@ -282,7 +257,7 @@ function pump(id: string, slot: Slot): void {
   slot.pending = false;
   slot.flight = perform(operation).then(
     () => {
-      retryStep = 0;
+      retry.succeeded();
       slot.failure = null;
       settle(waiters, undefined);
     },
@@ -295,7 +270,7 @@ function pump(id: string, slot: Slot): void {
       if (passing) {
         // Goes again later, with whatever is newest then.
         slot.pending = true;
-        scheduleRetry();
+        retry.schedule();
       }
     },
   );
@@ -347,10 +322,7 @@ export function queueCloudDelete(kind: CloudKind, userId: string, key: string): 
 
 /** Sends every waiting copy that may go now (the backend may answer again). */
 export function flushCloudCopies(): void {
-  if (retryTimer !== null) {
-    clearTimeout(retryTimer);
-    retryTimer = null;
-  }
+  retry.cancel();
   for (const [id, slot] of slots) pump(id, slot);
   report();
 }
@@ -458,8 +430,7 @@ export function startCloudCopies(): void {
 export function resetCloudCopies(): void {
   slots.clear();
   savedOutbox = null;
-  if (retryTimer !== null) clearTimeout(retryTimer);
-  retryTimer = null;
-  retryStep = 0;
+  retry.cancel();
+  retry.succeeded();
   useCloudCopyStatus.setState({ waiting: 0, failed: [] });
 }

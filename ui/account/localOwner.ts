@@ -2,17 +2,9 @@
 // account's. An account's records leave with it (its cloud copies keep them),
 // so the next person, guest or another account, meets none of them; a guest
 // who signs in hands their records to the account, which copies them up.
-import {
-  copyUpLocalRecords,
-  forgetCloudKnowledgeExcept,
-  keepCloudCopiesOf,
-  setLingeringSession,
-  setLocalOwnerSource,
-} from "./cloudSync";
+import { copyUpLocalRecords, forgetCloudKnowledgeExcept, keepCloudCopiesOf } from "./cloudSync";
+import { localOwner, OWNER_KEY, pendingSignOutUser, writeMark } from "./ownerMarks";
 import { useUserStore, type AccountUser } from "./userStore";
-
-export const OWNER_KEY = "varqo-owner";
-export const PENDING_SIGN_OUT_KEY = "varqo-pending-sign-out";
 
 /** Records that belong to whoever uses the machine: keys, key prefixes, and what lives in memory. */
 export type OwnedRecords = { keys?: string[]; prefixes?: string[]; forget?(): void };
@@ -23,36 +15,6 @@ const owned: OwnedRecords[] = [];
 export function ownLocalRecords(records: OwnedRecords): void {
   owned.push(records);
 }
-
-function readMark(key: string): string | null {
-  try {
-    return localStorage.getItem(key) || null;
-  } catch {
-    return null;
-  }
-}
-
-function writeMark(key: string, value: string | null): void {
-  try {
-    if (value === null) localStorage.removeItem(key);
-    else localStorage.setItem(key, value);
-  } catch (error) {
-    console.error("[varqo] local owner:", error);
-  }
-}
-
-/** The account whose records this machine holds; null for the guest's. */
-export const localOwner = (): string | null => readMark(OWNER_KEY);
-
-/** The account signed out here whose backend session has still to be ended. */
-export const pendingSignOutUser = (): string | null => readMark(PENDING_SIGN_OUT_KEY);
-
-export function setPendingSignOut(userId: string | null): void {
-  writeMark(PENDING_SIGN_OUT_KEY, userId);
-}
-
-setLocalOwnerSource(localOwner);
-setLingeringSession(pendingSignOutUser);
 
 // What lives in memory goes first: it may still look at the stored records
 // (which servers run, say) before they go.

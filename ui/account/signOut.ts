@@ -7,14 +7,14 @@ import { isPassingFailure, refusalCode } from "./accountErrors";
 import { backend } from "./backend";
 import { GITHUB_TOKEN } from "./bridge";
 import { forgetCloudKnowledgeExcept, sendCopiesOf } from "./cloudSync";
-import { localOwner, pendingSignOutUser, setPendingSignOut, setSignedInUser } from "./localOwner";
+import { setSignedInUser } from "./localOwner";
+import { localOwner, pendingSignOutUser, setPendingSignOut } from "./ownerMarks";
+import { retryLater } from "./retryLater";
 import { endSession, forgetSessionCopy, getCurrentUser } from "./session";
 import { deleteCredential } from "../shell/credentials";
 import { useUserStore, type AccountUser } from "./userStore";
 
-const RETRY_DELAYS_MS = [2_000, 5_000, 15_000, 30_000, 60_000];
-let retryStep = 0;
-let retryTimer: ReturnType<typeof setTimeout> | null = null;
+const retry = retryLater(() => void finishPendingSignOut());
 let running: Promise<boolean> | null = null;
 
 async function endPendingSession(): Promise<boolean> {
@@ -26,7 +26,7 @@ async function endPendingSession(): Promise<boolean> {
     await endSession("current");
   } catch (error) {
     if (isPassingFailure(error) && !isSessionGone(error)) {
-      scheduleRetry();
+      retry.schedule();
       return false;
     }
     // Refused because the session had ended already: nothing is left open.
@@ -34,20 +34,11 @@ async function endPendingSession(): Promise<boolean> {
   forgetSessionCopy();
   setPendingSignOut(null);
   forgetCloudKnowledgeExcept([localOwner()]);
-  retryStep = 0;
+  retry.succeeded();
   return true;
 }
 
 const isSessionGone = (error: unknown) => refusalCode(error) === 401;
-
-function scheduleRetry(): void {
-  if (retryTimer !== null) return;
-  const delay = RETRY_DELAYS_MS[Math.min(retryStep++, RETRY_DELAYS_MS.length - 1)];
-  retryTimer = setTimeout(() => {
-    retryTimer = null;
-    void finishPendingSignOut();
-  }, delay);
-}
 
 /**
  * Ends the backend session of an account signed out here, once its copies
@@ -62,7 +53,7 @@ export function finishPendingSignOut(): Promise<boolean> {
   running ??= endPendingSession()
     .catch((error) => {
       console.error("[varqo] sign out:", error);
-      scheduleRetry();
+      retry.schedule();
       return false;
     })
     .finally(() => {

@@ -16,9 +16,6 @@ import {
   removeRunningServer,
 } from "./runningServers";
 
-/** A command's failure as the user reads it. */
-export const failureText = failureMessage;
-
 const stopped = (api: MockApi): MockApi => ({ ...api, running: false, serverId: null });
 
 /**
@@ -49,7 +46,7 @@ export async function startMockApi(api: MockApi, { restoring = false } = {}): Pr
   } catch (error) {
     // In a new run the recorded server is gone with the old process.
     if (restoring) updateMockApi(api.id, stopped);
-    window.alert("Error al iniciar: " + failureText(error));
+    window.alert("Error al iniciar: " + failureMessage(error));
   } finally {
     setStarting(api.id, false);
   }

@@ -3,6 +3,7 @@
 // at every opening; the list lives on in local storage and in the list store.
 import { useEffect, useRef, useState } from "react";
 import { useUserStore } from "../../account/userStore";
+import { failureMessage } from "../../shell/bridge";
 import { downloadText } from "../../shell/download";
 import type { MockApiScreenProps } from "../../workspace/frame/slots";
 import { PlusIcon } from "../../shell/icons";
@@ -60,8 +61,6 @@ const importMessages: Record<ImportKind, string> = {
 function readers(kind: ImportKind, text: string): MockApi[] {
   return kind === "openapi" ? importOpenApi(text) : importPostman(text).map(mockApiFromPostman);
 }
-
-const errorMessage = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 /** Appends while the list holds fewer than the cap; answers the list and how many went in. */
 export function appendUpToCap(list: MockApi[], created: MockApi[]) {
@@ -256,7 +255,7 @@ export function MockApiScreen({ onClose, onTestInCanvas }: MockApiScreenProps) {
     try {
       created = readers(kind, imports[kind].text);
     } catch (error) {
-      window.alert("Error al importar: " + errorMessage(error));
+      window.alert("Error al importar: " + failureMessage(error));
       if (mounted.current) setImport(kind, { busy: false });
       return;
     }
