@@ -13,6 +13,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   gnome-keyring libsecret-tools dbus dbus-x11 xvfb xauth x11-utils webkit2gtk-driver xdotool
   ca-certificates curl
+  # The tests check the installation's desktop entry.
+  desktop-file-utils
   # The code export's snippets are run by their own tools in the page tests.
   httpie python3-requests cargo rustc librust-reqwest-dev librust-tokio-dev librust-serde-json-dev
 )

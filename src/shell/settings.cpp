@@ -107,12 +107,23 @@ SettingsResult parse_installation_settings(std::string_view text) {
   return settings;
 }
 
+std::string installation_settings_path(const std::filesystem::path& executable) {
+  constexpr std::string_view name = "varqo-settings.json";
+  const auto beside = executable.parent_path() / name;
+  std::error_code error;
+  if (std::filesystem::symlink_status(beside, error).type() !=
+      std::filesystem::file_type::not_found)
+    return beside.string();
+  // Installed: PREFIX/bin/varqo reads PREFIX/share/varqo/varqo-settings.json.
+  return (executable.parent_path().parent_path() / "share" / "varqo" / name).string();
+}
+
 std::string installation_settings_path() {
   if (const char* path = std::getenv("VARQO_SETTINGS_FILE"); path && *path) return path;
   std::error_code error;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return "varqo-settings.json";
-  return (exe.parent_path() / "varqo-settings.json").string();
+  return installation_settings_path(exe);
 }
 
 SettingsResult read_installation_settings(const std::string& path) {

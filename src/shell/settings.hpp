@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -36,8 +37,11 @@ struct InstallationSettings {
 using SettingsResult = std::variant<InstallationSettings, std::string>;
 
 SettingsResult parse_installation_settings(std::string_view text);
-// `VARQO_SETTINGS_FILE` when set, else "varqo-settings.json" beside the executable.
+// `VARQO_SETTINGS_FILE` when set, else the lookup below for the running executable.
 std::string installation_settings_path();
+// "varqo-settings.json" beside the executable (the build tree) when anything
+// is there, else PREFIX/share/varqo/ of an executable installed in PREFIX/bin.
+std::string installation_settings_path(const std::filesystem::path& executable);
 SettingsResult read_installation_settings(const std::string& path);
 
 // "scheme://host[:port]" of an http or https URL; empty when it is not one.

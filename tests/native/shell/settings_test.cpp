@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <variant>
@@ -153,6 +154,25 @@ TEST(InstallationSettings, PathComesFromTheEnvironmentFirst) {
   EXPECT_EQ(installation_settings_path(), "/tmp/elsewhere.json");
   unsetenv("VARQO_SETTINGS_FILE");
   EXPECT_TRUE(installation_settings_path().ends_with("/varqo-settings.json"));
+}
+
+// The build tree keeps the file beside the executable; an installation keeps
+// it in PREFIX/share/varqo. Whatever lies beside wins, so a broken link there
+// is reported rather than passed over.
+TEST(InstallationSettings, PathBesideTheExecutableElseUnderThePrefix) {
+  namespace fs = std::filesystem;
+  const fs::path prefix = fs::path(testing::TempDir()) / "settings-prefix";
+  fs::remove_all(prefix);
+  fs::create_directories(prefix / "bin");
+  const fs::path exe = prefix / "bin" / "varqo";
+  const fs::path beside = prefix / "bin" / "varqo-settings.json";
+  EXPECT_EQ(installation_settings_path(exe), prefix / "share/varqo/varqo-settings.json");
+  fs::create_symlink(prefix / "nowhere.json", beside);
+  EXPECT_EQ(installation_settings_path(exe), beside);
+  fs::remove(beside);
+  std::ofstream(beside) << "{}";
+  EXPECT_EQ(installation_settings_path(exe), beside);
+  fs::remove_all(prefix);
 }
 
 TEST(InstallationSettings, OriginsOfAddresses) {
