@@ -2,7 +2,7 @@
 # Proves that a fresh Debian 12 needs only the README's two commands. Not part
 # of CI: it takes a while and needs root on the host.
 #
-#   scripts/fresh-machine.sh [--reuse]
+#   scripts/fresh-machine.sh [--reuse] [--package]
 #
 # Bootstraps a minimal Debian 12 (debootstrap --variant=minbase bookworm, from
 # the Debian mirror the host's apt uses) in .fresh-machine/root, clones this
@@ -16,6 +16,10 @@
 # --reuse keeps the root of an earlier run, with everything installed in it,
 # and only lays a fresh clone: quicker, but the installing part of the two
 # commands is then not proved again.
+#
+# --package proves the Debian package instead (scripts/fresh-package.sh): it
+# builds it here with scripts/package.sh, installs it in a root of its own,
+# .fresh-machine/package-root, with apt-get, and starts the installed app.
 #
 # Network: the root gets the host's apt proxy and mirror-date settings. Where
 # the network's proxy presents certificates of its own, trust has to come from
@@ -31,17 +35,25 @@ work=$repo/.fresh-machine
 root=$work/root
 
 reuse=0
-case "${1:-}" in
---reuse) reuse=1 ;;
-"") ;;
-*)
-  echo "usage: $0 [--reuse]" >&2
-  exit 2
-  ;;
-esac
+package=0
+for arg in "$@"; do
+  case "$arg" in
+  --reuse) reuse=1 ;;
+  --package) package=1 ;;
+  *)
+    echo "usage: $0 [--reuse] [--package]" >&2
+    exit 2
+    ;;
+  esac
+done
 if [ "$(id -u)" -ne 0 ]; then
   echo "$0: needs root (debootstrap, mount, chroot)" >&2
   exit 1
+fi
+
+if [ "$package" -eq 1 ]; then
+  . scripts/fresh-package.sh
+  root=$work/package-root
 fi
 
 started=$SECONDS
@@ -146,6 +158,7 @@ fi
 in_root() { chroot "$root" /usr/bin/env -i "${root_env[@]}" "$@"; }
 
 mkdir -p "$work"
+[ "$package" -eq 0 ] || build_package
 if [ "$reuse" -eq 1 ] && [ -f "$root/.bootstrapped" ]; then
   step "reusing the root in $root"
 else
@@ -184,14 +197,16 @@ if [ -f "$host_ca" ]; then
 fi
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
-commit=$(git rev-parse HEAD)
-step "cloning $(git rev-parse --short HEAD) into /root/varqo"
-if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
-  echo "Uncommitted changes are not in the clone: it proves the HEAD commit only."
+if [ "$package" -eq 0 ]; then
+  commit=$(git rev-parse HEAD)
+  step "cloning $(git rev-parse --short HEAD) into /root/varqo"
+  if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+    echo "Uncommitted changes are not in the clone: it proves the HEAD commit only."
+  fi
+  rm -rf --one-file-system "$root/root/varqo"
+  git clone --quiet --no-checkout "$repo" "$root/root/varqo"
+  git -C "$root/root/varqo" checkout --quiet --detach "$commit"
 fi
-rm -rf --one-file-system "$root/root/varqo"
-git clone --quiet --no-checkout "$repo" "$root/root/varqo"
-git -C "$root/root/varqo" checkout --quiet --detach "$commit"
 
 mount_in_root -t proc proc /proc
 mount_in_root -t sysfs sysfs /sys
@@ -199,6 +214,11 @@ mount_in_root --bind /dev /dev
 mount_in_root -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts /dev/pts
 mount_in_root -t tmpfs -o mode=1777 shm /dev/shm
 mount_in_root -t tmpfs -o mode=0755 run /run
+
+if [ "$package" -eq 1 ]; then
+  check_package
+  exit
+fi
 
 step "scripts/test.sh in the fresh root (log: .fresh-machine/test.log)"
 test_started=$SECONDS
@@ -221,33 +241,8 @@ rm -f "$root/tmp/onboarding.png"
 # Settings whose outside addresses all point at a closed loopback port, so the
 # app reaches nothing beyond this machine.
 sed -E 's#"https?://[^"]*"#"http://127.0.0.1:9"#' varqo-settings.json >"$root/tmp/loopback-settings.json"
-# shellcheck disable=SC2016 # expanded inside the root
-start_check='
-set -uo pipefail
-cd /root/varqo
-. scripts/virtual-display.sh
-start_virtual_display
-HOME=$(mktemp -d)
-export HOME VARQO_SETTINGS_FILE=/tmp/loopback-settings.json
-setsid dbus-run-session -- scripts/start.sh </dev/null >/tmp/start.log 2>&1 &
-app=$!
-trap "kill -- -$app 2>/dev/null; kill \$VIRTUAL_DISPLAY_PID 2>/dev/null" EXIT
-started=$SECONDS
-window=""
-while [ -z "$window" ] && [ $((SECONDS - started)) -lt 600 ]; do
-  kill -0 "$app" 2>/dev/null || { echo "scripts/start.sh ended before a window showed" >&2; exit 1; }
-  window=$(xdotool search --onlyvisible --name "^Varqo\$" 2>/dev/null | head -n 1)
-  sleep 1
-done
-[ -n "$window" ] || { echo "no Varqo window after 600 s" >&2; exit 1; }
-echo "window shown $((SECONDS - started)) s after scripts/start.sh began"
-sleep 8
-kill -0 "$app" 2>/dev/null || { echo "the app ended after showing its window" >&2; exit 1; }
-import -window "$window" /tmp/onboarding.png
-colours=$(convert /tmp/onboarding.png -format %k info:)
-echo "screenshot: $colours colours"
-[ "$colours" -ge 200 ] || { echo "the window looks blank or unrendered" >&2; exit 1; }
-'
+start_check='cd /root/varqo && VARQO_SETTINGS_FILE=/tmp/loopback-settings.json scripts/window-check.sh \
+  --log /tmp/start.log --screenshot /tmp/onboarding.png --wait 600 -- scripts/start.sh'
 if ! in_root bash -c "$start_check"; then
   tail -n 30 "$root/tmp/start.log" >&2
   cp "$root/tmp/start.log" "$work/start.log"
