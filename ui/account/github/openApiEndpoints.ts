@@ -1,6 +1,6 @@
 // Endpoints of an OpenAPI or Swagger document found in a repository, with an
 // example request body built from each operation's JSON schema.
-import { parseMiniYaml } from "../../mock/import/miniYaml";
+import { parseMiniYaml } from "../../shell/yaml";
 import type { DiscoveredEndpoint } from "../discoveredEndpoint";
 import { trimTrailingSlashes } from "./githubApi";
 

@@ -1,10 +1,12 @@
 // @vitest-environment node
 import { readFileSync } from "node:fs";
-import { parseMiniYaml } from "./miniYaml";
+import { parseMiniYaml, YAML_TOO_DEEP } from "../../shell/yaml";
 import {
   EXAMPLE_VALUE_LIMIT,
   importOpenApi,
+  OPENAPI_INVALID_JSON,
   OPENAPI_TOO_LARGE,
+  OPENAPI_UNREADABLE,
   openApiOperations,
   readOpenApi,
   resolvePointer,
@@ -301,7 +303,7 @@ describe("openApiOperations", () => {
     ]);
   });
 
-  it("finds a response code written without quotation marks in YAML, not one written with them", () => {
+  it("finds a response code in YAML whether or not it is quoted", () => {
     const yamlDoc = (code: string) =>
       parseMiniYaml(
         [
@@ -318,8 +320,9 @@ describe("openApiOperations", () => {
           "                  type: string",
         ].join("\n"),
       );
-    expect(openApiOperations(yamlDoc("200"))[0].responseBody).toBe('[\n  "ejemplo"\n]');
-    expect(openApiOperations(yamlDoc("'200'"))[0].responseBody).toBe(fallbackBody);
+    for (const code of ["200", "'200'", '"200"']) {
+      expect(openApiOperations(yamlDoc(code))[0].responseBody).toBe('[\n  "ejemplo"\n]');
+    }
   });
 
   it.each<[string, unknown, string]>([
@@ -389,16 +392,26 @@ describe("readOpenApi", () => {
     ["an empty text", ""],
     ["plain words", "hello there"],
     ["JSON that is not a document", "[1, 2]"],
-    [
-      "binary bytes",
-      String.fromCharCode(...Array.from({ length: 4096 }, (_, i) => (i * 7919) % 256)),
-    ],
     ["deeply nested JSON", "[".repeat(100_000) + "]".repeat(100_000)],
     ["a document without operations", doc({ "/a": { parameters: [] } })],
   ])("fails with the no-endpoints message on %s", (_, text) => {
     expect(() => readOpenApi(text)).toThrow(
       new Error("No se encontraron endpoints en la especificación"),
     );
+  });
+
+  it.each<[string, string, string]>([
+    [
+      "binary bytes",
+      String.fromCharCode(...Array.from({ length: 4096 }, (_, i) => (i * 7919) % 256)),
+      OPENAPI_UNREADABLE,
+    ],
+    ["YAML that is not well formed", "paths:\n  /a: [get\n", OPENAPI_UNREADABLE],
+    ["JSON cut short", doc({ "/a": { get: {} } }).slice(0, -3), OPENAPI_INVALID_JSON],
+    ["JSON without a colon", '{"paths" {"/a": {"get": {}}}}', OPENAPI_INVALID_JSON],
+    ["YAML nested too deep", "paths: " + "[".repeat(2000) + "]".repeat(2000), YAML_TOO_DEEP],
+  ])("fails on %s with its own message", (_, text, message) => {
+    expect(() => readOpenApi(text)).toThrow(new Error(message));
   });
 
   it("survives nesting far deeper than the call stack", () => {

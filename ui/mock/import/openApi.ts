@@ -1,9 +1,9 @@
-// OpenAPI (and Swagger) documents in JSON or the YAML subset, turned into one
-// mock API per group of paths.
+// OpenAPI (and Swagger) documents in JSON or YAML, turned into one mock API
+// per group of paths.
 import type { FieldDef } from "../bridge";
 import { generateUuid, randomPort } from "../ids";
 import type { MockApi } from "../mockApis";
-import { parseMiniYaml } from "./miniYaml";
+import { parseMiniYaml, YamlLimitError } from "../../shell/yaml";
 import {
   fail,
   hasMember,
@@ -24,6 +24,7 @@ export type OpenApiOperation = {
 };
 
 export const OPENAPI_UNREADABLE = "No se pudo parsear el archivo OpenAPI (JSON ni YAML)";
+export const OPENAPI_INVALID_JSON = "JSON inválido";
 export const OPENAPI_NO_ENDPOINTS = "No se encontraron endpoints en la especificación";
 export const OPENAPI_TOO_LARGE =
   "La especificación es demasiado grande para importarla: sus referencias ($ref) o ejemplos se expanden sin medida";
@@ -368,20 +369,31 @@ export function groupOperations(operations: OpenApiOperation[]): OperationGroup[
 }
 
 /**
- * Reads a document as JSON, else as the YAML subset, resolves its references
- * and gathers its operations by group, with the document's "info" map.
+ * A document's tree: JSON, else YAML. A text that opens like JSON and is not
+ * JSON (a file cut short, a stray comma) is reported as invalid JSON rather
+ * than read on as YAML.
+ */
+function readDocument(text: string): unknown {
+  try {
+    return JSON.parse(text);
+  } catch {
+    // Not JSON: YAML, of which JSON is a part.
+  }
+  try {
+    return parseMiniYaml(text);
+  } catch (error) {
+    if (error instanceof YamlLimitError) fail(error.message);
+    const first = text.trimStart()[0];
+    fail(first === "{" || first === "[" ? OPENAPI_INVALID_JSON : OPENAPI_UNREADABLE);
+  }
+}
+
+/**
+ * Reads a document, resolves its references and gathers its operations by
+ * group, with the document's "info" map.
  */
 export function readOpenApi(text: string): { info: JsonMap; groups: OperationGroup[] } {
-  let document: unknown;
-  try {
-    document = JSON.parse(text);
-  } catch {
-    try {
-      document = parseMiniYaml(text);
-    } catch {
-      fail(OPENAPI_UNREADABLE);
-    }
-  }
+  let document = readDocument(text);
   document = resolveRefs(document, document);
   const info = member(document, "info");
   const operations = openApiOperations(document);

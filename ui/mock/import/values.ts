@@ -1,4 +1,4 @@
-// Reading the trees that JSON and the YAML subset produce. Documents come from
+// Reading the trees that JSON and YAML produce. Documents come from
 // outside, so every step checks the kind of value it is about to use: a
 // document of the wrong shape must end in one of the importers' own messages,
 // never in a type error thrown from deep inside.
@@ -33,7 +33,7 @@ export function setMember(map: JsonMap, key: string, value: unknown): void {
 }
 
 /**
- * A scalar as text. The YAML subset types "summary: 2024" as a number, so
+ * A scalar as text. YAML types "summary: 2024" as a number, so
  * numbers and booleans count as their written form; anything else as empty.
  */
 export function textOf(value: unknown): string {
