@@ -13,6 +13,10 @@ const ROUTE_WORD = /(?:routes|api|controllers?|handlers?|endpoints|views)\b/i;
 const ENTRY_NAME = /\b(?:server|app|main|router)\b/i;
 const ROUTE_SUFFIX = /\.(?:route|routes|controller|handler|endpoint|view)\.\w+$/;
 const PARAMETER = /:(\w+)/g;
+/** Flask's "<name>" and "<converter:name>". */
+const ANGLE_PARAMETER = /<(?:[^<>:]*:)?(\w+)>/g;
+/** Text filled in when the program runs ("${VERSION}", "#{id}"): no route as written. */
+const TEMPLATE_TEXT = /[$#]\{/;
 
 /** The text after the last "." lower-cased; a path without "." is its own. */
 export function extensionOf(path: string): string {
@@ -57,8 +61,8 @@ export function routesInFile(path: string, text: string): DiscoveredEndpoint[] {
   const seen = new Set<string>();
   for (const recognise of recognisersByExtension[extensionOf(path)] ?? []) {
     for (const match of recognise(text)) {
-      if (match.path === undefined) continue;
-      const routePath = match.path.replace(PARAMETER, "{$1}");
+      if (match.path === undefined || TEMPLATE_TEXT.test(match.path)) continue;
+      const routePath = match.path.replace(ANGLE_PARAMETER, "{$1}").replace(PARAMETER, "{$1}");
       if (routePath === "" || routePath === "/") continue;
       const key = endpointKey({ method: match.method, path: routePath });
       if (seen.has(key)) continue;
