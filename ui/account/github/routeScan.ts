@@ -2,7 +2,16 @@
 // file tree of "main" (else "master"), the likeliest 80 source files, and the
 // recognisers of each file's language.
 import type { DiscoveredEndpoint } from "../discoveredEndpoint";
-import { fetchText, githubApiHeaders, rawFileUrl, repoApiUrl, requestLimits } from "./githubApi";
+import {
+  fetchText,
+  githubApiHeaders,
+  isRateLimit,
+  notFoundFailure,
+  rateLimitFailure,
+  rawFileUrl,
+  repoApiUrl,
+  requestLimits,
+} from "./githubApi";
 import { recognisersByExtension, scannedExtensions } from "./routeRecognisers";
 import { endpointKey } from "./types";
 
@@ -81,7 +90,9 @@ export type ScanProgress = { answered: boolean };
 
 /**
  * The repository's file tree: the first of "main" and "master" that answers
- * with JSON. Null when neither does.
+ * with JSON. Null when neither does. Fails with a `GithubFailure` under the
+ * rate limit, and when neither branch is found because the repository itself
+ * is not (it does not exist, or it is private and the token cannot see it).
  */
 async function readTree(
   owner: string,
@@ -89,20 +100,36 @@ async function readTree(
   progress: ScanProgress,
 ): Promise<{ branch: string; tree: TreeEntry[] } | null> {
   const headers = await githubApiHeaders();
+  let notFound = 0;
   for (const branch of BRANCHES) {
+    let answer: Awaited<ReturnType<typeof fetchText>>;
     try {
-      const { response, text } = await fetchText(
+      answer = await fetchText(
         repoApiUrl(owner, repo, "/git/trees/" + branch + "?recursive=1"),
         headers,
       );
-      if (!response.ok) continue;
+    } catch {
+      continue; // Unreachable or too slow: the next branch.
+    }
+    const { response, text } = answer;
+    if (isRateLimit(response)) throw rateLimitFailure(response);
+    if (response.status === 404) notFound++;
+    if (!response.ok) continue;
+    try {
       const body: unknown = JSON.parse(text);
       progress.answered = true;
       const tree = (body as { tree?: unknown } | null)?.tree;
       return { branch, tree: Array.isArray(tree) ? tree : [] };
     } catch {
-      // Unreachable, too slow or not JSON: the next branch.
+      // Not JSON: the next branch.
     }
+  }
+  if (notFound === BRANCHES.length) {
+    // Both branches missing: is the repository there at all?
+    const { response } = await fetchText(repoApiUrl(owner, repo, ""), headers);
+    if (isRateLimit(response)) throw rateLimitFailure(response);
+    if (response.status === 404) throw notFoundFailure(owner, repo, "Authorization" in headers);
+    progress.answered = true;
   }
   return null;
 }
