@@ -446,7 +446,7 @@ describe("importOpenApi", () => {
     properties: Object.fromEntries(Object.entries(properties).map(([k, t]) => [k, { type: t }])),
   });
 
-  it("makes one mock API per group, named from its first summary, with the union of its fields", () => {
+  it("makes one mock API per group, named from its first summary (the root group from the title), with the union of its fields", () => {
     const apis = importOpenApi(
       doc(
         {
@@ -472,7 +472,7 @@ describe("importOpenApi", () => {
     expect(apis).toHaveLength(2);
     const [root, users] = apis;
     expect(root).toMatchObject({
-      name: "List all the",
+      name: "Users",
       methods: ["GET", "POST"],
       path: "",
       fields: [{ name: "name", type: "string" }],
@@ -517,5 +517,7 @@ describe("importOpenApi", () => {
   it("gives a group without fields no rows", () => {
     const [api] = importOpenApi(doc({ "/ping": { get: {} } }));
     expect(api).toMatchObject({ fields: [], sampleData: [], responseBody: fallbackBody });
+    // Without a title the root group is named like any other.
+    expect(api.name).toBe("GET /ping");
   });
 });

@@ -430,10 +430,14 @@ export function importOpenApi(text: string): MockApi[] {
       };
     }
     const words = operations[0].summary.split(" ").slice(0, 3).join(" ");
+    const title = textOf(info.title);
     const fieldList = [...fields.values()];
     return {
       id: generateUuid(),
-      name: words || textOf(info.title) || "API",
+      // The root group holds the document's top-level resources, which no
+      // one operation's summary describes ("Add a new"): it takes the
+      // document's title.
+      name: (key === "/" ? title || words : words || title) || "API",
       methods: [...new Set(operations.map((op) => op.method))],
       path: key.slice(1),
       port: randomPort(),

@@ -76,7 +76,7 @@ describe("OpenAPI examples", () => {
     });
     const apis = importOpenApi(example("3.0/json/petstore.json"));
     expect(apis.map((a) => [a.name, a.path, a.methods.join(" ")])).toEqual([
-      ["Add a new", "", "POST PUT"],
+      ["Swagger Petstore", "", "POST PUT"],
       ["Finds Pets by", "pet", "GET POST DELETE"],
       ["Uploads an image", "pet/:petId", "POST"],
       ["Returns pet inventories", "store", "GET POST"],
