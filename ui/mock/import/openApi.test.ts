@@ -2,7 +2,7 @@
 import { readFileSync } from "node:fs";
 import { parseMiniYaml, YAML_TOO_DEEP } from "../../shell/yaml";
 import {
-  EXAMPLE_VALUE_LIMIT,
+  EXAMPLE_BYTES,
   importOpenApi,
   OPENAPI_INVALID_JSON,
   OPENAPI_TOO_LARGE,
@@ -14,7 +14,7 @@ import {
   schemaExample,
   schemaFields,
 } from "./openApi";
-import { writtenSize } from "./values";
+import { writtenSize } from "../../shell/jsonSize";
 
 const fallbackBody = JSON.stringify({ id: 1, name: "ejemplo" }, null, 2);
 const jsonResponse = (schema: unknown) => ({
@@ -159,8 +159,28 @@ describe("resolveRefs", () => {
       { "/s": { get: jsonResponse(schema) } },
       { components: { schemas: { S: schema } } },
     );
-    expect(30 ** 6).toBeGreaterThan(EXAMPLE_VALUE_LIMIT);
     expect(() => readOpenApi(text)).toThrow(new Error(OPENAPI_TOO_LARGE));
+  });
+
+  it("counts the example budget in bytes written, a small multiple of the document", () => {
+    // One example of a megabyte, shared through a reference by many operations.
+    const shared = (operations: number) =>
+      doc(
+        Object.fromEntries(
+          Array.from({ length: operations }, (_, i) => [
+            "/r" + i,
+            { get: jsonResponse({ $ref: "#/components/schemas/Big" }) },
+          ]),
+        ),
+        { components: { schemas: { Big: { example: { blob: "x".repeat(1 << 20) } } } } },
+      );
+    expect(readOpenApi(shared(2)).groups[0].operations).toHaveLength(2);
+    expect(() => readOpenApi(shared(40))).toThrow(new Error(OPENAPI_TOO_LARGE));
+    // A large document may write as much as a few times its own size.
+    const text = shared(40);
+    expect(EXAMPLE_BYTES.perDocumentByte * text.length).toBeLessThan(40 << 20);
+    const parsed: unknown = JSON.parse(text);
+    expect(openApiOperations(resolveRefs(parsed, parsed), 41 << 20)).toHaveLength(40);
   });
 });
 

@@ -4,16 +4,8 @@ import type { FieldDef } from "../bridge";
 import { generateUuid, randomPort } from "../ids";
 import type { MockApi } from "../mockApis";
 import { parseMiniYaml, YamlLimitError } from "../../shell/yaml";
-import {
-  fail,
-  hasMember,
-  isMap,
-  member,
-  setMember,
-  textOf,
-  writtenSize,
-  type JsonMap,
-} from "./values";
+import { fail, hasMember, isMap, member, setMember, textOf, type JsonMap } from "./values";
+import { writtenBytes } from "../../shell/jsonSize";
 
 export type OpenApiOperation = {
   path: string;
@@ -42,12 +34,13 @@ const MAX_REF_DEPTH = 20;
 export const REF_WORK_LIMIT = 5_000_000;
 
 /**
- * Size allowed to the example responses of one document, in values written,
- * and to each, in levels. A reference shared many times is written out in
- * full each time, so a small document can ask for gigabytes of examples.
- * GitHub's description writes about 60,000 values (2.8 MB of bodies).
+ * Size allowed to the example responses of one document, in bytes written
+ * (compact JSON): a small multiple of the document, and never less than the
+ * floor. A reference shared many times is written out in full each time, so
+ * a small document can ask for gigabytes of examples. GitHub's description
+ * (13 MB) writes under 3 MB of bodies.
  */
-export const EXAMPLE_VALUE_LIMIT = 1_000_000;
+export const EXAMPLE_BYTES = { floor: 8 * 1024 * 1024, perDocumentByte: 4 };
 const EXAMPLE_MAX_DEPTH = 1_000;
 
 const fallbackBody = JSON.stringify({ id: 1, name: "ejemplo" }, null, 2);
@@ -272,7 +265,7 @@ export type ExampleCache = Map<object, unknown>[];
  * value, else one built from its type down to five levels. A schema reached
  * again at the same depth gives the same (shared) value, so a schema whose
  * properties all refer to one schema costs one build per level, not one per
- * property; `writtenSize` then tells how large the written text would be.
+ * property; `writtenBytes` then tells how large the written text would be.
  */
 export function schemaExample(schema: unknown, depth = 0, cache: ExampleCache = []): unknown {
   if (!isMap(schema) || depth > 5) return "{{ejemplo}}";
@@ -310,20 +303,27 @@ export function schemaExample(schema: unknown, depth = 0, cache: ExampleCache = 
 const dig = (value: unknown, ...keys: string[]) =>
   keys.reduce<unknown>((at, key) => member(at, key), value);
 
-/** The operations of a document's paths, in document order. */
-export function openApiOperations(document: unknown): OpenApiOperation[] {
+/**
+ * The operations of a document's paths, in document order. Fails when their
+ * example bodies would write more than `exampleBytes`.
+ */
+export function openApiOperations(
+  document: unknown,
+  exampleBytes = EXAMPLE_BYTES.floor,
+): OpenApiOperation[] {
   const paths = member(document, "paths");
   if (paths === undefined || paths === null) return [];
   if (!isMap(paths)) fail('El campo "paths" de la especificación no es un mapa de rutas');
   const operations: OpenApiOperation[] = [];
-  let exampleValues = 0;
+  let bytesLeft = exampleBytes;
   const examples: ExampleCache = [];
   const exampleBody = (schema: unknown): string => {
     if (!schema) return fallbackBody;
     const example = schemaExample(schema, 0, examples);
     if (!example) return fallbackBody;
-    exampleValues += writtenSize(example, EXAMPLE_VALUE_LIMIT - exampleValues, EXAMPLE_MAX_DEPTH);
-    if (exampleValues > EXAMPLE_VALUE_LIMIT) fail(OPENAPI_TOO_LARGE);
+    // Measured before it is written: the text itself may be what is too large.
+    bytesLeft -= writtenBytes(example, bytesLeft, EXAMPLE_MAX_DEPTH);
+    if (!(bytesLeft >= 0)) fail(OPENAPI_TOO_LARGE);
     return JSON.stringify(example, null, 2);
   };
   for (const [docPath, pathItem] of Object.entries(paths)) {
@@ -396,7 +396,8 @@ export function readOpenApi(text: string): { info: JsonMap; groups: OperationGro
   let document = readDocument(text);
   document = resolveRefs(document, document);
   const info = member(document, "info");
-  const operations = openApiOperations(document);
+  const exampleBytes = Math.max(EXAMPLE_BYTES.floor, EXAMPLE_BYTES.perDocumentByte * text.length);
+  const operations = openApiOperations(document, exampleBytes);
   if (operations.length === 0) fail(OPENAPI_NO_ENDPOINTS);
   return { info: isMap(info) ? info : {}, groups: groupOperations(operations) };
 }
