@@ -106,13 +106,13 @@ function pathAsTyped(pathname: string): string {
 
 /**
  * The request a cURL command makes, or null when the text is another program's
- * command or names no http(s) address. Lines continue as the shells write it:
- * "\\" (POSIX), "^" (Windows) or "`" (PowerShell) before the line break. An
- * address without a scheme is read as http, as curl does, unless the command
- * also names one with a scheme.
+ * command or names no http(s) address. Lines continue as the shells write
+ * it: a backslash (POSIX shells), a caret (Windows) or a backtick
+ * (PowerShell) before the line break. An address without a scheme is read as
+ * http, as curl does, unless the command also names one with a scheme.
  */
 export function parseCurl(text: string): CurlRequest | null {
-  const tokens = curlTokens(text.replace(/[\\^`]\r?\n/g, " ").trim());
+  const tokens = curlTokens(text.replace(/[\\^\x60]\r?\n/g, " ").trim());
   const program = tokens[0] ?? "";
   if (
     !/^curl(\.exe)?$/i.test(program) &&
