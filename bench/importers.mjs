@@ -12,11 +12,11 @@
 //
 //   node bench/importers.mjs            RUNS=5 by default
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { bundlePage } from "./bundle.mjs";
 
 const runs = Number(process.env.RUNS ?? 5);
 const self = fileURLToPath(import.meta.url);
@@ -30,25 +30,11 @@ if (process.argv[2] === "--case") {
 
 async function main() {
   const require = createRequire(import.meta.url);
-  const { build } = await import("vite");
-  const dir = mkdtempSync(join(tmpdir(), "varqo-importers-"));
-  const out = await build({
-    configFile: false,
+  const dir = await bundlePage(
     root,
-    logLevel: "error",
-    build: {
-      write: false,
-      minify: true,
-      lib: {
-        entry: {
-          openApi: join(root, "ui/mock/import/openApi.ts"),
-          postman: join(root, "ui/mock/import/postman.ts"),
-        },
-        formats: ["es"],
-      },
-    },
-  });
-  for (const chunk of out[0].output) writeFileSync(join(dir, chunk.fileName), chunk.code ?? "");
+    { openApi: "ui/mock/import/openApi.ts", postman: "ui/mock/import/postman.ts" },
+    "varqo-importers-",
+  );
 
   const githubJson = require.resolve("@octokit/openapi/generated/api.github.com.json");
   const githubYaml = join(dir, "github.yaml");

@@ -15,28 +15,16 @@
 // Times are the best of RUNS runs after one warm-up, in milliseconds.
 //
 //   node bench/route-scan.mjs            RUNS=5 by default
-import { mkdtempSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { bundlePage } from "./bundle.mjs";
 import { fill, hostileExtensions, hostileTexts, MB } from "../tests/fakes/hostile-routes.mjs";
 
 const runs = Number(process.env.RUNS ?? 5);
 const root = fileURLToPath(new URL("..", import.meta.url));
 
-const { build } = await import("vite");
-const dir = mkdtempSync(join(tmpdir(), "varqo-route-scan-"));
-const out = await build({
-  configFile: false,
-  root,
-  logLevel: "error",
-  build: {
-    write: false,
-    minify: true,
-    lib: { entry: { scan: join(root, "ui/account/github/routeScan.ts") }, formats: ["es"] },
-  },
-});
-for (const chunk of out[0].output) writeFileSync(join(dir, chunk.fileName), chunk.code ?? "");
+const dir = await bundlePage(root, { scan: "ui/account/github/routeScan.ts" }, "varqo-route-scan-");
 const { routesInFile } = await import(pathToFileURL(join(dir, "scan.js")).href);
 
 function best(fn) {

@@ -387,9 +387,12 @@ http::Router mock_router(std::shared_ptr<MockServerState> state) {
   http::Router router;
   router.add("/__inspect", {}, [state](http::Request&) { return handle_inspect(state); });
   router.add("/__history", {}, [state](http::Request&) { return handle_history(state); });
-  router.add_catch_all({.query = true, .body = true}, [state](http::Request& request) {
-    return handle_mock_request(state, request);
-  });
+  const auto mock = [state](http::Request& request) { return handle_mock_request(state, request); };
+  router.add_catch_all({.query = true, .body = true}, mock);
+  // An API without a base path is its server's root resource: its address
+  // ends at "/", so that is where it answers (as the collection).
+  if (state->path.find_first_not_of('/') == std::string::npos)
+    router.add("/", {.query = true, .body = true}, mock);
   return router;
 }
 

@@ -193,16 +193,21 @@ test(
         ],
       );
 
-      // A rate-limited service refuses the stored token's listing: the link is offered again.
+      // A rate-limited service refuses the stored token's listing: it says so,
+      // and offers no new link, which would not lift the limit.
       github.state.rateLimited = true;
       await gh.openImport();
       await (await gh.find('[aria-label="Traer repositorios"]')).click();
       await gh.dialog();
       await waitFor(
-        async () => /GitHub API error 403/.test(await gh.text()),
+        async () => /GitHub limitó las consultas/.test(await gh.text()),
         "the refused listing",
       );
-      await (await gh.button("Vincular GitHub")).isEnabled();
+      assert.equal(
+        (await driver.findElements(By.xpath("//button[normalize-space()='Vincular GitHub']")))
+          .length,
+        0,
+      );
       await app.screenshot("github-rate-limited-light");
     } catch (error) {
       await app.screenshot("github-import-failure").catch(() => {});

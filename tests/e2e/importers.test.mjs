@@ -6,7 +6,10 @@ import assert from "node:assert/strict";
 import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { appTest, readFileSync, root } from "./harness.mjs";
+import { createRequire } from "node:module";
+import { test } from "node:test";
+import { appTest, By, fakeBackend, launchApp, readFileSync, root, waitFor } from "./harness.mjs";
+import { steps } from "./steps.mjs";
 
 async function readersBundle() {
   const { build } = await import("vite");
@@ -14,8 +17,8 @@ async function readersBundle() {
   const entry = join(dir, "entry.ts");
   writeFileSync(
     entry,
-    ["openApi", "postman", "curl", "miniYaml"]
-      .map((m) => `export * from ${JSON.stringify(join(root, "ui/mock/import", m + ".ts"))};`)
+    ["mock/import/openApi", "mock/import/postman", "mock/import/curl", "shell/yaml"]
+      .map((m) => `export * from ${JSON.stringify(join(root, "ui", m + ".ts"))};`)
       .join("\n"),
   );
   const out = await build({
@@ -49,7 +52,7 @@ appTest("the importers' readers hold up in the webview's engine", async (app) =>
     (r, text, outcome) => outcome(() => r.importOpenApi(text).map((a) => a.name + " /" + a.path)),
     fixture,
   );
-  assert.deepEqual(apis, { value: ["List nodes /"] });
+  assert.deepEqual(apis, { value: ["Tree /"] });
 
   const bad = await inPage(app, (r, _, outcome) => {
     const deep = (n, open, inner, close) => open.repeat(n) + inner + close.repeat(n);
@@ -89,7 +92,7 @@ appTest("the importers' readers hold up in the webview's engine", async (app) =>
     },
     deepFolders: { value: 1 },
     bigYaml: { value: 7 },
-    binary: { error: "Error: No se encontraron endpoints en la especificación" },
+    binary: { error: "Error: No se pudo parsear el archivo OpenAPI (JSON ni YAML)" },
     binaryPostman: { error: "Error: JSON inválido" },
     curl: [{ method: "POST", url: "a%20b", headers: [{ key: "K", value: "v" }], body: "x" }, null],
     postmanUrls: [
@@ -104,3 +107,51 @@ appTest("the importers' readers hold up in the webview's engine", async (app) =>
   );
   assert.ok(frame > 0);
 });
+
+test(
+  "an API imported from the Petstore's YAML answers its node's Ejecutar",
+  { timeout: 180000 },
+  async () => {
+    const require = createRequire(import.meta.url);
+    const petstore = readFileSync(
+      require.resolve("@readme/oas-examples/3.0/yaml/petstore.yaml"),
+      "utf8",
+    );
+    const app = await launchApp({ backend: await fakeBackend() });
+    try {
+      const user = steps(app);
+      const { driver } = app;
+      await user.signIn();
+      await driver.executeScript("localStorage.removeItem('varqo-mock-apis')");
+      await user.openMockManager();
+      await user.mockAction("Importar OpenAPI");
+      const dialog = await user.dialog("Importar OpenAPI");
+      // The whole document at once, as a paste puts it.
+      await driver.executeScript(
+        `const area = arguments[0];
+       Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set.call(area, arguments[1]);
+       area.dispatchEvent(new Event("input", { bubbles: true }));`,
+        await dialog.findElement(By.css("textarea")),
+        petstore,
+      );
+      await (await dialog.findElement(By.xpath(".//button[normalize-space()='Importar']"))).click();
+      assert.equal(await user.answerDialog(), "6 API(s) importadas correctamente");
+
+      await (await user.byText("Finds Pets by", "span")).click();
+      await user.mockAction("Iniciar");
+      await user.mockState("Activo");
+      await user.mockAction("Probar");
+      await waitFor(async () => (await user.nodeCount()) === 2, "the URL and request nodes");
+      const url = await user
+        .find('.react-flow__node-url input[aria-label="URL"]')
+        .getAttribute("value");
+      assert.match(url, /^http:\/\/localhost:\d+\/pet$/);
+      assert.match(await user.runAndRead(), /200/);
+    } catch (error) {
+      await app.screenshot("petstore-import").catch(() => {});
+      throw error;
+    } finally {
+      await app.quit();
+    }
+  },
+);

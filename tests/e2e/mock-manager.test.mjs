@@ -108,13 +108,7 @@ test(
         await user.find('.react-flow__node-url input[aria-label="URL"]').getAttribute("value"),
         `http://localhost:${port}/api/usuarios`,
       );
-      await user.run();
-      await user.select("method");
-      const [answer] = await waitFor(async () => {
-        const shown = await user.answers();
-        return shown.length > 0 && shown;
-      }, "the answer of the mock server");
-      assert.match(answer, /200/);
+      assert.match(await user.runAndRead(), /200/);
 
       // Back in the manager the API still runs; no restore happens within the run.
       await (await user.find('aside[aria-label="Inspector"] [aria-label="Cerrar"]')).click();

@@ -187,6 +187,16 @@ export function steps(app) {
       const bars = await driver.findElements(By.css('aside [data-testid="status-bar"]'));
       return Promise.all(bars.map((b) => b.getAttribute("textContent")));
     },
+    /** Runs the first request node and answers the first status bar of its answer. */
+    async runAndRead() {
+      await self.run();
+      await self.select("method");
+      const [answer] = await waitFor(async () => {
+        const shown = await self.answers();
+        return shown.length > 0 && shown;
+      }, "the answer to the request");
+      return answer;
+    },
     /**
      * Opens the context menu of the first node of a type with the real right
      * button (the driver's own right click raises no context menu here);

@@ -191,6 +191,18 @@ export async function startGithubFakes({ repos = fixtureRepos(), token = FAKE_TO
       const entries = treeOf(repo.files, repo.treeSizes);
       return json(200, { sha: "f".repeat(40), tree: entries, truncated: false }, apiCors);
     }
+    const about = url.pathname.match(/^\/repos\/([^/]+)\/([^/]+)$/);
+    if (about && req.method === "GET") {
+      const fullName = about.slice(1).map(decodeURIComponent).join("/");
+      const repo = state.repos[fullName];
+      if (!repo || (repo.private && !signedIn))
+        return json(404, { message: "Not Found", status: "404" }, apiCors);
+      return json(
+        200,
+        { ...accountRepo(fullName, repo), default_branch: repo.branch ?? "main" },
+        apiCors,
+      );
+    }
     if (url.pathname === "/user/repos" && req.method === "GET") {
       if (!signedIn) return json(401, { message: "Requires authentication" }, apiCors);
       const all =

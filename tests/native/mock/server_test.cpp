@@ -223,6 +223,23 @@ TEST_F(MockServers, RoutesOverHttp) {
   EXPECT_EQ(head.status, 405);
 }
 
+TEST_F(MockServers, ApiWithoutBasePathAnswersAtTheRoot) {
+  for (const char* path : {"", "/"}) {
+    const auto s =
+        start(config(path, {{"methods", {"GET", "POST"}},
+                            {"fields", {{{"name", "age"}, {"type", "int"}, {"value", "42"}}}}}));
+    const auto list = fetch("GET", base(s) + "/?page=1&limit=2");
+    EXPECT_EQ(list.status, 200) << path;
+    EXPECT_EQ(list.body, R"([{"age":42,"id":1},{"age":42,"id":2}])");
+    ASSERT_TRUE(list.header("access-control-allow-origin"));
+    EXPECT_EQ(fetch("POST", base(s) + "/", "{\"a\":1}").status, 201);
+    EXPECT_EQ(fetch("GET", base(s) + "/__inspect").body,
+              R"({"method":"POST","path":"","body":"{\"a\":1}"})");
+    EXPECT_EQ(fetch("GET", base(s) + "/7").body, R"({"age":42,"id":7})");
+    EXPECT_EQ(fetch("DELETE", base(s) + "/").status, 405);
+  }
+}
+
 TEST_F(MockServers, ConfiguredStatusWithoutBodyRoom) {
   // 204 cannot carry a body: it goes out empty and the connection stays usable.
   const auto s = start(config("x", {{"status", 204}}));

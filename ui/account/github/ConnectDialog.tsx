@@ -9,7 +9,7 @@ import { SpinnerIcon } from "../../shell/icons";
 import { GITHUB_TOKEN, SIGN_IN_INVOKE_LIMIT_MS, type LoginOutput } from "../bridge";
 import { GithubMark } from "../icons";
 import { analyzeRepository } from "./analyzeRepository";
-import { listGithubRepositories, type AccountRepository } from "./githubApi";
+import { GithubFailure, listGithubRepositories, type AccountRepository } from "./githubApi";
 import { repoEntry } from "./importState";
 import { CloseButton, RepoIcon } from "./look";
 import type { GithubRepoEntry } from "./types";
@@ -25,6 +25,8 @@ type DialogState = {
   accountRepos: AccountRepository[];
   chosen: ReadonlySet<string>;
   error: string;
+  /** The error is GitHub's rate limit: linking again would not help. */
+  rateLimited: boolean;
 };
 
 const closed: DialogState = {
@@ -35,7 +37,10 @@ const closed: DialogState = {
   accountRepos: [],
   chosen: new Set(),
   error: "",
+  rateLimited: false,
 };
+
+const isRateLimitFailure = (error: unknown) => error instanceof GithubFailure && error.rateLimited;
 
 /** The failure's own text: a command's `CommandError`, an Error, or a refusal text. */
 function messageOf(error: unknown): string | undefined {
@@ -80,7 +85,11 @@ export function useConnectDialog(onImported: (entries: GithubRepoEntry[]) => voi
     try {
       update({ ...listed(await listGithubRepositories(token)), loading: false });
     } catch (error) {
-      update({ error: messageOf(error) ?? "Error al obtener repositorios", loading: false });
+      update({
+        error: messageOf(error) ?? "Error al obtener repositorios",
+        rateLimited: isRateLimitFailure(error),
+        loading: false,
+      });
     }
   }, [inVisit]);
 
@@ -91,7 +100,7 @@ export function useConnectDialog(onImported: (entries: GithubRepoEntry[]) => voi
 
   const link = useCallback(async () => {
     const update = inVisit();
-    update({ linking: true, loading: true, error: "" });
+    update({ linking: true, loading: true, error: "", rateLimited: false });
     try {
       const settings = getInstallationSettings();
       // Without the installation's client the browser would open on an error
@@ -107,7 +116,10 @@ export function useConnectDialog(onImported: (entries: GithubRepoEntry[]) => voi
       update({ tokenStored: true, linking: false });
       update(listed(await listGithubRepositories(login.accessToken)));
     } catch (error) {
-      update({ error: messageOf(error) ?? "Error al vincular GitHub" });
+      update({
+        error: messageOf(error) ?? "Error al vincular GitHub",
+        rateLimited: isRateLimitFailure(error),
+      });
     } finally {
       update({ linking: false, loading: false });
     }
@@ -155,9 +167,11 @@ export function ConnectDialog({ control }: { control: ConnectDialogControl }) {
   if (!state.open) return null;
   const none = state.accountRepos.length === 0;
   // The link is offered while it runs, while no token is stored, and again
-  // when a stored token was refused (or the listing failed for another reason).
+  // when a stored token was refused (or the listing failed for another reason
+  // than GitHub's rate limit, which a new link would not lift).
   const offerLink =
-    state.linking || (none && !state.loading && (!state.tokenStored || !!state.error));
+    state.linking ||
+    (none && !state.loading && (!state.tokenStored || (!!state.error && !state.rateLimited)));
   const allChosen = state.accountRepos.every((r) => state.chosen.has(r.fullName));
   const chosenCount = state.accountRepos.filter((r) => state.chosen.has(r.fullName)).length;
 

@@ -115,6 +115,41 @@ describe("GithubImportScreen", () => {
     alert.mockRestore();
   });
 
+  it("tells a repository GitHub does not show and its rate limit, adding nothing", async () => {
+    const alert = vi.spyOn(window, "alert").mockImplementation(() => {});
+    renderScreen();
+    fireEvent.click(screen.getByRole("button", { name: "Agregar repositorio" }));
+    const field = screen.getByLabelText("URL del repositorio");
+    const tryAdding = async (name: string, message: RegExp) => {
+      alert.mockClear();
+      fireEvent.change(field, { target: { value: repoUrl(name) } });
+      fireEvent.click(screen.getByRole("button", { name: "Agregar" }));
+      await waitFor(() => expect(alert).toHaveBeenCalledWith(expect.stringMatching(message)));
+    };
+    await tryAdding(
+      "missing",
+      /^Error: No se encontró el repositorio acme\/missing en GitHub: no existe o es privado/,
+    );
+    await tryAdding("private-api", /^Error: No se encontró el repositorio acme\/private-api/);
+    github.fakes.state.rateLimited = true;
+    await tryAdding("polyglot", /^Error: GitHub limitó las consultas/);
+    expect(field).toHaveValue(repoUrl("polyglot"));
+    expect(storedRepos()).toEqual([]);
+    alert.mockRestore();
+  });
+
+  it("adds another repository by address from the main view", async () => {
+    storeRepos([blog]);
+    renderScreen();
+    fireEvent.click(sidebar().getByRole("button", { name: "Agregar repositorio por URL" }));
+    fireEvent.change(screen.getByLabelText("URL del repositorio"), {
+      target: { value: repoUrl("polyglot") },
+    });
+    fireEvent.click(screen.getByRole("button", { name: "Agregar" }));
+    await screen.findByText("22 endpoints", { selector: "header *" });
+    expect(storedRepos().map((r) => r.name)).toEqual([blog.name, "polyglot"]);
+  });
+
   it("starts from the stored list; a stale selected id selects the first repository", () => {
     storeRepos([blog, shop], "repo-gone");
     renderScreen();
@@ -240,7 +275,8 @@ describe("GithubImportScreen", () => {
     expect(screen.getByRole("button", { name: "Crear Mock API" })).toBeDisabled();
   });
 
-  it("keeps a repository's endpoints when nothing answers its re-scan", async () => {
+  it("keeps a repository's endpoints when its re-scan meets the rate limit, and says so", async () => {
+    const alert = vi.spyOn(window, "alert").mockImplementation(() => {});
     storeRepos([{ ...blog, url: repoUrl("polyglot") }]);
     renderScreen();
     github.fakes.state.rateLimited = true;
@@ -248,6 +284,10 @@ describe("GithubImportScreen", () => {
     await waitFor(() =>
       expect(sidebar().getByRole("button", { name: "Re-escanear repositorio" })).toBeEnabled(),
     );
+    expect(alert).toHaveBeenCalledWith(
+      expect.stringMatching(/^Error: GitHub limitó las consultas/),
+    );
+    alert.mockRestore();
     expect(github.fakes.api.received.length).toBeGreaterThan(0);
     expect(storedRepos()[0].endpoints).toHaveLength(3);
     expect(screen.getAllByTestId("github-endpoint")).toHaveLength(3);
@@ -324,6 +364,15 @@ describe("connect dialog", () => {
     const privateReads = github.fakes.raw.requests().filter((r) => r.url.includes("private-api"));
     expect(privateReads.length).toBeGreaterThan(5);
     expect(privateReads.every((r) => r.headers.authorization === undefined)).toBe(true);
+  });
+
+  it("does not offer the link again under the rate limit", async () => {
+    github.credentials.set("varqo-github-token", FAKE_TOKEN);
+    github.fakes.state.rateLimited = true;
+    renderScreen();
+    fireEvent.click(screen.getByRole("button", { name: "Conectar a GitHub" }));
+    expect(await screen.findByRole("alert")).toHaveTextContent(/^GitHub limitó las consultas/);
+    expect(screen.queryByRole("button", { name: "Vincular GitHub" })).toBeNull();
   });
 
   it("offers the link again when the stored token is refused", async () => {

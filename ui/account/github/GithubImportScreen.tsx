@@ -4,12 +4,12 @@
 import { useCallback, useEffect, useReducer, useState, type ReactNode } from "react";
 import { endpointUrl, type GithubImportScreenProps } from "../discoveredEndpoint";
 import { failureMessage } from "../../shell/bridge";
-import { CloseIcon, PlusIcon, SpinnerIcon } from "../../shell/icons";
+import { CloseIcon, LinkIcon, PlusIcon, SpinnerIcon } from "../../shell/icons";
 import { clearAnalysisCache } from "./analysisCache";
 import { analyzeRepository } from "./analyzeRepository";
 import { GithubMark } from "../icons";
 import { ConnectDialog, useConnectDialog } from "./ConnectDialog";
-import { githubBases } from "./githubApi";
+import { GithubFailure, githubBases } from "./githubApi";
 import {
   chosenEndpoints,
   filteredEndpoints,
@@ -83,8 +83,10 @@ export function GithubImportScreen({
       const progress = { answered: false };
       const result = await analyzeRepository(repo.url, progress);
       dispatch({ type: "rescanEnded", id: repo.id, result: progress.answered ? result : null });
-    } catch {
+    } catch (error) {
       dispatch({ type: "rescanEnded", id: repo.id, result: null });
+      // What it showed before stays; why the re-scan failed is told.
+      if (error instanceof GithubFailure) window.alert("Error: " + error.message);
     }
   };
 
@@ -133,6 +135,7 @@ export function GithubImportScreen({
             dispatch={dispatch}
             onRescan={(repo) => void rescan(repo)}
             onConnect={() => void dialog.open()}
+            onAdd={() => setAdding(true)}
           />
           <EndpointPanel
             state={state}
@@ -267,16 +270,40 @@ function AddingView({
 
 type Dispatch = (action: Parameters<typeof importReducer>[1]) => void;
 
+function SidebarButton({
+  label,
+  onClick,
+  children,
+}: {
+  label: string;
+  onClick(): void;
+  children: ReactNode;
+}) {
+  return (
+    <button
+      type="button"
+      title={label}
+      aria-label={label}
+      onClick={onClick}
+      className="rounded p-1 text-zinc-500 hover:bg-zinc-200/70 dark:text-zinc-400 dark:hover:bg-zinc-800"
+    >
+      {children}
+    </button>
+  );
+}
+
 function RepoSidebar({
   state,
   dispatch,
   onRescan,
   onConnect,
+  onAdd,
 }: {
   state: ImportState;
   dispatch: Dispatch;
   onRescan(repo: GithubRepoEntry): void;
   onConnect(): void;
+  onAdd(): void;
 }) {
   return (
     <aside
@@ -287,15 +314,14 @@ function RepoSidebar({
         <span className="text-[11px] font-semibold text-zinc-500 dark:text-zinc-400">
           Repositorios
         </span>
-        <button
-          type="button"
-          title="Traer repositorios"
-          aria-label="Traer repositorios"
-          onClick={onConnect}
-          className="rounded p-1 text-zinc-500 hover:bg-zinc-200/70 dark:text-zinc-400 dark:hover:bg-zinc-800"
-        >
-          <PlusIcon size={13} />
-        </button>
+        <div className="flex items-center gap-0.5">
+          <SidebarButton label="Agregar repositorio por URL" onClick={onAdd}>
+            <LinkIcon size={13} />
+          </SidebarButton>
+          <SidebarButton label="Traer repositorios" onClick={onConnect}>
+            <PlusIcon size={13} />
+          </SidebarButton>
+        </div>
       </div>
       {state.selectedId && (
         <div className="relative px-3 pb-2">

@@ -161,8 +161,8 @@ describe("analyzeRepository", () => {
     await analyzeRepository(repoUrl("empty"));
     expect(readAnalysisCache(repoUrl("empty"))).toMatchObject({ endpoints: [], scanned: true });
 
-    // Offline, refused or rate-limited: the next try asks again.
-    github.fakes.state.rateLimited = true;
+    // Offline or refused: the next try asks again.
+    github.fakes.state.api = () => ({ status: 503, body: "unavailable" });
     github.fakes.state.raw = () => ({ status: 503, body: "unavailable" });
     const down = await analyzeRepository(repoUrl("polyglot"));
     expect(down).toMatchObject({ endpoints: [], scanned: true });
@@ -170,6 +170,38 @@ describe("analyzeRepository", () => {
 
     github.fakes.reset();
     expect((await analyzeRepository(repoUrl("polyglot"))).endpoints).toHaveLength(22);
+  });
+
+  it("fails, caching nothing, for a repository GitHub does not show and under its rate limit", async () => {
+    const notFound = (name: string) =>
+      "No se encontró el repositorio acme/" +
+      name +
+      " en GitHub: no existe o es privado. " +
+      "Para analizar un repositorio privado, vinculá tu cuenta con «Conectar a GitHub».";
+    await expect(analyzeRepository(repoUrl("missing"))).rejects.toThrow(notFound("missing"));
+    await expect(analyzeRepository(repoUrl("private-api"))).rejects.toThrow(
+      notFound("private-api"),
+    );
+    github.credentials.set("varqo-github-token", FAKE_TOKEN);
+    await expect(analyzeRepository(repoUrl("missing"))).rejects.toThrow(
+      "No se encontró el repositorio acme/missing en GitHub, o tu cuenta vinculada no tiene acceso a él.",
+    );
+    expect(readAnalysisCache(repoUrl("missing"))).toBeNull();
+
+    github.fakes.state.rateLimited = true;
+    await expect(analyzeRepository(repoUrl("polyglot"))).rejects.toMatchObject({
+      rateLimited: true,
+      message: expect.stringMatching(/^GitHub limitó las consultas/),
+    });
+    expect(readAnalysisCache(repoUrl("polyglot"))).toBeNull();
+
+    // A repository that is there without either branch is an empty one.
+    github.fakes.reset();
+    github.fakes.state.repos = { "acme/develop": { files: { "a.ts": "" }, branch: "develop" } };
+    expect(await analyzeRepository(repoUrl("develop"))).toMatchObject({
+      endpoints: [],
+      scanned: true,
+    });
   });
 
   it("ends when the service never answers", async () => {

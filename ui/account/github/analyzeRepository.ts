@@ -3,7 +3,7 @@
 // route definitions in the source files.
 import type { DiscoveredEndpoint } from "../discoveredEndpoint";
 import { readAnalysisCache, writeAnalysisCache } from "./analysisCache";
-import { fetchText, githubBases, rawFileUrl, requestLimits } from "./githubApi";
+import { fetchText, GithubFailure, githubBases, rawFileUrl, requestLimits } from "./githubApi";
 import { parseOpenApiEndpoints } from "./openApiEndpoints";
 import { parseGithubUrl } from "./repoAddress";
 import { scanRepositoryRoutes, type ScanProgress } from "./routeScan";
@@ -43,7 +43,8 @@ async function findDocument(
 
 /**
  * Analyses a repository address, from the cache when a fresh entry exists.
- * Fails only for an address that names no repository. A result that rests on
+ * Fails for an address that names no repository, and with a `GithubFailure`
+ * for a repository GitHub does not show and under its rate limit. A result that rests on
  * no answer at all (offline, every request refused) is not cached, so the
  * repository is read again as soon as the service can be reached; `progress`
  * tells the caller whether that was the case.
@@ -68,8 +69,10 @@ export async function analyzeRepository(
     try {
       endpoints = await scanRepositoryRoutes(name.owner, name.repo, progress);
       scanned = true;
-    } catch {
-      // As if nothing was found.
+    } catch (error) {
+      // A missing repository or the rate limit is the user's to hear of;
+      // anything else counts as nothing found.
+      if (error instanceof GithubFailure) throw error;
     }
   }
   const result: AnalysisResult = {

@@ -61,13 +61,19 @@ describe("listGithubRepositories", () => {
     );
 
     github.fakes.state.accountRepos = Array.from({ length: 100 }, (_, i) => ({ name: `r${i}` }));
-    github.fakes.state.api = (_req, url) =>
-      url.searchParams.get("page") === "2"
-        ? { status: 403, headers: { "X-RateLimit-Remaining": "0" }, body: "{}" }
-        : undefined;
-    await expect(listGithubRepositories(FAKE_TOKEN)).rejects.toThrow(
-      new Error("GitHub API error 403"),
-    );
+    for (const [refusal, message] of <[Record<string, string>, RegExp][]>[
+      [{ "X-RateLimit-Remaining": "0" }, /^GitHub limitó las consultas.*en unos minutos\.$/],
+      [{ "Retry-After": "60" }, /^GitHub limitó las consultas/],
+      [{ "X-RateLimit-Remaining": "12" }, /^GitHub API error 403$/],
+    ]) {
+      github.fakes.state.api = (_req, url) =>
+        url.searchParams.get("page") === "2"
+          ? { status: 403, headers: refusal, body: "{}" }
+          : undefined;
+      await expect(listGithubRepositories(FAKE_TOKEN)).rejects.toThrow(message);
+    }
+    github.fakes.state.api = () => ({ status: 429, body: "{}" });
+    await expect(listGithubRepositories(FAKE_TOKEN)).rejects.toMatchObject({ rateLimited: true });
 
     github.fakes.state.api = () => ({ status: 200, body: '{"message":"not a list"}' });
     await expect(listGithubRepositories(FAKE_TOKEN)).rejects.toThrow(

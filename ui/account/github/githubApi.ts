@@ -55,6 +55,54 @@ export function repoApiUrl(owner: string, repo: string, rest: string): string {
 export class TooLargeError extends Error {}
 
 /**
+ * A failure of an analysis or a listing that the user must hear of, its
+ * message in their words; it is never cached as an empty result.
+ */
+export class GithubFailure extends Error {
+  constructor(
+    message: string,
+    readonly rateLimited = false,
+  ) {
+    super(message);
+  }
+}
+
+/** Whether an answer of the REST API is its rate limit (primary or secondary). */
+export function isRateLimit(response: Response): boolean {
+  if (response.status === 429) return true;
+  return (
+    response.status === 403 &&
+    (response.headers.get("x-ratelimit-remaining") === "0" || response.headers.has("retry-after"))
+  );
+}
+
+export function rateLimitFailure(response: Response): GithubFailure {
+  const reset = Number(response.headers.get("x-ratelimit-reset"));
+  const when =
+    reset > 0
+      ? " a partir de las " +
+        new Date(reset * 1000).toLocaleTimeString("es", { hour: "2-digit", minute: "2-digit" })
+      : " en unos minutos";
+  return new GithubFailure(
+    "GitHub limitó las consultas: se alcanzó su límite de uso. Probá de nuevo" + when + ".",
+    true,
+  );
+}
+
+export function notFoundFailure(owner: string, repo: string, withToken: boolean): GithubFailure {
+  const name = owner + "/" + repo;
+  return new GithubFailure(
+    withToken
+      ? "No se encontró el repositorio " +
+          name +
+          " en GitHub, o tu cuenta vinculada no tiene acceso a él."
+      : "No se encontró el repositorio " +
+          name +
+          " en GitHub: no existe o es privado. Para analizar un repositorio privado, vinculá tu cuenta con «Conectar a GitHub».",
+  );
+}
+
+/**
  * GET with the request limit. Resolves with the response and its body read as
  * text (at most `maxBytes`), or rejects: network failure, the time limit, or
  * TooLargeError for a body past the size.
@@ -137,6 +185,7 @@ export async function listGithubRepositories(token: string): Promise<AccountRepo
     const url =
       githubBases().api + "/user/repos?per_page=100&page=" + page + "&sort=updated&type=all";
     const { response, text } = await fetchText(url, headers);
+    if (isRateLimit(response)) throw rateLimitFailure(response);
     if (!response.ok) throw new Error("GitHub API error " + response.status);
     let items: unknown;
     try {

@@ -160,6 +160,28 @@ describe("parseOpenApiEndpoints", () => {
       ["/small", JSON.stringify({ ok: true }, null, 2), "application/json"],
     ]);
   });
+
+  it("stops writing example bodies past a few times the document's bytes", () => {
+    // One example of a megabyte, shared by forty operations through a reference.
+    const paths: Record<string, unknown> = {};
+    for (let i = 0; i < 40; i++) {
+      paths["/r" + i] = {
+        post: {
+          requestBody: {
+            content: { "application/json": { schema: { $ref: "#/components/schemas/Big" } } },
+          },
+        },
+      };
+    }
+    const found = json({
+      paths,
+      components: { schemas: { Big: { example: { blob: "x".repeat(1 << 20) } } } },
+    });
+    const written = found.endpoints.filter((e) => e.body !== undefined);
+    expect(written.length).toBeGreaterThan(3);
+    expect(written.length).toBeLessThan(9);
+    expect(found.endpoints).toHaveLength(40);
+  });
 });
 
 describe("exampleFromSchema", () => {

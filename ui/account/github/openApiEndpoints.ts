@@ -1,6 +1,7 @@
 // Endpoints of an OpenAPI or Swagger document found in a repository, with an
 // example request body built from each operation's JSON schema.
-import { parseMiniYaml } from "../../mock/import/miniYaml";
+import { writtenBytes } from "../../shell/jsonSize";
+import { parseMiniYaml } from "../../shell/yaml";
 import type { DiscoveredEndpoint } from "../discoveredEndpoint";
 import { trimTrailingSlashes } from "./githubApi";
 
@@ -16,6 +17,16 @@ const MAX_DEPTH = 6;
  */
 export const EXAMPLE_WORK_LIMIT = { operation: 100_000, document: 1_000_000 };
 
+/**
+ * Bytes the example bodies of one document may write (compact JSON): a
+ * small multiple of the document, never less than the floor. One large
+ * `example` shared by many operations through references is cheap to visit
+ * but written out once per operation; past the budget operations get no
+ * example body.
+ */
+export const EXAMPLE_BYTES = { floor: 8 * 1024 * 1024, perDocumentByte: 4 };
+const EXAMPLE_MAX_DEPTH = 1_000;
+
 type Json = Record<string, unknown>;
 
 const isObject = (v: unknown): v is Json => typeof v === "object" && v !== null;
@@ -23,6 +34,7 @@ const isObject = (v: unknown): v is Json => typeof v === "object" && v !== null;
 class OutOfWork extends Error {}
 
 type Budget = { left: number };
+type DocumentBudget = Budget & { bytes: number };
 
 /** The target of a "#/..." reference, or undefined. */
 function resolveRef(ref: unknown, document: unknown): unknown {
@@ -126,7 +138,7 @@ function operationEndpoint(
   op: Json,
   doc: Json,
   baseUrl: string | undefined,
-  documentBudget: Budget,
+  documentBudget: DocumentBudget,
 ): DiscoveredEndpoint {
   const params: NonNullable<DiscoveredEndpoint["params"]> = [];
   const headers: NonNullable<DiscoveredEndpoint["headers"]> = [];
@@ -162,7 +174,12 @@ function operationEndpoint(
     const allowed = budget.left;
     const example = exampleFromSchema(json.schema, doc, 0, budget);
     documentBudget.left -= allowed - Math.max(budget.left, 0);
-    if (example) endpoint.body = JSON.stringify(example, null, 2);
+    // Measured before it is written: the text itself may be what is too large.
+    const bytes = example ? writtenBytes(example, documentBudget.bytes, EXAMPLE_MAX_DEPTH) : 0;
+    if (example && bytes !== Infinity) {
+      documentBudget.bytes -= bytes;
+      endpoint.body = JSON.stringify(example, null, 2);
+    }
     endpoint.contentType = "application/json";
   }
   return endpoint;
@@ -178,7 +195,10 @@ export function parseOpenApiEndpoints(
     if (!isObject(doc)) return { endpoints: [] };
     const baseUrl = baseAddress(doc);
     const endpoints: DiscoveredEndpoint[] = [];
-    const budget: Budget = { left: EXAMPLE_WORK_LIMIT.document };
+    const budget: DocumentBudget = {
+      left: EXAMPLE_WORK_LIMIT.document,
+      bytes: Math.max(EXAMPLE_BYTES.floor, EXAMPLE_BYTES.perDocumentByte * source.length),
+    };
     if (isObject(doc.paths)) {
       for (const [path, item] of Object.entries(doc.paths)) {
         if (!isObject(item)) continue;

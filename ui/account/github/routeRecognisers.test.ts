@@ -1,122 +1,104 @@
 // @vitest-environment node
 import { readFileSync } from "node:fs";
 import { hostileExtensions, hostileTexts } from "../../../tests/fakes/hostile-routes.mjs";
-import { requestMappings } from "./routeRecognisers";
+import { springMappings } from "./routeRecognisers";
 import { routesInFile } from "./routeScan";
 
-// Spring's @RequestMapping as one expression. It backtracks cubically on long
-// lines, so it runs here only on short texts, as the reference the linear
-// walk must agree with.
-const reference =
-  /@RequestMapping\s*\(\s*(?:.*\bmethod\s*=\s*(?:RequestMethod\.)?(GET|POST|PUT|PATCH|DELETE)[^)]*)?(?:.*\bvalue\s*=\s*['"](\/[^'"]*)['"]|['"](\/[^'"]*)['"])/gi;
+const fixture = (path: string) =>
+  readFileSync(new URL("./fixtures/routes/" + path, import.meta.url), "utf8");
+const routes = (path: string) =>
+  routesInFile(path, fixture(path)).map((e) => e.method + " " + e.path);
 
-function referenceMatches(text: string) {
-  return [...text.matchAll(reference)].map((m) => ({
-    method: (m[1] ?? "GET").toUpperCase(),
-    path: m[2] ?? m[3],
-  }));
-}
-
-// A small deterministic generator, so a disagreement can be replayed.
-function random(seed: number) {
-  return () => {
-    seed = (seed + 0x6d2b79f5) | 0;
-    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
-const pieces = [
-  "@RequestMapping",
-  "@requestMapping",
-  "(",
-  "(",
-  ")",
-  " ",
-  "\n",
-  "\r\n",
-  "\t",
-  "method",
-  "Method",
-  "=",
-  " = ",
-  "RequestMethod.",
-  "GET",
-  "post",
-  "Put",
-  "PATCH",
-  "delete",
-  "value",
-  "xvalue",
-  "'",
-  '"',
-  "/",
-  "/a",
-  "b",
-  ",",
-  "{id}",
-  "method=GET",
-  'value="/p"',
-  "'/q'",
-  ' "/r" ',
-  "\u2028",
-];
-
-const springController = `
-@RestController
-@RequestMapping("/api")
-public class OrderController {
-    @RequestMapping(value = "/orders", method = RequestMethod.GET)
-    public List<Order> list() { return repo.findAll(); }
-
-    @RequestMapping(method = RequestMethod.POST, value = "/orders")
-    public Order create(@RequestBody Order o) { return repo.save(o); }
-
-    @RequestMapping(path = "/orders/{id}", method = {RequestMethod.PUT})
-    public Order update(@PathVariable long id) { return null; }
-
-    @RequestMapping(
-        value = "/orders/{id}",
-        method = RequestMethod.DELETE
-    )
-    public void delete(@PathVariable long id) {}
-
-    @RequestMapping(method = RequestMethod.PATCH) @ResponseBody public String odd() { return "/x"; }
-    @RequestMapping(value = "/a", produces = "application/json") // value="/b"
-}
-`;
-
-describe("@RequestMapping", () => {
-  it("finds what the expression finds, on ordinary code and on random texts", () => {
-    expect(referenceMatches(springController).length).toBeGreaterThan(3);
-    expect([...requestMappings(springController)]).toEqual(referenceMatches(springController));
-
-    const next = random(16);
-    for (let round = 0; round < 20000; round++) {
-      let text = "";
-      const length = 1 + Math.floor(next() * 30);
-      for (let i = 0; i < length; i++) text += pieces[Math.floor(next() * pieces.length)];
-      const expected = referenceMatches(text);
-      const actual = [...requestMappings(text)];
-      if (JSON.stringify(actual) !== JSON.stringify(expected))
-        expect({ text, actual }).toEqual({ text, actual: expected });
-    }
+describe("route files of each framework", () => {
+  it.each<[string, string[]]>([
+    [
+      "express/users.routes.js",
+      [
+        "GET /users",
+        "POST /users",
+        "GET /users/{id}",
+        "PUT /users/{id}",
+        "DELETE /users/{id}/sessions/{sessionId}",
+      ],
+    ],
+    [
+      "fastapi/main.py",
+      ["GET /items", "GET /items/{item_id}", "POST /items", "DELETE /items/{item_id}"],
+    ],
+    [
+      "flask/app.py",
+      [
+        "GET /posts",
+        "POST /posts",
+        "GET /posts/{post_id}",
+        "DELETE /posts/{post_id}",
+        "PUT /users/{username}/follow",
+        "PATCH /users/{username}/follow",
+      ],
+    ],
+    ["django/views.py", ["GET /snippet_list", "POST /snippet_create"]],
+    [
+      "spring/UserController.java",
+      [
+        "GET /api/users",
+        "GET /api/users/{id}",
+        "POST /api/users",
+        "PUT /api/users/{id}",
+        "DELETE /api/users/{id}",
+        "POST /api/users/legacy",
+        "PATCH /api/users/{id}/activate",
+      ],
+    ],
+    ["go/server.go", ["GET /albums", "GET /albums/{id}", "POST /albums", "GET /health"]],
+    [
+      "rails/routes.rb",
+      // Pattern by pattern: the paths written with their "/" first.
+      [
+        "GET /articles",
+        "GET /contact",
+        "GET /articles/{id}",
+        "POST /articles",
+        "DELETE /articles/{id}",
+      ],
+    ],
+    [
+      "laravel/api.php",
+      ["GET /users", "GET /users/{id}", "POST /users", "PUT /users/{id}", "DELETE /users/{id}"],
+    ],
+  ])("%s", (path, expected) => {
+    expect(routes(path)).toEqual(expected);
   });
 
-  it("walks the 4,000-character line that held the expression for a minute", () => {
+  it("reads Spring mappings without a class prefix, in Kotlin's list form and across lines", () => {
+    const text = [
+      '@RequestMapping(value = ["/invoices"], method = [RequestMethod.PUT])',
+      "fun replace() {}",
+      "@RequestMapping(",
+      "    method = RequestMethod.DELETE,",
+      '    path = "/invoices/{id}"',
+      ")",
+      "fun remove() {}",
+      '@RequestMapping("/plain") fun plain() {}',
+      '@GetMapping("relative") fun relative() {}',
+      "@GetMapping fun nothing() {}",
+    ].join("\n");
+    expect([...springMappings(text)]).toEqual([
+      { method: "PUT", path: "/invoices" },
+      { method: "DELETE", path: "/invoices/{id}" },
+      { method: "GET", path: "/plain" },
+      { method: "GET", path: "/relative" },
+    ]);
+  });
+
+  it("passes over a 4,000-character line of unclosed @RequestMapping calls", () => {
     const line = readFileSync(
       new URL("./fixtures/request-mapping-line.java", import.meta.url),
       "utf8",
     );
     expect(line.length).toBe(4001);
-    expect([...requestMappings(line)]).toEqual([]);
-    expect([...requestMappings(line.trimEnd() + ' value = "/late"')]).toEqual([
+    expect([...springMappings(line + '\n@GetMapping("/late") void late() {}')]).toEqual([
       { method: "GET", path: "/late" },
     ]);
-    // The same shape, short enough for the expression itself.
-    const short = line.slice(0, 300) + ' value = "/late"';
-    expect([...requestMappings(short)]).toEqual(referenceMatches(short));
   });
 });
 

@@ -16,7 +16,7 @@ function pattern(
   take: (groups: RegExpExecArray) => RouteMatch,
   methodCase: MethodCase = "upper",
 ): Recogniser {
-  const re = new RegExp(source.source, "gi");
+  const re = new RegExp(source.source, source.multiline ? "gim" : "gi");
   return function* (text) {
     re.lastIndex = 0;
     try {
@@ -32,17 +32,32 @@ function pattern(
 
 const methodThenPath = (m: RegExpExecArray): RouteMatch => ({ method: m[1], path: m[2] });
 
-const springMethods: Record<string, string> = {
-  getmapping: "GET",
-  postmapping: "POST",
-  putmapping: "PUT",
-  patchmapping: "PATCH",
-  deletemapping: "DELETE",
-};
+/**
+ * Flask's route: GET unless its "methods" list names others, one route per
+ * method named. The arguments run to the first ")", which the match takes, so
+ * a text of unclosed calls is read once.
+ */
+const FLASK_ROUTE = /@\w+\.route\s*\(\s*['"](\/[^'"]*)['"]([^)]*)/gi;
+const FLASK_METHODS = /\bmethods\s*=\s*[[(]([^\])]*)/i;
+
+function* flaskRoutes(text: string): Iterable<RouteMatch> {
+  FLASK_ROUTE.lastIndex = 0;
+  try {
+    for (let m = FLASK_ROUTE.exec(text); m; m = FLASK_ROUTE.exec(text)) {
+      const listed = FLASK_METHODS.exec(m[2]);
+      const methods = listed ? [...listed[1].matchAll(/['"](\w+)['"]/g)].map((x) => x[1]) : [];
+      for (const method of methods.length > 0 ? methods : ["GET"]) {
+        yield { method: method.toUpperCase(), path: m[1] };
+      }
+    }
+  } finally {
+    FLASK_ROUTE.lastIndex = 0;
+  }
+}
 
 const python: Recogniser[] = [
   pattern(/@\w+\.(get|post|put|patch|delete|options)\s*\(\s*['"](\/[^'"]*)['"]/, methodThenPath),
-  pattern(/@\w+\.route\s*\(\s*['"](\/[^'"]*)['"]/, (m) => ({ method: "GET", path: m[1] })),
+  flaskRoutes,
   // Django REST framework's decorator names the method but not the route,
   // which lives in urls.py; the view function's name stands in for it. Only a
   // decorator directly over its function says which function that is. The
@@ -85,21 +100,25 @@ const go: Recogniser[] = [
   ),
 ];
 
-const javaLike: Recogniser[] = [
-  pattern(
-    /@(GetMapping|PostMapping|PutMapping|PatchMapping|DeleteMapping)\s*\(\s*['"](\/[^'"]*)['"]\s*\)/,
-    (m) => ({ method: springMethods[m[1].toLowerCase()], path: m[2] }),
-  ),
-  requestMappings,
-];
+const javaLike: Recogniser[] = [springMappings];
+
+/** A path as routes are written without their leading "/" ("users/{id}"). */
+const rooted = (path: string) => (path.startsWith("/") ? path : "/" + path);
+const methodThenRootedPath = (m: RegExpExecArray): RouteMatch => ({
+  method: m[1],
+  path: rooted(m[2]),
+});
 
 const php: Recogniser[] = [
-  pattern(/Route::(get|post|put|patch|delete)\s*\(\s*['"](\/[^'"]*)['"]/, methodThenPath),
-  pattern(/\$router->(get|post|put|patch|delete)\s*\(\s*['"](\/[^'"]*)['"]/, methodThenPath),
+  pattern(/Route::(get|post|put|patch|delete)\s*\(\s*['"]([^'"]*)['"]/, methodThenRootedPath),
+  pattern(/\$router->(get|post|put|patch|delete)\s*\(\s*['"]([^'"]*)['"]/, methodThenRootedPath),
 ];
 
 const ruby: Recogniser[] = [
   pattern(/\b(get|post|put|patch|delete)\s+['"](\/[^'"]*)['"]/, methodThenPath),
+  // Without the leading "/" (the usual style) only a call that opens its
+  // line counts: elsewhere `get 'x'` is as likely a client's request.
+  pattern(/^[^\S\n]*(get|post|put|patch|delete)\s+['"]([^/'"][^'"]*)['"]/m, methodThenRootedPath),
 ];
 
 const javascript: Recogniser[] = [
@@ -129,38 +148,24 @@ export const recognisersByExtension: Record<string, Recogniser[]> = {
 export const scannedExtensions = new Set(Object.keys(recognisersByExtension));
 
 // ---------------------------------------------------------------------------
-// Spring's @RequestMapping. Written as one expression,
-//
-//   @RequestMapping\s*\(\s*(?:.*\bmethod\s*=\s*(?:RequestMethod\.)?(GET|POST|PUT|PATCH|DELETE)[^)]*)?
-//     (?:.*\bvalue\s*=\s*['"](\/[^'"]*)['"]|['"](\/[^'"]*)['"])
-//
-// (case-insensitive, global) it nests three unbounded runs over one line and
-// backtracks cubically: a 4,000-character line held the thread for a minute.
-// The walk below finds exactly the matches that expression finds, in the
-// same order and with the same groups, from positions found once per file:
-//
-// - after "@RequestMapping(" and blanks (position P), the expression first
-//   tries the method clause starting as far right on P's line as it can;
-// - for one method clause ending at M, "[^)]*" reaches R, the first ")" at
-//   or after M, and gives ground one character at a time; at each stop Q it
-//   tries "value=" (rightmost on Q's line, at or after Q) before a quoted
-//   path at Q itself. The first stop that works is R when "value=" follows R
-//   on R's line, else the later of the last "value=" and the last quoted path
-//   in [M, R);
-// - whether a method clause works depends on M alone, so each is settled once;
-// - without a method clause: "value=" rightmost on P's line, else a quoted
-//   path at P.
+// Spring's mapping annotations, read one after the other in a single pass.
+// A @RequestMapping on a class (or interface) is the prefix of the mappings
+// of its methods, not an endpoint of its own. A mapping's path is its first
+// argument or its "value" or "path" member (a list gives its first path); a
+// bare @GetMapping maps the prefix itself. @RequestMapping's method comes
+// from its "method" member wherever it stands, else GET.
 // ---------------------------------------------------------------------------
 
-const MAPPING_HEAD = /@RequestMapping\s*\(\s*/iy;
-const MAPPING_START = /@RequestMapping/gi;
-const METHOD_CLAUSE = /\bmethod\s*=\s*(?:RequestMethod\.)?(GET|POST|PUT|PATCH|DELETE)/gi;
-const VALUE_CLAUSE = /\bvalue\s*=\s*['"](\/[^'"]*)['"]/gi;
-// What "." does not match: the end of its line.
-const LINE_BREAK = /[\n\r\u2028\u2029]/g;
+const MAPPING = /@(Request|Get|Post|Put|Patch|Delete)Mapping\b/gi;
+/** How far past an annotation its arguments and declaration are looked for. */
+const LOOK_AHEAD = 2_000;
+const ARGUMENTS_OPEN = /\s*\(/y;
+const FIRST_ARGUMENT = /^\s*[[{]?\s*["']([^"']*)["']/;
+const NAMED_PATH = /\b(?:value|path)\s*=\s*[[{]?\s*["']([^"']*)["']/i;
+const NAMED_METHOD = /\bmethod\s*=\s*[[{]?\s*(?:RequestMethod\.)?(GET|POST|PUT|PATCH|DELETE)\b/i;
+const CLASS_WORD = /\b(?:class|interface)\b/g;
 
-type Clause = { at: number; end: number; text: string };
-
+/** Every place a pattern matches, in text order. */
 function positionsOf(re: RegExp, text: string): number[] {
   const found: number[] = [];
   re.lastIndex = 0;
@@ -169,108 +174,89 @@ function positionsOf(re: RegExp, text: string): number[] {
   return found;
 }
 
-/** Every place a clause matches, overlapping ones included, in text order. */
-function clausesOf(re: RegExp, text: string): Clause[] {
-  const found: Clause[] = [];
-  re.lastIndex = 0;
-  for (let m = re.exec(text); m; m = re.exec(text)) {
-    found.push({ at: m.index, end: m.index + m[0].length, text: m[1] });
-    re.lastIndex = m.index + 1;
-  }
-  re.lastIndex = 0;
-  return found;
-}
-
 /** Index of the first element >= x in a sorted list (its length when none). */
-function lowerBound(list: readonly number[], x: number, key = (i: number) => list[i]): number {
+function lowerBound(list: readonly number[], x: number): number {
   let lo = 0;
   let hi = list.length;
   while (lo < hi) {
     const mid = (lo + hi) >> 1;
-    if (key(mid) < x) lo = mid + 1;
+    if (list[mid] < x) lo = mid + 1;
     else hi = mid;
   }
   return lo;
 }
 
-/** The last clause whose start lies in [from, to], or undefined. */
-function lastClauseIn(list: readonly Clause[], from: number, to: number): Clause | undefined {
-  const i = lowerBound(list as unknown as number[], to + 1, (k) => list[k].at) - 1;
-  return i >= 0 && list[i].at >= from ? list[i] : undefined;
+/**
+ * The end of the parenthesised arguments starting at `open` (quotes
+ * skipped), or, unclosed, minus the place to read on from: the next "@"
+ * outside quotes (the next annotation) or the limit.
+ */
+function argumentsEnd(text: string, open: number, limit: number): number {
+  let depth = 0;
+  let quote = 0;
+  for (let i = open; i < limit; i++) {
+    const c = text.charCodeAt(i);
+    if (quote !== 0) {
+      if (c === quote) quote = 0;
+    } else if (c === 0x22 || c === 0x27) quote = c;
+    else if (c === 0x40) return -i;
+    else if (c === 0x28) depth++;
+    else if (c === 0x29 && --depth === 0) return i + 1;
+  }
+  return -limit;
 }
 
-export function* requestMappings(text: string): Iterable<RouteMatch> {
-  MAPPING_START.lastIndex = 0;
-  if (!MAPPING_START.test(text)) return;
-  MAPPING_START.lastIndex = 0;
+const joinPaths = (prefix: string, path: string) => {
+  if (prefix === "") return path;
+  if (path === "") return prefix;
+  return prefix.replace(/\/$/, "") + (path.startsWith("/") ? path : "/" + path);
+};
 
-  const lineBreaks = positionsOf(LINE_BREAK, text);
-  const lineEnd = (x: number) => {
-    const i = lowerBound(lineBreaks, x);
-    return i < lineBreaks.length ? lineBreaks[i] : text.length;
+export function* springMappings(text: string): Iterable<RouteMatch> {
+  MAPPING.lastIndex = 0;
+  if (!MAPPING.test(text)) return;
+  // What an annotation marks is a class when "class" (or "interface") comes
+  // before the next body or statement: a method's body opens first.
+  const classWords = positionsOf(CLASS_WORD, text);
+  const ends = positionsOf(/[{;]/g, text);
+  const marksClass = (from: number) => {
+    const word = classWords[lowerBound(classWords, from)] ?? Infinity;
+    const end = ends[lowerBound(ends, from)] ?? Infinity;
+    return word < end;
   };
-  const closers: number[] = [];
-  const quotes: number[] = [];
-  for (let i = 0; i < text.length; i++) {
-    const c = text.charCodeAt(i);
-    if (c === 0x29) closers.push(i);
-    else if (c === 0x22 || c === 0x27) quotes.push(i);
-  }
-  // A quoted path: a quote, "/", anything but quotes, a quote.
-  const quotedPaths: Clause[] = [];
-  for (let k = 0; k + 1 < quotes.length; k++) {
-    const q = quotes[k];
-    if (text.charCodeAt(q + 1) === 0x2f)
-      quotedPaths.push({ at: q, end: quotes[k + 1] + 1, text: text.slice(q + 1, quotes[k + 1]) });
-  }
-  const values = clausesOf(VALUE_CLAUSE, text);
-
-  // Each method clause that leads to a path, with the path it leads to.
-  type Settled = { at: number; method: string; path: Clause };
-  const settled: Settled[] = [];
-  for (const method of clausesOf(METHOD_CLAUSE, text)) {
-    const m = method.end;
-    const c = lowerBound(closers, m);
-    const r = c < closers.length ? closers[c] : text.length;
-    let path = lastClauseIn(values, r, lineEnd(r));
-    if (!path) {
-      const value = lastClauseIn(values, m, r - 1);
-      const quoted = lastClauseIn(quotedPaths, m, r - 1);
-      path = value && (!quoted || value.at > quoted.at) ? value : quoted;
-    }
-    if (path) settled.push({ at: method.at, method: method.text, path });
-  }
-
-  const quotedAt = (p: number) => {
-    const i = lowerBound(quotedPaths as unknown as number[], p, (k) => quotedPaths[k].at);
-    return i < quotedPaths.length && quotedPaths[i].at === p ? quotedPaths[i] : undefined;
-  };
-
-  let from = 0;
-  while (from < text.length) {
-    MAPPING_START.lastIndex = from;
-    const start = MAPPING_START.exec(text);
-    MAPPING_START.lastIndex = 0;
-    if (!start) return;
-    MAPPING_HEAD.lastIndex = start.index;
-    const head = MAPPING_HEAD.exec(text);
-    MAPPING_HEAD.lastIndex = 0;
-    let found: { method: string; path: Clause } | undefined;
-    if (head) {
-      const p = start.index + head[0].length;
-      const eol = lineEnd(p);
-      const i = lowerBound(settled as unknown as number[], eol + 1, (k) => settled[k].at) - 1;
-      if (i >= 0 && settled[i].at >= p) found = settled[i];
-      else {
-        const path = lastClauseIn(values, p, eol) ?? quotedAt(p);
-        if (path) found = { method: "GET", path };
+  let prefix = "";
+  MAPPING.lastIndex = 0;
+  try {
+    for (let m = MAPPING.exec(text); m; m = MAPPING.exec(text)) {
+      const kind = m[1].toLowerCase();
+      const limit = Math.min(text.length, MAPPING.lastIndex + LOOK_AHEAD);
+      let end = MAPPING.lastIndex;
+      let args = "";
+      ARGUMENTS_OPEN.lastIndex = end;
+      if (ARGUMENTS_OPEN.test(text)) {
+        const close = argumentsEnd(text, ARGUMENTS_OPEN.lastIndex - 1, limit);
+        // Unclosed: nothing to read here, and the text it spans is passed.
+        if (close <= 0) {
+          MAPPING.lastIndex = Math.max(-close, MAPPING.lastIndex);
+          continue;
+        }
+        args = text.slice(ARGUMENTS_OPEN.lastIndex, close - 1);
+        end = close;
       }
+      const path = (NAMED_PATH.exec(args) ?? FIRST_ARGUMENT.exec(args))?.[1] ?? "";
+      if (kind === "request" && marksClass(end)) {
+        prefix = path;
+        MAPPING.lastIndex = end;
+        continue;
+      }
+      MAPPING.lastIndex = end;
+      const method = kind === "request" ? (NAMED_METHOD.exec(args)?.[1] ?? "GET") : kind;
+      const full = joinPaths(prefix, path);
+      if (full === "") continue;
+      yield { method: method.toUpperCase(), path: rooted(full) };
     }
-    if (!found) {
-      from = start.index + 1;
-      continue;
-    }
-    yield { method: found.method.toUpperCase(), path: found.path.text };
-    from = found.path.end;
+  } finally {
+    MAPPING.lastIndex = 0;
+    ARGUMENTS_OPEN.lastIndex = 0;
   }
 }

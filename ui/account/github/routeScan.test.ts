@@ -31,10 +31,10 @@ describe("route recognisers", () => {
       ["Get /orders/{id}", "GET /orders", "Post /m", "HEAD /r", "GET /ping"],
     ],
     [
-      "app.py: decorators of any object, route() as GET",
+      "app.py: decorators of any object, route() with its methods",
       "app.py",
       "@app.get('/items/{item_id}')\n@router.options(\"/o\")\n@bp.route('/health', methods=['POST'])",
-      ["GET /items/{item_id}", "OPTIONS /o", "GET /health"],
+      ["GET /items/{item_id}", "OPTIONS /o", "POST /health"],
     ],
     [
       "views.py: @api_view over its function gives the function's name",
@@ -57,7 +57,7 @@ describe("route recognisers", () => {
       '@GetMapping("/a/{id}")\n@PatchMapping( "/p" )\n@PostMapping(value = "/ignored")\n' +
         '@RequestMapping(method = RequestMethod.PUT, value = "/put")\n' +
         '@RequestMapping(value = "/first", method = RequestMethod.POST)\n@RequestMapping("/plain")',
-      ["GET /a/{id}", "PATCH /p", "PUT /put", "GET /first", "GET /plain"],
+      ["GET /a/{id}", "PATCH /p", "POST /ignored", "PUT /put", "POST /first", "GET /plain"],
     ],
     [
       "Api.kt: the same recognisers as java",

@@ -2,7 +2,16 @@
 // file tree of "main" (else "master"), the likeliest 80 source files, and the
 // recognisers of each file's language.
 import type { DiscoveredEndpoint } from "../discoveredEndpoint";
-import { fetchText, githubApiHeaders, rawFileUrl, repoApiUrl, requestLimits } from "./githubApi";
+import {
+  fetchText,
+  githubApiHeaders,
+  isRateLimit,
+  notFoundFailure,
+  rateLimitFailure,
+  rawFileUrl,
+  repoApiUrl,
+  requestLimits,
+} from "./githubApi";
 import { recognisersByExtension, scannedExtensions } from "./routeRecognisers";
 import { endpointKey } from "./types";
 
@@ -13,6 +22,10 @@ const ROUTE_WORD = /(?:routes|api|controllers?|handlers?|endpoints|views)\b/i;
 const ENTRY_NAME = /\b(?:server|app|main|router)\b/i;
 const ROUTE_SUFFIX = /\.(?:route|routes|controller|handler|endpoint|view)\.\w+$/;
 const PARAMETER = /:(\w+)/g;
+/** Flask's "<name>" and "<converter:name>". */
+const ANGLE_PARAMETER = /<(?:[^<>:]*:)?(\w+)>/g;
+/** Text filled in when the program runs ("${VERSION}", "#{id}"): no route as written. */
+const TEMPLATE_TEXT = /[$#]\{/;
 
 /** The text after the last "." lower-cased; a path without "." is its own. */
 export function extensionOf(path: string): string {
@@ -57,8 +70,8 @@ export function routesInFile(path: string, text: string): DiscoveredEndpoint[] {
   const seen = new Set<string>();
   for (const recognise of recognisersByExtension[extensionOf(path)] ?? []) {
     for (const match of recognise(text)) {
-      if (match.path === undefined) continue;
-      const routePath = match.path.replace(PARAMETER, "{$1}");
+      if (match.path === undefined || TEMPLATE_TEXT.test(match.path)) continue;
+      const routePath = match.path.replace(ANGLE_PARAMETER, "{$1}").replace(PARAMETER, "{$1}");
       if (routePath === "" || routePath === "/") continue;
       const key = endpointKey({ method: match.method, path: routePath });
       if (seen.has(key)) continue;
@@ -77,7 +90,9 @@ export type ScanProgress = { answered: boolean };
 
 /**
  * The repository's file tree: the first of "main" and "master" that answers
- * with JSON. Null when neither does.
+ * with JSON. Null when neither does. Fails with a `GithubFailure` under the
+ * rate limit, and when neither branch is found because the repository itself
+ * is not (it does not exist, or it is private and the token cannot see it).
  */
 async function readTree(
   owner: string,
@@ -85,20 +100,36 @@ async function readTree(
   progress: ScanProgress,
 ): Promise<{ branch: string; tree: TreeEntry[] } | null> {
   const headers = await githubApiHeaders();
+  let notFound = 0;
   for (const branch of BRANCHES) {
+    let answer: Awaited<ReturnType<typeof fetchText>>;
     try {
-      const { response, text } = await fetchText(
+      answer = await fetchText(
         repoApiUrl(owner, repo, "/git/trees/" + branch + "?recursive=1"),
         headers,
       );
-      if (!response.ok) continue;
+    } catch {
+      continue; // Unreachable or too slow: the next branch.
+    }
+    const { response, text } = answer;
+    if (isRateLimit(response)) throw rateLimitFailure(response);
+    if (response.status === 404) notFound++;
+    if (!response.ok) continue;
+    try {
       const body: unknown = JSON.parse(text);
       progress.answered = true;
       const tree = (body as { tree?: unknown } | null)?.tree;
       return { branch, tree: Array.isArray(tree) ? tree : [] };
     } catch {
-      // Unreachable, too slow or not JSON: the next branch.
+      // Not JSON: the next branch.
     }
+  }
+  if (notFound === BRANCHES.length) {
+    // Both branches missing: is the repository there at all?
+    const { response } = await fetchText(repoApiUrl(owner, repo, ""), headers);
+    if (isRateLimit(response)) throw rateLimitFailure(response);
+    if (response.status === 404) throw notFoundFailure(owner, repo, "Authorization" in headers);
+    progress.answered = true;
   }
   return null;
 }

@@ -80,6 +80,42 @@ describe("parseCurl", () => {
       "curl 'https://x.dev/a -H 'X: 1'",
       request({ url: "a%20-H%20X:" }),
     ],
+    [
+      "an address without a scheme, read as http",
+      "curl -X PUT \"localhost:9200/idx?pretty\" -H 'Content-Type: application/json' -d '{}'",
+      request({
+        method: "PUT",
+        url: "idx",
+        headers: [{ key: "Content-Type", value: "application/json" }],
+        body: "{}",
+      }),
+    ],
+    [
+      "an address after --url, and option arguments that are not addresses",
+      "curl -u elastic:secret -A agent/1 --url example.com/v2/items -o out.json",
+      request({ url: "v2/items" }),
+    ],
+    [
+      "an address with a scheme over one without",
+      "curl example.com/plain https://x.dev/a",
+      request({ url: "a" }),
+    ],
+    [
+      "Windows ^ continuations",
+      'curl -X POST ^\r\n  "https://x.dev/a" ^\n  -H "Accept: */*"',
+      request({ method: "POST", url: "a", headers: [{ key: "Accept", value: "*/*" }] }),
+    ],
+    [
+      "PowerShell ` continuations, run as curl.exe",
+      "curl.exe -X DELETE `\n  https://x.dev/a/1",
+      request({ method: "DELETE", url: "a/1" }),
+    ],
+    [
+      "a path with non-ASCII letters, shown as typed",
+      "curl https://x.dev/ciudades/M%C3%A1laga/se%C3%B1al/año/a%20b",
+      request({ url: "ciudades/Málaga/señal/año/a%20b" }),
+    ],
+    ["an address alone", "https://x.dev/a", request({ url: "a" })],
   ])("%s", (_, text, result) => {
     expect(parseCurl(text)).toEqual(result);
   });
@@ -90,6 +126,9 @@ describe("parseCurl", () => {
     ["an address that does not parse", "curl http://"],
     ["an address swallowed by an unclosed quotation", "curl -H 'X: 1 https://x.dev/a"],
     ["an empty text", ""],
+    ["another program's command", "wget https://x.dev/a"],
+    ["a word that names no host", "curl -X POST api/x"],
+    ["another program's command with an address without scheme", "http GET localhost:3000/a"],
     ["binary bytes", "\u0000\u0001\u00ff curl \ud800"],
   ])("gives no result for %s", (_, text) => {
     expect(parseCurl(text)).toBeNull();

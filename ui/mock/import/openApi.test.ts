@@ -1,10 +1,12 @@
 // @vitest-environment node
 import { readFileSync } from "node:fs";
-import { parseMiniYaml } from "./miniYaml";
+import { parseMiniYaml, YAML_TOO_DEEP } from "../../shell/yaml";
 import {
-  EXAMPLE_VALUE_LIMIT,
+  EXAMPLE_BYTES,
   importOpenApi,
+  OPENAPI_INVALID_JSON,
   OPENAPI_TOO_LARGE,
+  OPENAPI_UNREADABLE,
   openApiOperations,
   readOpenApi,
   resolvePointer,
@@ -12,7 +14,7 @@ import {
   schemaExample,
   schemaFields,
 } from "./openApi";
-import { writtenSize } from "./values";
+import { writtenSize } from "../../shell/jsonSize";
 
 const fallbackBody = JSON.stringify({ id: 1, name: "ejemplo" }, null, 2);
 const jsonResponse = (schema: unknown) => ({
@@ -157,8 +159,28 @@ describe("resolveRefs", () => {
       { "/s": { get: jsonResponse(schema) } },
       { components: { schemas: { S: schema } } },
     );
-    expect(30 ** 6).toBeGreaterThan(EXAMPLE_VALUE_LIMIT);
     expect(() => readOpenApi(text)).toThrow(new Error(OPENAPI_TOO_LARGE));
+  });
+
+  it("counts the example budget in bytes written, a small multiple of the document", () => {
+    // One example of a megabyte, shared through a reference by many operations.
+    const shared = (operations: number) =>
+      doc(
+        Object.fromEntries(
+          Array.from({ length: operations }, (_, i) => [
+            "/r" + i,
+            { get: jsonResponse({ $ref: "#/components/schemas/Big" }) },
+          ]),
+        ),
+        { components: { schemas: { Big: { example: { blob: "x".repeat(1 << 20) } } } } },
+      );
+    expect(readOpenApi(shared(2)).groups[0].operations).toHaveLength(2);
+    expect(() => readOpenApi(shared(40))).toThrow(new Error(OPENAPI_TOO_LARGE));
+    // A large document may write as much as a few times its own size.
+    const text = shared(40);
+    expect(EXAMPLE_BYTES.perDocumentByte * text.length).toBeLessThan(40 << 20);
+    const parsed: unknown = JSON.parse(text);
+    expect(openApiOperations(resolveRefs(parsed, parsed), 41 << 20)).toHaveLength(40);
   });
 });
 
@@ -301,7 +323,7 @@ describe("openApiOperations", () => {
     ]);
   });
 
-  it("finds a response code written without quotation marks in YAML, not one written with them", () => {
+  it("finds a response code in YAML whether or not it is quoted", () => {
     const yamlDoc = (code: string) =>
       parseMiniYaml(
         [
@@ -318,8 +340,9 @@ describe("openApiOperations", () => {
           "                  type: string",
         ].join("\n"),
       );
-    expect(openApiOperations(yamlDoc("200"))[0].responseBody).toBe('[\n  "ejemplo"\n]');
-    expect(openApiOperations(yamlDoc("'200'"))[0].responseBody).toBe(fallbackBody);
+    for (const code of ["200", "'200'", '"200"']) {
+      expect(openApiOperations(yamlDoc(code))[0].responseBody).toBe('[\n  "ejemplo"\n]');
+    }
   });
 
   it.each<[string, unknown, string]>([
@@ -389,16 +412,26 @@ describe("readOpenApi", () => {
     ["an empty text", ""],
     ["plain words", "hello there"],
     ["JSON that is not a document", "[1, 2]"],
-    [
-      "binary bytes",
-      String.fromCharCode(...Array.from({ length: 4096 }, (_, i) => (i * 7919) % 256)),
-    ],
     ["deeply nested JSON", "[".repeat(100_000) + "]".repeat(100_000)],
     ["a document without operations", doc({ "/a": { parameters: [] } })],
   ])("fails with the no-endpoints message on %s", (_, text) => {
     expect(() => readOpenApi(text)).toThrow(
       new Error("No se encontraron endpoints en la especificación"),
     );
+  });
+
+  it.each<[string, string, string]>([
+    [
+      "binary bytes",
+      String.fromCharCode(...Array.from({ length: 4096 }, (_, i) => (i * 7919) % 256)),
+      OPENAPI_UNREADABLE,
+    ],
+    ["YAML that is not well formed", "paths:\n  /a: [get\n", OPENAPI_UNREADABLE],
+    ["JSON cut short", doc({ "/a": { get: {} } }).slice(0, -3), OPENAPI_INVALID_JSON],
+    ["JSON without a colon", '{"paths" {"/a": {"get": {}}}}', OPENAPI_INVALID_JSON],
+    ["YAML nested too deep", "paths: " + "[".repeat(2000) + "]".repeat(2000), YAML_TOO_DEEP],
+  ])("fails on %s with its own message", (_, text, message) => {
+    expect(() => readOpenApi(text)).toThrow(new Error(message));
   });
 
   it("survives nesting far deeper than the call stack", () => {
@@ -433,7 +466,7 @@ describe("importOpenApi", () => {
     properties: Object.fromEntries(Object.entries(properties).map(([k, t]) => [k, { type: t }])),
   });
 
-  it("makes one mock API per group, named from its first summary, with the union of its fields", () => {
+  it("makes one mock API per group, named from its first summary (the root group from the title), with the union of its fields", () => {
     const apis = importOpenApi(
       doc(
         {
@@ -459,7 +492,7 @@ describe("importOpenApi", () => {
     expect(apis).toHaveLength(2);
     const [root, users] = apis;
     expect(root).toMatchObject({
-      name: "List all the",
+      name: "Users",
       methods: ["GET", "POST"],
       path: "",
       fields: [{ name: "name", type: "string" }],
@@ -504,5 +537,7 @@ describe("importOpenApi", () => {
   it("gives a group without fields no rows", () => {
     const [api] = importOpenApi(doc({ "/ping": { get: {} } }));
     expect(api).toMatchObject({ fields: [], sampleData: [], responseBody: fallbackBody });
+    // Without a title the root group is named like any other.
+    expect(api.name).toBe("GET /ping");
   });
 });

@@ -1,19 +1,11 @@
-// OpenAPI (and Swagger) documents in JSON or the YAML subset, turned into one
-// mock API per group of paths.
+// OpenAPI (and Swagger) documents in JSON or YAML, turned into one mock API
+// per group of paths.
 import type { FieldDef } from "../bridge";
 import { generateUuid, randomPort } from "../ids";
 import type { MockApi } from "../mockApis";
-import { parseMiniYaml } from "./miniYaml";
-import {
-  fail,
-  hasMember,
-  isMap,
-  member,
-  setMember,
-  textOf,
-  writtenSize,
-  type JsonMap,
-} from "./values";
+import { parseMiniYaml, YamlLimitError } from "../../shell/yaml";
+import { fail, hasMember, isMap, member, setMember, textOf, type JsonMap } from "./values";
+import { writtenBytes } from "../../shell/jsonSize";
 
 export type OpenApiOperation = {
   path: string;
@@ -24,6 +16,7 @@ export type OpenApiOperation = {
 };
 
 export const OPENAPI_UNREADABLE = "No se pudo parsear el archivo OpenAPI (JSON ni YAML)";
+export const OPENAPI_INVALID_JSON = "JSON inválido";
 export const OPENAPI_NO_ENDPOINTS = "No se encontraron endpoints en la especificación";
 export const OPENAPI_TOO_LARGE =
   "La especificación es demasiado grande para importarla: sus referencias ($ref) o ejemplos se expanden sin medida";
@@ -41,12 +34,13 @@ const MAX_REF_DEPTH = 20;
 export const REF_WORK_LIMIT = 5_000_000;
 
 /**
- * Size allowed to the example responses of one document, in values written,
- * and to each, in levels. A reference shared many times is written out in
- * full each time, so a small document can ask for gigabytes of examples.
- * GitHub's description writes about 60,000 values (2.8 MB of bodies).
+ * Size allowed to the example responses of one document, in bytes written
+ * (compact JSON): a small multiple of the document, and never less than the
+ * floor. A reference shared many times is written out in full each time, so
+ * a small document can ask for gigabytes of examples. GitHub's description
+ * (13 MB) writes under 3 MB of bodies.
  */
-export const EXAMPLE_VALUE_LIMIT = 1_000_000;
+export const EXAMPLE_BYTES = { floor: 8 * 1024 * 1024, perDocumentByte: 4 };
 const EXAMPLE_MAX_DEPTH = 1_000;
 
 const fallbackBody = JSON.stringify({ id: 1, name: "ejemplo" }, null, 2);
@@ -271,7 +265,7 @@ export type ExampleCache = Map<object, unknown>[];
  * value, else one built from its type down to five levels. A schema reached
  * again at the same depth gives the same (shared) value, so a schema whose
  * properties all refer to one schema costs one build per level, not one per
- * property; `writtenSize` then tells how large the written text would be.
+ * property; `writtenBytes` then tells how large the written text would be.
  */
 export function schemaExample(schema: unknown, depth = 0, cache: ExampleCache = []): unknown {
   if (!isMap(schema) || depth > 5) return "{{ejemplo}}";
@@ -309,20 +303,27 @@ export function schemaExample(schema: unknown, depth = 0, cache: ExampleCache = 
 const dig = (value: unknown, ...keys: string[]) =>
   keys.reduce<unknown>((at, key) => member(at, key), value);
 
-/** The operations of a document's paths, in document order. */
-export function openApiOperations(document: unknown): OpenApiOperation[] {
+/**
+ * The operations of a document's paths, in document order. Fails when their
+ * example bodies would write more than `exampleBytes`.
+ */
+export function openApiOperations(
+  document: unknown,
+  exampleBytes = EXAMPLE_BYTES.floor,
+): OpenApiOperation[] {
   const paths = member(document, "paths");
   if (paths === undefined || paths === null) return [];
   if (!isMap(paths)) fail('El campo "paths" de la especificación no es un mapa de rutas');
   const operations: OpenApiOperation[] = [];
-  let exampleValues = 0;
+  let bytesLeft = exampleBytes;
   const examples: ExampleCache = [];
   const exampleBody = (schema: unknown): string => {
     if (!schema) return fallbackBody;
     const example = schemaExample(schema, 0, examples);
     if (!example) return fallbackBody;
-    exampleValues += writtenSize(example, EXAMPLE_VALUE_LIMIT - exampleValues, EXAMPLE_MAX_DEPTH);
-    if (exampleValues > EXAMPLE_VALUE_LIMIT) fail(OPENAPI_TOO_LARGE);
+    // Measured before it is written: the text itself may be what is too large.
+    bytesLeft -= writtenBytes(example, bytesLeft, EXAMPLE_MAX_DEPTH);
+    if (!(bytesLeft >= 0)) fail(OPENAPI_TOO_LARGE);
     return JSON.stringify(example, null, 2);
   };
   for (const [docPath, pathItem] of Object.entries(paths)) {
@@ -368,23 +369,35 @@ export function groupOperations(operations: OpenApiOperation[]): OperationGroup[
 }
 
 /**
- * Reads a document as JSON, else as the YAML subset, resolves its references
- * and gathers its operations by group, with the document's "info" map.
+ * A document's tree: JSON, else YAML. A text that opens like JSON and is not
+ * JSON (a file cut short, a stray comma) is reported as invalid JSON rather
+ * than read on as YAML.
+ */
+function readDocument(text: string): unknown {
+  try {
+    return JSON.parse(text);
+  } catch {
+    // Not JSON: YAML, of which JSON is a part.
+  }
+  try {
+    return parseMiniYaml(text);
+  } catch (error) {
+    if (error instanceof YamlLimitError) fail(error.message);
+    const first = text.trimStart()[0];
+    fail(first === "{" || first === "[" ? OPENAPI_INVALID_JSON : OPENAPI_UNREADABLE);
+  }
+}
+
+/**
+ * Reads a document, resolves its references and gathers its operations by
+ * group, with the document's "info" map.
  */
 export function readOpenApi(text: string): { info: JsonMap; groups: OperationGroup[] } {
-  let document: unknown;
-  try {
-    document = JSON.parse(text);
-  } catch {
-    try {
-      document = parseMiniYaml(text);
-    } catch {
-      fail(OPENAPI_UNREADABLE);
-    }
-  }
+  let document = readDocument(text);
   document = resolveRefs(document, document);
   const info = member(document, "info");
-  const operations = openApiOperations(document);
+  const exampleBytes = Math.max(EXAMPLE_BYTES.floor, EXAMPLE_BYTES.perDocumentByte * text.length);
+  const operations = openApiOperations(document, exampleBytes);
   if (operations.length === 0) fail(OPENAPI_NO_ENDPOINTS);
   return { info: isMap(info) ? info : {}, groups: groupOperations(operations) };
 }
@@ -418,10 +431,14 @@ export function importOpenApi(text: string): MockApi[] {
       };
     }
     const words = operations[0].summary.split(" ").slice(0, 3).join(" ");
+    const title = textOf(info.title);
     const fieldList = [...fields.values()];
     return {
       id: generateUuid(),
-      name: words || textOf(info.title) || "API",
+      // The root group holds the document's top-level resources, which no
+      // one operation's summary describes ("Add a new"): it takes the
+      // document's title.
+      name: (key === "/" ? title || words : words || title) || "API",
       methods: [...new Set(operations.map((op) => op.method))],
       path: key.slice(1),
       port: randomPort(),

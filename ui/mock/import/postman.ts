@@ -2,7 +2,8 @@
 // endpoint per request.
 import { generateUuid, randomPort } from "../ids";
 import { defaultMockBody, type MockApi } from "../mockApis";
-import { fail, isMap, member, setMember, textOf, writtenSize, type JsonMap } from "./values";
+import { writtenSize } from "../../shell/jsonSize";
+import { fail, isMap, member, setMember, textOf, type JsonMap } from "./values";
 
 export type PostmanEndpoint = {
   method: string;

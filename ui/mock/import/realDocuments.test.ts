@@ -3,7 +3,7 @@
 // examples of @readme/oas-examples (JSON and YAML), GitHub's published REST
 // description (@octokit/openapi) and Postman's own Echo collection as
 // exported by the Postman app (shipped by postman-combine-collections).
-import { readFileSync, readdirSync } from "node:fs";
+import { existsSync, readFileSync, readdirSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
 import { importOpenApi, readOpenApi, type OpenApiOperation } from "./openApi";
@@ -76,7 +76,7 @@ describe("OpenAPI examples", () => {
     });
     const apis = importOpenApi(example("3.0/json/petstore.json"));
     expect(apis.map((a) => [a.name, a.path, a.methods.join(" ")])).toEqual([
-      ["Add a new", "", "POST PUT"],
+      ["Swagger Petstore", "", "POST PUT"],
       ["Finds Pets by", "pet", "GET POST DELETE"],
       ["Uploads an image", "pet/:petId", "POST"],
       ["Returns pet inventories", "store", "GET POST"],
@@ -88,14 +88,24 @@ describe("OpenAPI examples", () => {
     expect(JSON.parse(doc.find("POST", "/user").responseBody)).toEqual({ id: 1, name: "ejemplo" });
   });
 
-  it("keeps the quotation marks of the Petstore's YAML keys, so paths, codes and references stay as written", () => {
-    const doc = summary(example("3.0/yaml/petstore.yaml"));
-    expect(doc.operations).toHaveLength(20);
-    expect(doc.groups[0].key).toBe("/'");
-    expect(doc.find("GET", "'/pet/:petId'").summary).toBe("Find pet by ID");
-    expect(
-      doc.operations.every((o) => o.responseBody === '{\n  "id": 1,\n  "name": "ejemplo"\n}'),
-    ).toBe(true);
+  // Ids and ports are drawn at random; everything else must match.
+  const imported = (text: string) =>
+    importOpenApi(text).map(({ id: _id, port: _port, ...api }) => api);
+
+  it.each(
+    ["2.0", "3.0", "3.1"].flatMap((version) =>
+      readdirSync(join(examples, version, "json"))
+        .filter((file) => file.endsWith(".json") && file !== "webhooks.json")
+        .filter((file) =>
+          existsSync(join(examples, version, "yaml", file.replace(/json$/, "yaml"))),
+        )
+        .map((file) => `${version}/${file.slice(0, -".json".length)}`),
+    ),
+  )("imports %s to the same APIs from its YAML as from its JSON", (name) => {
+    const [version, base] = name.split("/");
+    const fromJson = imported(example(`${version}/json/${base}.json`));
+    expect(fromJson.length).toBeGreaterThan(0);
+    expect(imported(example(`${version}/yaml/${base}.yaml`))).toEqual(fromJson);
   });
 
   it("reads a YAML description written without quoted keys", () => {
@@ -142,12 +152,61 @@ describe("OpenAPI examples", () => {
   });
 });
 
+/**
+ * YAML as PyYAML's `yaml.dump` writes it by default: block style, list dashes
+ * level with the key that holds them, single quotes where a plain text would
+ * read as something else, double quotes for control characters.
+ */
+function pyYamlDump(value: unknown): string {
+  const scalar = (v: unknown): string => {
+    if (typeof v !== "string") return v === null ? "null" : String(v);
+    if (/[\x00-\x1f\x7f]/.test(v)) return JSON.stringify(v);
+    const plain =
+      /^[A-Za-z_/][\w ./()-]*$/.test(v) &&
+      !/ $|: | #/.test(v) &&
+      !/^(true|false|null|yes|no|on|off|y|n|~)$/i.test(v);
+    return plain ? v : "'" + v.replace(/'/g, "''") + "'";
+  };
+  const leaf = (v: unknown) =>
+    Array.isArray(v) ? "[]" : typeof v === "object" && v !== null ? "{}" : scalar(v);
+  const filled = (v: unknown): v is object =>
+    typeof v === "object" && v !== null && Object.keys(v).length > 0;
+  const lines: string[] = [];
+  const block = (v: object, indent: string): void => {
+    if (Array.isArray(v)) {
+      for (const item of v) {
+        if (!filled(item)) {
+          lines.push(indent + "- " + leaf(item));
+          continue;
+        }
+        // The item's first line moves up beside its dash.
+        const first = lines.length;
+        block(item, indent + "  ");
+        lines[first] = indent + "- " + lines[first].slice(indent.length + 2);
+      }
+    } else {
+      for (const [key, member] of Object.entries(v)) {
+        const head = indent + scalar(key) + ":";
+        if (!filled(member)) {
+          lines.push(head + " " + leaf(member));
+        } else {
+          lines.push(head);
+          block(member, Array.isArray(member) ? indent : indent + "  ");
+        }
+      }
+    }
+  };
+  block(value as object, "");
+  return lines.join("\n") + "\n";
+}
+
 describe("GitHub's REST description", () => {
+  const text = readFileSync(
+    require.resolve("@octokit/openapi/generated/api.github.com.json"),
+    "utf8",
+  );
+
   it("reads all 13 MB of it, references and all", () => {
-    const text = readFileSync(
-      require.resolve("@octokit/openapi/generated/api.github.com.json"),
-      "utf8",
-    );
     const doc = summary(text);
     expect(doc.info.title).toBe("GitHub's official OpenAPI spec + Octokit extension");
     expect(doc.operations).toHaveLength(1234);
@@ -157,6 +216,14 @@ describe("GitHub's REST description", () => {
     expect(repo.params).toContainEqual({ name: "full_name", type: "string" });
     expect(JSON.parse(repo.responseBody)).toMatchObject({ owner: { login: "octocat" } });
   });
+
+  it("reads the same from a YAML dump whose list dashes stand level with their key", () => {
+    // The common dump style (PyYAML's default): "tags:" then "- meta".
+    const yaml = pyYamlDump(JSON.parse(text));
+    expect(yaml).toMatch(/\n {6}tags:\n {6}- meta\n/);
+    const imported = (t: string) => importOpenApi(t).map(({ id: _i, port: _p, ...api }) => api);
+    expect(imported(yaml)).toEqual(imported(text));
+  }, 60_000);
 });
 
 describe("Postman Echo collection", () => {

@@ -356,16 +356,29 @@ describe("the import dialogs", () => {
     await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
   }
 
-  it("adds only up to 20 APIs and counts only those added", async () => {
+  it("adds only up to 20 APIs and says how many the limit left out", async () => {
     await open(Array.from({ length: 18 }, (_, i) => api("s" + i)));
     await importText("Importar OpenAPI", openApi);
-    expect(alert).toHaveBeenCalledWith("2 API(s) importadas correctamente");
+    expect(alert).toHaveBeenCalledWith(
+      "Se encontraron 5 API(s) y se importaron 2: el límite de 20 APIs de prueba dejó fuera las 3 restantes",
+    );
     expect(
       stored()
         .map((a) => a.name)
         .slice(18),
     ).toEqual(["Listar a", "Listar b"]);
     expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("says what the cap left out when nothing or not all could be added", async () => {
+    const { importReport } = await import("./MockApiScreen");
+    expect(importReport("openapi", 422, 0)).toBe(
+      "Se encontraron 422 API(s) y se importaron 0: el límite de 20 APIs de prueba dejó fuera las 422 restantes",
+    );
+    expect(importReport("postman", 23, 20)).toBe(
+      "Se encontraron 23 endpoint(s) y se importaron 20: el límite de 20 APIs de prueba dejó fuera los 3 restantes",
+    );
+    expect(importReport("postman", 3, 3)).toBe("3 endpoint(s) importados correctamente");
   });
 
   it("imports a Postman collection, one API per endpoint", async () => {

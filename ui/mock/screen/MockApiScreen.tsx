@@ -57,6 +57,30 @@ const importMessages: Record<ImportKind, string> = {
   openapi: " API(s) importadas correctamente",
   postman: " endpoint(s) importados correctamente",
 };
+const importNouns: Record<ImportKind, { noun: string; rest: string }> = {
+  openapi: { noun: " API(s)", rest: "las" },
+  postman: { noun: " endpoint(s)", rest: "los" },
+};
+
+/** What an import tells the user: the plain count, or what the cap left out. */
+export function importReport(kind: ImportKind, found: number, added: number): string {
+  if (added === found) return added + importMessages[kind];
+  const { noun, rest } = importNouns[kind];
+  return (
+    "Se encontraron " +
+    found +
+    noun +
+    " y se importaron " +
+    added +
+    ": el límite de " +
+    MOCK_API_LIMIT +
+    " APIs de prueba dejó fuera " +
+    rest +
+    " " +
+    (found - added) +
+    " restantes"
+  );
+}
 
 function readers(kind: ImportKind, text: string): MockApi[] {
   return kind === "openapi" ? importOpenApi(text) : importPostman(text).map(mockApiFromPostman);
@@ -266,7 +290,7 @@ export function MockApiScreen({ onClose, onTestInCanvas }: MockApiScreenProps) {
       return result.list;
     });
     if (mounted.current) setImport(kind, { open: false, text: "", busy: false });
-    window.alert(added + importMessages[kind]);
+    window.alert(importReport(kind, created.length, added));
   };
 
   const collections = collectionsOf(list);

@@ -208,7 +208,6 @@ describe("flows handed over by other screens", () => {
       headers: [{ key: "X-Key", value: "k" }],
     });
     expect(twice.nodes[1]).toMatchObject({
-      position: { x: 300, y: 0 },
       data: { method: "POST", body: endpoint.body, bodyType: "json", auth: "none", repeatCount: 1 },
     });
     // The two pairs share no objects: editing one cannot reach the other.
@@ -216,6 +215,29 @@ describe("flows handed over by other screens", () => {
     expect((twice.nodes[1].data as { headers: unknown }).headers).not.toBe(
       (twice.nodes[0].data as { headers: unknown }).headers,
     );
+  });
+
+  it("lays the pairs out so that no two nodes overlap, however wide the request nodes grow", () => {
+    const endpoints = ["/a", "/b", "/c"].map((path) => ({ method: "GET", path, summary: "" }));
+    const first = appendImportedEndpoints({ nodes: [], edges: [] }, endpoints);
+    // As drawn: URL nodes 260 wide; request nodes as wide as their content.
+    const measured = first.nodes.map((n) => ({
+      ...n,
+      measured: { width: n.type === "url" ? 260 : 1200, height: 150 },
+    }));
+    const both = appendImportedEndpoints({ nodes: measured, edges: first.edges }, endpoints);
+    const boxes = both.nodes.map((n) => ({
+      x: n.position.x,
+      y: n.position.y,
+      w: n.type === "url" ? 260 : 1200,
+      h: 150,
+    }));
+    for (const [i, a] of boxes.entries()) {
+      for (const b of boxes.slice(i + 1)) {
+        const apart = a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+        expect(apart, JSON.stringify([a, b])).toBe(true);
+      }
+    }
   });
 
   it("gives a non-JSON endpoint a text body and keeps its base address and summary", () => {

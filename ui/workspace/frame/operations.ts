@@ -207,23 +207,47 @@ export function appendMockTest(
   };
 }
 
+/**
+ * Where imported pairs go: one pair per row, the URL node (fixed width) on
+ * the left and its request node to its right, where nothing else stands, so
+ * however wide a request node grows it covers no other node. Rows start
+ * below whatever the canvas already holds.
+ */
+export const importLayout = {
+  urlX: 0,
+  requestX: 340,
+  rowHeight: 200,
+  /** Height assumed for a node not yet measured. */
+  unmeasured: 160,
+  gap: 60,
+};
+
+function firstFreeRow(nodes: FlowNode[]): number {
+  if (nodes.length === 0) return 0;
+  const bottom = Math.max(
+    ...nodes.map((n) => n.position.y + (n.measured?.height ?? importLayout.unmeasured)),
+  );
+  return bottom + importLayout.gap;
+}
+
 /** GitHub import's "Llevar a diagrama": one URL node and one request node per endpoint. */
 export function appendImportedEndpoints(canvas: Canvas, endpoints: DiscoveredEndpoint[]): Canvas {
   const nodeIds = new Set(canvas.nodes.map((n) => n.id));
   const edgeIds = new Set(canvas.edges.map((e) => e.id));
   const nodes: FlowNode[] = [];
   const edges: FlowEdge[] = [];
+  const top = firstFreeRow(canvas.nodes);
   endpoints.forEach((ep, i) => {
     const ids = githubImportIds(i);
     const urlId = uniqueId(ids.urlId, nodeIds);
     const methodId = uniqueId(ids.methodId, nodeIds);
-    const x = 400 * i;
+    const y = top + importLayout.rowHeight * i;
     const headers: HeaderPair[] = (ep.headers ?? []).map((h) => ({ key: h.name, value: h.value }));
     nodes.push(
       createNode(
         "url",
         urlId,
-        { x, y: 0 },
+        { x: importLayout.urlX, y },
         {
           url: endpointUrl(ep),
           title: ep.summary || ep.path,
@@ -236,7 +260,7 @@ export function appendImportedEndpoints(canvas: Canvas, endpoints: DiscoveredEnd
       createNode(
         "method",
         methodId,
-        { x: x + 300, y: 0 },
+        { x: importLayout.requestX, y },
         {
           method: ep.method,
           headers: headers.map((h) => ({ ...h })),
