@@ -293,7 +293,7 @@ describe("MockApiScreen", () => {
       api("a", { running: true, serverId: "mock_old", port: 31001 }),
       api("b", { running: true, serverId: "mock_old2", port: 31002 }),
     ]);
-    expect(screen.getByText("2 servidor(es) restaurados automáticamente.")).toBeInTheDocument();
+    expect(screen.getByText("2 servidores restaurados automáticamente.")).toBeInTheDocument();
     await waitFor(() => expect(registry()).toHaveLength(2));
     expect(stored().map((a) => a.serverId)).toEqual(["mock_31001", "mock_31002"]);
     click("OK");
@@ -359,7 +359,7 @@ describe("the import dialogs", () => {
   it("adds only up to 20 APIs and counts only those added", async () => {
     await open(Array.from({ length: 18 }, (_, i) => api("s" + i)));
     await importText("Importar OpenAPI", openApi);
-    expect(alert).toHaveBeenCalledWith("2 API(s) importadas correctamente");
+    expect(alert).toHaveBeenCalledWith("2 APIs importadas correctamente");
     expect(
       stored()
         .map((a) => a.name)
@@ -371,7 +371,7 @@ describe("the import dialogs", () => {
   it("imports a Postman collection, one API per endpoint", async () => {
     await open([]);
     await importText("Importar Postman", postman);
-    expect(alert).toHaveBeenCalledWith("1 endpoint(s) importados correctamente");
+    expect(alert).toHaveBeenCalledWith("1 endpoint importado correctamente");
     expect(stored()[0]).toMatchObject({ name: "Get Users", methods: ["GET"], path: "users" });
   });
 

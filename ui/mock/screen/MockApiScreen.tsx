@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from "react";
 import { useUserStore } from "../../account/userStore";
 import { failureMessage } from "../../shell/bridge";
 import { downloadText } from "../../shell/download";
+import { countOf, inNumber } from "../../shell/words";
 import type { MockApiScreenProps } from "../../workspace/frame/slots";
 import { PlusIcon } from "../../shell/icons";
 import type { RequestLogEntry } from "../bridge";
@@ -53,10 +54,15 @@ import { MockSidebar } from "./MockSidebar";
 type Tab = { id: string; apiId: string | null };
 type ImportState = { open: boolean; text: string; busy: boolean };
 
-const importMessages: Record<ImportKind, string> = {
-  openapi: " API(s) importadas correctamente",
-  postman: " endpoint(s) importados correctamente",
-};
+/** What an import says it added, in the number that agrees with the count. */
+export function importMessage(kind: ImportKind, added: number): string {
+  return kind === "openapi"
+    ? countOf(added, "API") + " " + inNumber(added, "importada") + " correctamente"
+    : countOf(added, "endpoint", "endpoints") +
+        " " +
+        inNumber(added, "importado") +
+        " correctamente";
+}
 
 function readers(kind: ImportKind, text: string): MockApi[] {
   return kind === "openapi" ? importOpenApi(text) : importPostman(text).map(mockApiFromPostman);
@@ -266,7 +272,7 @@ export function MockApiScreen({ onClose, onTestInCanvas }: MockApiScreenProps) {
       return result.list;
     });
     if (mounted.current) setImport(kind, { open: false, text: "", busy: false });
-    window.alert(added + importMessages[kind]);
+    window.alert(importMessage(kind, added));
   };
 
   const collections = collectionsOf(list);
@@ -386,7 +392,10 @@ export function MockApiScreen({ onClose, onTestInCanvas }: MockApiScreenProps) {
         {restored.length > 0 && (
           <div className="mx-4 mt-3 flex items-center gap-3 rounded-lg border border-emerald-200 bg-emerald-50 px-3 py-2 text-xs text-emerald-800 dark:border-emerald-900 dark:bg-emerald-950/60 dark:text-emerald-300">
             <span className="flex-1">
-              {restored.length + " servidor(es) restaurados automáticamente."}
+              {countOf(restored.length, "servidor") +
+                " " +
+                inNumber(restored.length, "restaurado") +
+                " automáticamente."}
             </span>
             <button
               type="button"

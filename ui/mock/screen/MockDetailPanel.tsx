@@ -4,8 +4,16 @@ import { useState, type ReactNode } from "react";
 import type { HeaderPair } from "../../shell/bridge";
 import { PairEditor } from "../../workspace/pairs/PairEditor";
 import { PlayIcon } from "../../shell/icons";
+import { countOf } from "../../shell/words";
 import type { MockApi } from "../mockApis";
-import { bodyFor, curlCommand, headersFor, localAddress, statusFor } from "../operations";
+import {
+  bodyFor,
+  curlCommand,
+  headersFor,
+  localAddress,
+  servedListCount,
+  statusFor,
+} from "../operations";
 import { generateSampleRows, type SampleRow } from "../sampleData";
 import {
   ChevronIcon,
@@ -89,6 +97,9 @@ function copy(text: string) {
   });
 }
 
+const listAnswer = (count: number | null) =>
+  count === null ? "→ el body configurado" : "→ array con " + countOf(count, "elemento");
+
 function Behaviour({ api, method }: { api: MockApi; method: string }) {
   const p = api.path;
   const line = (route: string, effect: string) => (
@@ -104,7 +115,7 @@ function Behaviour({ api, method }: { api: MockApi; method: string }) {
     case "GET":
       return (
         <>
-          {line("GET /" + p, "→ array con 3 elementos")}
+          {line("GET /" + p, listAnswer(servedListCount(api)))}
           {line("GET /" + p + "/:id", "→ un elemento por ID")}
         </>
       );
@@ -416,7 +427,7 @@ export function MockDetailPanel(props: MockDetailPanelProps) {
         {api.sampleData.length > 0 && (
           <details className="mt-3">
             <summary className="cursor-pointer text-[11px] font-medium text-zinc-600 dark:text-zinc-300">
-              Editar datos ({api.sampleData.length} registros)
+              Editar datos ({countOf(api.sampleData.length, "registro")})
             </summary>
             <div className="mt-2">
               <SampleRowsEditor

@@ -193,8 +193,12 @@ describe("group history dialog", () => {
     const [a, b] = items(dialog);
     expect(items(dialog)).toHaveLength(2);
     expect(a).toHaveTextContent("https://api/tres");
-    expect(a).toHaveTextContent(new Date(three.timestamp).toLocaleDateString());
-    expect(a).toHaveTextContent("3 peticiónes");
+    const day = new Date(three.timestamp);
+    const two = (n: number) => String(n).padStart(2, "0");
+    expect(a).toHaveTextContent(
+      two(day.getDate()) + "/" + two(day.getMonth() + 1) + "/" + day.getFullYear(),
+    );
+    expect(a).toHaveTextContent("3 peticiones");
     const dots = within(a)
       .getAllByTestId("method-dot")
       .map((d) => d.style.background);

@@ -88,7 +88,9 @@ describe("MainWorkspace", () => {
     fireEvent.keyUp(document.body, { key: "Backspace" });
     // The canvas library deletes asynchronously; give it the chance.
     await act(() => new Promise((r) => setTimeout(r, 50)));
-    expect(screen.getByRole("dialog", { name: "Eliminar grupo" })).toBeInTheDocument();
+    expect(screen.getByRole("dialog", { name: "Eliminar grupo" })).toHaveTextContent(
+      /"Usuarios" está conectado a 1 peticiónGET/,
+    );
     expect(nodeIds()).toEqual(["g", "a"]);
     expect(document.querySelectorAll(".react-flow__edge")).toHaveLength(1);
   });
