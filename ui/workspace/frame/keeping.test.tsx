@@ -146,6 +146,33 @@ describe("flow files", () => {
     expect(useUndoStore.getState().past.length).toBe(undoSteps);
   });
 
+  it("says so when the JSON is some other document, such as an OpenAPI description", async () => {
+    const alert = alerts();
+    showCanvas([urlNode("u")]);
+    chooseFile(JSON.stringify({ openapi: "3.0.0", paths: { "/users": {} } }));
+    await waitFor(() =>
+      expect(alert).toHaveBeenCalledWith(
+        "Error al cargar el archivo: no es un flujo (no tiene listas de nodos ni de conexiones)",
+      ),
+    );
+    expect(nodeIds()).toEqual(["u"]);
+  });
+
+  it("tells the user when a canvas nested too deep to copy cannot be saved or undone", async () => {
+    const alert = alerts();
+    let deep: unknown = [];
+    for (let i = 0; i < 200_000; i++) deep = [deep];
+    showCanvas([{ ...urlNode("u"), data: { url: "", extra: deep } as never }]);
+    await save().catch(() => {});
+    expect(alert).toHaveBeenCalledWith(
+      "No se pudo guardar el flujo: tiene datos anidados a demasiada profundidad",
+    );
+    fireEvent.click(screen.getByTitle("Auto-layout nodos"));
+    expect(alert).toHaveBeenLastCalledWith(
+      "No se pudo guardar el paso para deshacer: tiene datos anidados a demasiada profundidad. Este cambio no se podrá deshacer.",
+    );
+  });
+
   it("shows markup in a loaded title as text", async () => {
     showCanvas([]);
     const title = '<img src=x onerror="alert(1)"><b>Usuarios</b>';
