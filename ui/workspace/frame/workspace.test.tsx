@@ -350,9 +350,10 @@ describe("the workspace's own panels", () => {
       fireEvent.change(input, { target: { value: "obtener usuarios" } });
       fireEvent.keyDown(input, { key: "Enter" });
       fireEvent.click(await screen.findByRole("button", { name: "Aplicar al canvas" }));
-      await waitFor(() => expect(nodeIds()).toHaveLength(2 * i));
+      await screen.findByText("Flujo aplicado al canvas.");
     }
-    expect(new Set(nodeIds()).size).toBe(4);
+    // The view moves to each applied flow and the page draws only the nodes
+    // in view: the export counts what the canvas holds.
     fireEvent.click(screen.getByText("Exportar código"));
     expect(screen.getByText("2 endpoints detectados en el canvas")).toBeInTheDocument();
     expect(screen.getByTestId("export-code")).toHaveTextContent(
