@@ -1,4 +1,5 @@
 import { fireEvent, render, screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import type { MockApi } from "../mockApis";
 import { normalizeMockApis } from "../normalize";
@@ -156,6 +157,33 @@ describe("MockDetailPanel", () => {
     expect(screen.getByLabelText("edad 1")).toHaveValue("41");
   });
 
+  it("keeps typing across Tab in the sample table, under the fields' headings", async () => {
+    const last = setup(
+      api({
+        fields: [
+          { name: "nombre", type: "string" },
+          { name: "edad", type: "int" },
+        ],
+        sampleData: [{ nombre: "Ana", edad: "30" }],
+      }),
+    );
+    const user = userEvent.setup();
+    await user.click(screen.getByText("Editar datos (1 registro)"));
+    expect(screen.getAllByRole("columnheader").map((h) => h.textContent)).toEqual([
+      "nombre",
+      "edad",
+      "",
+    ]);
+    await user.tripleClick(screen.getByLabelText("nombre 1"));
+    await user.keyboard("Eva");
+    await user.tab();
+    await user.keyboard("{Control>}a{/Control}41");
+    expect(screen.getByLabelText("edad 1")).toHaveFocus();
+    expect(last().sampleData).toEqual([{ nombre: "Eva", edad: "30" }]);
+    await user.tab();
+    expect(last().sampleData).toEqual([{ nombre: "Eva", edad: "41" }]);
+  });
+
   it.each([
     ["1", 1],
     ["20", 20],
@@ -168,7 +196,8 @@ describe("MockDetailPanel", () => {
 
   it("copies the method's cURL command", async () => {
     const writeText = vi.fn(() => Promise.resolve());
-    Object.assign(navigator, { clipboard: { writeText } });
+    // A user-event session elsewhere in the file leaves its own clipboard in place.
+    Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
     setup(api({ methods: ["POST"], responseBody: "it's" }), "POST");
     fireEvent.click(screen.getByRole("button", { name: "Copiar cURL" }));
     expect(writeText).toHaveBeenCalledWith(
