@@ -188,6 +188,16 @@ function Collapsible({
   );
 }
 
+/**
+ * The two boxes at the foot of the form open below the dialog's visible
+ * part: each is scrolled into view as it appears, and takes the focus.
+ */
+const revealed = (box: HTMLDivElement | null) => {
+  if (!box) return;
+  box.scrollIntoView?.({ block: "nearest" });
+  box.querySelector("textarea")?.focus({ preventScroll: true });
+};
+
 export function CreateMockDialog({
   onClose,
   onCreate,
@@ -210,6 +220,7 @@ export function CreateMockDialog({
   const [aiOpen, setAiOpen] = useState(false);
   const [aiText, setAiText] = useState("");
   const [aiBusy, setAiBusy] = useState(false);
+  const [aiNotice, setAiNotice] = useState<string | null>(null);
   const [curlOpen, setCurlOpen] = useState(false);
   const [curlText, setCurlText] = useState("");
   // A proposal that arrives after the dialog closed changes nothing.
@@ -271,9 +282,12 @@ export function CreateMockDialog({
     const description = aiText.trim();
     if (description === "" || aiBusy) return;
     setAiBusy(true);
+    setAiNotice(null);
     try {
-      const proposal = readProposal(await generate(description));
+      const answer = await generate(description);
+      const proposal = readProposal(answer);
       if (!open.current) return;
+      setAiNotice(typeof answer.replaced === "string" ? answer.replaced : null);
       setName(proposal.name);
       setPath(proposal.path);
       setMethods(proposal.methods);
@@ -538,12 +552,13 @@ export function CreateMockDialog({
             onClick={() => {
               setAiOpen(!aiOpen);
               setAiText("");
+              setAiNotice(null);
             }}
           >
             Generar con IA
           </button>
           {aiOpen && (
-            <div className="mt-2 flex flex-col gap-1.5">
+            <div ref={revealed} className="mt-2 flex flex-col gap-1.5">
               <textarea
                 aria-label="Descripción"
                 rows={2}
@@ -567,6 +582,14 @@ export function CreateMockDialog({
                   "Generar"
                 )}
               </button>
+              {aiNotice && (
+                <p
+                  role="status"
+                  className="rounded-md bg-amber-50 px-2.5 py-1.5 text-[11px] text-amber-800 dark:bg-amber-950/60 dark:text-amber-300"
+                >
+                  {aiNotice}
+                </p>
+              )}
             </div>
           )}
         </div>
@@ -581,7 +604,7 @@ export function CreateMockDialog({
             Importar cURL
           </button>
           {curlOpen && (
-            <div className="mt-2 flex flex-col gap-1.5">
+            <div ref={revealed} className="mt-2 flex flex-col gap-1.5">
               <textarea
                 aria-label="Comando cURL"
                 rows={3}
