@@ -104,14 +104,20 @@ function Row({
             }
           />
         </div>
-        <div className="mt-0.5 flex min-w-0 items-center gap-1.5 font-mono text-[10px]">
+        {/* The methods wrap and the path keeps a line of its own: six methods fill a row. */}
+        <div className="mt-0.5 flex min-w-0 flex-wrap items-center gap-x-1.5 font-mono text-[10px]">
           {api.methods.map((m, i) => (
             <span key={i} className="font-semibold" style={{ color: methodLook(m).text }}>
               {m}
             </span>
           ))}
-          <span className="truncate text-zinc-400 dark:text-zinc-500">/{api.path}</span>
         </div>
+        <p
+          title={"/" + api.path}
+          className="truncate font-mono text-[10px] text-zinc-400 dark:text-zinc-500"
+        >
+          /{api.path}
+        </p>
       </button>
     </div>
   );
