@@ -28,6 +28,8 @@ import {
   collectionsOf,
   duplicateOf,
   exportFileName,
+  formErrors,
+  type FormErrors,
   isFull,
   mockMethods,
   newMockApi,
@@ -38,7 +40,13 @@ import {
   withMethodStatus,
   withSampleData,
 } from "../operations";
-import { restoreRecordedServers, startMockApi, stopBeforeDelete, stopMockApi } from "../servers";
+import {
+  editMockApi,
+  restoreRecordedServers,
+  startMockApi,
+  stopBeforeDelete,
+  stopMockApi,
+} from "../servers";
 import { CreateMockDialog } from "./CreateMockDialog";
 import {
   ConfirmDialog,
@@ -87,6 +95,7 @@ export function MockApiScreen({ onClose, onTestInCanvas }: MockApiScreenProps) {
   const list = useMockApiStore((s) => s.list);
   const storeProblem = useMockApiStore((s) => s.storeProblem);
   const starting = useMockApiStore((s) => s.starting);
+  const notices = useMockApiStore((s) => s.notices);
   const userId = useUserStore((s) => s.user?.$id ?? null);
 
   const [tabs, setTabs] = useState<Tab[]>([]);
@@ -97,6 +106,7 @@ export function MockApiScreen({ onClose, onTestInCanvas }: MockApiScreenProps) {
   const [editPath, setEditPath] = useState("");
   const [editPort, setEditPort] = useState("");
   const [editMethods, setEditMethods] = useState<string[]>([]);
+  const [editErrors, setEditErrors] = useState<FormErrors>({});
   const [deleteTarget, setDeleteTarget] = useState<MockApi | null>(null);
   const [duplicateTarget, setDuplicateTarget] = useState<MockApi | null>(null);
   const [shownRequest, setShownRequest] = useState<ShownRequest | null>(null);
@@ -146,6 +156,7 @@ export function MockApiScreen({ onClose, onTestInCanvas }: MockApiScreenProps) {
     lastShown.current = shownId;
     setActiveMethod(api?.methods[0] ?? "GET");
     setEditing(false);
+    setEditErrors({});
   }, [shownId, api]);
 
   const selectApi = (apiId: string) => {
@@ -275,8 +286,19 @@ export function MockApiScreen({ onClose, onTestInCanvas }: MockApiScreenProps) {
     window.alert(importMessage(kind, added));
   };
 
+  /** A setter of one edit value that also clears that value's error. */
+  const editValue =
+    <T,>(set: (value: T) => void, key: keyof FormErrors) =>
+    (value: T) => {
+      set(value);
+      setEditErrors((all) => {
+        const { [key]: _, ...rest } = all;
+        return rest;
+      });
+    };
+
   const collections = collectionsOf(list);
-  const change = (fn: (a: MockApi) => MockApi) => api && updateMockApi(api.id, fn);
+  const change = (fn: (a: MockApi) => MockApi) => api && editMockApi(api.id, fn);
 
   return (
     <div className="flex h-full min-h-0 bg-zinc-50 dark:bg-zinc-950">
@@ -417,22 +439,28 @@ export function MockApiScreen({ onClose, onTestInCanvas }: MockApiScreenProps) {
               editPath={editPath}
               editPort={editPort}
               editMethods={editMethods}
+              editErrors={editErrors}
+              serverNotice={notices[api.id] ?? null}
               methods={mockMethods}
               inspectLoading={inspectLoading}
               starting={starting.includes(api.id)}
               onSetActiveMethod={setActiveMethod}
-              onSetEditName={setEditName}
-              onSetEditPath={setEditPath}
-              onSetEditPort={setEditPort}
-              onSetEditMethods={setEditMethods}
+              onSetEditName={editValue(setEditName, "name")}
+              onSetEditPath={editValue(setEditPath, "path")}
+              onSetEditPort={editValue(setEditPort, "port")}
+              onSetEditMethods={editValue(setEditMethods, "methods")}
               onStartEditing={() => {
                 setEditName(api.name);
                 setEditPath(api.path);
                 setEditPort(String(api.port));
                 setEditMethods([...api.methods]);
+                setEditErrors({});
                 setEditing(true);
               }}
               onSaveEditing={() => {
+                // The creation dialog's checks and words; edit mode stays until they pass.
+                const errors = formErrors(editName, editMethods, editPath, editPort);
+                setEditErrors(errors);
                 const edited = withEdits(api, {
                   name: editName,
                   path: editPath,
@@ -443,7 +471,10 @@ export function MockApiScreen({ onClose, onTestInCanvas }: MockApiScreenProps) {
                 updateMockApi(api.id, () => edited);
                 setEditing(false);
               }}
-              onCancelEditing={() => setEditing(false)}
+              onCancelEditing={() => {
+                setEditErrors({});
+                setEditing(false);
+              }}
               onStartApi={() => void startMockApi(api)}
               onStopApi={() => void stopMockApi(api)}
               onFetchInspect={() => void inspect(api)}

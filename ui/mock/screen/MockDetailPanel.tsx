@@ -1,6 +1,6 @@
 // The API of the active tab: its actions, its edit mode, and per method its
 // status, body and headers, plus records, sample rows and latency.
-import { useState, type ReactNode } from "react";
+import { useState, type MouseEvent, type ReactNode } from "react";
 import type { HeaderPair } from "../../shell/bridge";
 import { PairEditor } from "../../workspace/pairs/PairEditor";
 import { PlayIcon } from "../../shell/icons";
@@ -12,13 +12,16 @@ import {
   headersFor,
   localAddress,
   servedListCount,
+  servesRecords,
   statusFor,
+  type FormErrors,
 } from "../operations";
 import { generateSampleRows, type SampleRow } from "../sampleData";
 import {
   ChevronIcon,
   CopyIcon,
   DownloadIcon,
+  errorText,
   iconButton,
   input,
   label,
@@ -42,6 +45,10 @@ export type MockDetailPanelProps = {
   editPath: string;
   editPort: string;
   editMethods: string[];
+  /** The checks that "Guardar" failed, in the creation dialog's words. */
+  editErrors?: FormErrors;
+  /** What the panel says about the server beyond its state (a restart for an edit). */
+  serverNotice?: string | null;
   methods: string[];
   inspectLoading: boolean;
   /** A start of this API has not answered yet. */
@@ -155,6 +162,15 @@ function Behaviour({ api, method }: { api: MockApi; method: string }) {
   }
 }
 
+/**
+ * "Iniciar" and "Detener" share a place: the second click of a double click
+ * on one can land on the other once the start or stop has answered. Only the
+ * first click of a run counts.
+ */
+const firstClick = (action: () => void) => (event: MouseEvent) => {
+  if (event.detail <= 1) action();
+};
+
 function IconAction({
   title,
   danger = false,
@@ -181,6 +197,7 @@ function IconAction({
 
 export function MockDetailPanel(props: MockDetailPanelProps) {
   const { api, activeMethod: m, editing } = props;
+  const errors = props.editErrors ?? {};
   const [countText, setCountText] = useState("5");
   const running = api.running;
   const address = localAddress(api);
@@ -195,11 +212,13 @@ export function MockDetailPanel(props: MockDetailPanelProps) {
         value={props.editName}
         onChange={(e) => props.onSetEditName(e.target.value)}
       />
+      {errors.name && <p className={errorText}>{errors.name}</p>}
       <PortAndPath
         port={props.editPort}
         path={props.editPath}
         onPort={props.onSetEditPort}
         onPath={props.onSetEditPath}
+        errors={errors}
       />
       <div>
         <span className={label}>Métodos</span>
@@ -208,6 +227,7 @@ export function MockDetailPanel(props: MockDetailPanelProps) {
           chosen={props.editMethods}
           onToggle={(method) => props.onSetEditMethods(toggled(props.editMethods, method))}
         />
+        {errors.methods && <p className={errorText}>{errors.methods}</p>}
       </div>
     </div>
   ) : (
@@ -236,6 +256,11 @@ export function MockDetailPanel(props: MockDetailPanelProps) {
           {running ? "Activo" : "Detenido"}
         </span>
       </div>
+      {props.serverNotice && (
+        <p role="status" className="mt-1 text-[11px] text-emerald-700 dark:text-emerald-400">
+          {props.serverNotice}
+        </p>
+      )}
       <div className="mt-1 flex items-center gap-1">
         <code className="truncate font-mono text-xs text-zinc-500 dark:text-zinc-400">
           {address}
@@ -303,7 +328,7 @@ export function MockDetailPanel(props: MockDetailPanelProps) {
   ) : (
     <>
       {running ? (
-        <button type="button" className={secondaryButton} onClick={props.onStopApi}>
+        <button type="button" className={secondaryButton} onClick={firstClick(props.onStopApi)}>
           <StopIcon size={11} className="text-red-500" />
           Detener
         </button>
@@ -312,7 +337,7 @@ export function MockDetailPanel(props: MockDetailPanelProps) {
           type="button"
           className={primaryButton + " !bg-emerald-600 !text-white hover:!bg-emerald-500"}
           disabled={props.starting}
-          onClick={props.onStartApi}
+          onClick={firstClick(props.onStartApi)}
         >
           <PlayIcon size={11} />
           Iniciar
@@ -442,51 +467,60 @@ export function MockDetailPanel(props: MockDetailPanelProps) {
       </Section>
 
       <Section title={"Response — " + m}>
-        <div className="mb-3 flex items-center gap-2">
-          <span className="text-[11px] text-zinc-500 dark:text-zinc-400">Status</span>
-          {STATUS_CODES.map((code) => (
-            <button
-              key={code}
-              type="button"
-              aria-pressed={status === code}
-              onClick={() => props.onSetMethodStatusCode(m, code)}
-              className={
-                "rounded-md px-2 py-1 font-mono text-[11px] font-semibold " +
-                (status === code
-                  ? "bg-zinc-900 text-white dark:bg-zinc-100 dark:text-zinc-900"
-                  : "border border-zinc-200 text-zinc-500 hover:bg-zinc-50 dark:border-zinc-700 dark:text-zinc-400 dark:hover:bg-zinc-800")
-              }
-            >
-              {code}
-            </button>
-          ))}
-        </div>
-        <textarea
-          aria-label="Body"
-          spellCheck={false}
-          rows={10}
-          className={input + " font-mono"}
-          value={body}
-          onChange={(e) => props.onSetMethodResponseBody(m, e.target.value)}
-        />
-        <details className="mt-2">
-          <summary className="flex cursor-pointer items-center gap-1 text-[11px] font-medium text-zinc-600 dark:text-zinc-300">
-            <ChevronIcon size={11} />
-            Templates dinámicos
-          </summary>
-          <div className="mt-2 flex flex-wrap gap-1.5">
-            {dynamicTemplates.map((t) => (
-              <button
-                key={t}
-                type="button"
-                className="rounded-md border border-zinc-200 px-2 py-0.5 font-mono text-[10px] text-zinc-600 hover:bg-zinc-50 dark:border-zinc-700 dark:text-zinc-300 dark:hover:bg-zinc-800"
-                onClick={() => props.onSetMethodResponseBody(m, body + t)}
-              >
-                {t}
-              </button>
-            ))}
-          </div>
-        </details>
+        {servesRecords(api) ? (
+          <p className="rounded-md bg-zinc-100 px-3 py-2 text-[11px] text-zinc-600 dark:bg-zinc-800 dark:text-zinc-300">
+            Con campos o registros, el servidor responde con los registros (Comportamiento): el
+            status, el body y los templates dinámicos no se usan. Las cabeceras y la latencia sí.
+          </p>
+        ) : (
+          <>
+            <div className="mb-3 flex items-center gap-2">
+              <span className="text-[11px] text-zinc-500 dark:text-zinc-400">Status</span>
+              {STATUS_CODES.map((code) => (
+                <button
+                  key={code}
+                  type="button"
+                  aria-pressed={status === code}
+                  onClick={() => props.onSetMethodStatusCode(m, code)}
+                  className={
+                    "rounded-md px-2 py-1 font-mono text-[11px] font-semibold " +
+                    (status === code
+                      ? "bg-zinc-900 text-white dark:bg-zinc-100 dark:text-zinc-900"
+                      : "border border-zinc-200 text-zinc-500 hover:bg-zinc-50 dark:border-zinc-700 dark:text-zinc-400 dark:hover:bg-zinc-800")
+                  }
+                >
+                  {code}
+                </button>
+              ))}
+            </div>
+            <textarea
+              aria-label="Body"
+              spellCheck={false}
+              rows={10}
+              className={input + " font-mono"}
+              value={body}
+              onChange={(e) => props.onSetMethodResponseBody(m, e.target.value)}
+            />
+            <details className="mt-2">
+              <summary className="flex cursor-pointer items-center gap-1 text-[11px] font-medium text-zinc-600 dark:text-zinc-300">
+                <ChevronIcon size={11} />
+                Templates dinámicos
+              </summary>
+              <div className="mt-2 flex flex-wrap gap-1.5">
+                {dynamicTemplates.map((t) => (
+                  <button
+                    key={t}
+                    type="button"
+                    className="rounded-md border border-zinc-200 px-2 py-0.5 font-mono text-[10px] text-zinc-600 hover:bg-zinc-50 dark:border-zinc-700 dark:text-zinc-300 dark:hover:bg-zinc-800"
+                    onClick={() => props.onSetMethodResponseBody(m, body + t)}
+                  >
+                    {t}
+                  </button>
+                ))}
+              </div>
+            </details>
+          </>
+        )}
         <button
           type="button"
           className={secondaryButton + " mt-3"}
