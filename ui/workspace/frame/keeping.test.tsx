@@ -432,6 +432,25 @@ describe("collections", () => {
     expect(section()).toHaveTextContent("Agrupa tus endpoints en colecciones");
   });
 
+  it("undo of a group's deletion puts its nodes back into their collections", async () => {
+    localStorage.setItem(
+      COLLECTIONS_KEY,
+      JSON.stringify([
+        { id: "c", name: "C", nodeIds: ["g", "a"], collapsed: false },
+        { id: "d", name: "D", nodeIds: ["a"], collapsed: false },
+      ]),
+    );
+    showCanvas([urlNode("g", { title: "Usuarios" }), requestNode("a")], [edge("g", "a")]);
+    fireEvent.contextMenu(nodeEl("g"));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Eliminar" }));
+    fireEvent.click(screen.getByText("Eliminar todo el grupo"));
+    expect(stored().map((c: { nodeIds: string[] }) => c.nodeIds)).toEqual([[], []]);
+    fireEvent.click(screen.getByLabelText("Deshacer (Ctrl+Z)"));
+    await waitFor(() =>
+      expect(stored().map((c: { nodeIds: string[] }) => c.nodeIds)).toEqual([["g", "a"], ["a"]]),
+    );
+  });
+
   it("drops ids a loaded flow does not hold", async () => {
     localStorage.setItem(
       COLLECTIONS_KEY,
