@@ -60,7 +60,11 @@ export function useBringIntoView() {
     (nodes: FlowNode[]) => {
       const { width, height, minZoom } = store.getState();
       const viewport = viewportShowing(nodes, { width, height, minZoom }, coveredWidth());
-      if (viewport) void setViewport(viewport, { duration: 300 });
+      if (!viewport) return;
+      // A canvas that was empty still waits to fit its first nodes once they
+      // are drawn; that fit would undo this one.
+      store.setState({ fitViewQueued: false });
+      void setViewport(viewport, { duration: 300 });
     },
     [setViewport, store],
   );
