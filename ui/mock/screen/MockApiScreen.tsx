@@ -28,17 +28,9 @@ import {
   collectionsOf,
   duplicateOf,
   exportFileName,
-  formErrors,
-  type FormErrors,
   isFull,
-  mockMethods,
   newMockApi,
-  withCollection,
   withEdits,
-  withMethodBody,
-  withMethodHeaders,
-  withMethodStatus,
-  withSampleData,
 } from "../operations";
 import {
   editMockApi,
@@ -102,11 +94,6 @@ export function MockApiScreen({ onClose, onTestInCanvas }: MockApiScreenProps) {
   const [activeTabId, setActiveTabId] = useState<string | null>(null);
   const [activeMethod, setActiveMethod] = useState("GET");
   const [editing, setEditing] = useState(false);
-  const [editName, setEditName] = useState("");
-  const [editPath, setEditPath] = useState("");
-  const [editPort, setEditPort] = useState("");
-  const [editMethods, setEditMethods] = useState<string[]>([]);
-  const [editErrors, setEditErrors] = useState<FormErrors>({});
   const [deleteTarget, setDeleteTarget] = useState<MockApi | null>(null);
   const [duplicateTarget, setDuplicateTarget] = useState<MockApi | null>(null);
   const [shownRequest, setShownRequest] = useState<ShownRequest | null>(null);
@@ -156,7 +143,6 @@ export function MockApiScreen({ onClose, onTestInCanvas }: MockApiScreenProps) {
     lastShown.current = shownId;
     setActiveMethod(api?.methods[0] ?? "GET");
     setEditing(false);
-    setEditErrors({});
   }, [shownId, api]);
 
   const selectApi = (apiId: string) => {
@@ -286,19 +272,7 @@ export function MockApiScreen({ onClose, onTestInCanvas }: MockApiScreenProps) {
     window.alert(importMessage(kind, added));
   };
 
-  /** A setter of one edit value that also clears that value's error. */
-  const editValue =
-    <T,>(set: (value: T) => void, key: keyof FormErrors) =>
-    (value: T) => {
-      set(value);
-      setEditErrors((all) => {
-        const { [key]: _, ...rest } = all;
-        return rest;
-      });
-    };
-
   const collections = collectionsOf(list);
-  const change = (fn: (a: MockApi) => MockApi) => api && editMockApi(api.id, fn);
 
   return (
     <div className="flex h-full min-h-0 bg-zinc-50 dark:bg-zinc-950">
@@ -434,70 +408,34 @@ export function MockApiScreen({ onClose, onTestInCanvas }: MockApiScreenProps) {
             <MockDetailPanel
               api={api}
               activeMethod={activeMethod}
-              editing={editing}
-              editName={editName}
-              editPath={editPath}
-              editPort={editPort}
-              editMethods={editMethods}
-              editErrors={editErrors}
-              serverNotice={notices[api.id] ?? null}
-              methods={mockMethods}
-              inspectLoading={inspectLoading}
-              starting={starting.includes(api.id)}
               onSetActiveMethod={setActiveMethod}
-              onSetEditName={editValue(setEditName, "name")}
-              onSetEditPath={editValue(setEditPath, "path")}
-              onSetEditPort={editValue(setEditPort, "port")}
-              onSetEditMethods={editValue(setEditMethods, "methods")}
-              onStartEditing={() => {
-                setEditName(api.name);
-                setEditPath(api.path);
-                setEditPort(String(api.port));
-                setEditMethods([...api.methods]);
-                setEditErrors({});
-                setEditing(true);
-              }}
-              onSaveEditing={() => {
-                // The creation dialog's checks and words; edit mode stays until they pass.
-                const errors = formErrors(editName, editMethods, editPath, editPort);
-                setEditErrors(errors);
-                const edited = withEdits(api, {
-                  name: editName,
-                  path: editPath,
-                  port: editPort,
-                  methods: editMethods,
-                });
-                if (!edited) return;
-                updateMockApi(api.id, () => edited);
-                setEditing(false);
-              }}
-              onCancelEditing={() => {
-                setEditErrors({});
-                setEditing(false);
-              }}
-              onStartApi={() => void startMockApi(api)}
-              onStopApi={() => void stopMockApi(api)}
-              onFetchInspect={() => void inspect(api)}
-              onFetchHistory={() => void history(api)}
-              onTestInCanvas={onTestInCanvas}
-              onDuplicateApi={() => setDuplicateTarget(api)}
-              onExportApi={() =>
-                downloadText(
-                  exportFileName(api.name),
-                  JSON.stringify(api, null, 2),
-                  "application/json",
-                )
-              }
-              onConfirmDelete={() => setDeleteTarget(api)}
-              onSetDelayMs={(ms) => change((a) => ({ ...a, delayMs: ms }))}
-              onSetMethodStatusCode={(m, code) => change((a) => withMethodStatus(a, m, code))}
-              onSetMethodResponseBody={(m, text) => change((a) => withMethodBody(a, m, text))}
-              onSetMethodResponseHeaders={(m, pairs) =>
-                change((a) => withMethodHeaders(a, m, pairs))
-              }
-              onSetSampleData={(rows) => change((a) => withSampleData(a, rows))}
-              onSetCollection={(text) => change((a) => withCollection(a, text))}
+              editing={editing}
               collections={collections}
+              busy={{ starting: starting.includes(api.id), inspecting: inspectLoading }}
+              serverNotice={notices[api.id] ?? null}
+              actions={{
+                start: () => void startMockApi(api),
+                stop: () => void stopMockApi(api),
+                inspect: () => void inspect(api),
+                history: () => void history(api),
+                testInCanvas: onTestInCanvas,
+                duplicate: () => setDuplicateTarget(api),
+                exportApi: () =>
+                  downloadText(
+                    exportFileName(api.name),
+                    JSON.stringify(api, null, 2),
+                    "application/json",
+                  ),
+                confirmDelete: () => setDeleteTarget(api),
+                change: (edit) => editMockApi(api.id, edit),
+                setEditing,
+                saveEdits: (edits) => {
+                  const edited = withEdits(api, edits);
+                  if (!edited) return;
+                  updateMockApi(api.id, () => edited);
+                  setEditing(false);
+                },
+              }}
             />
           ) : (
             <div className="flex h-full flex-col items-center justify-center gap-1 text-center">

@@ -3,20 +3,13 @@ import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import type { MockApi } from "../mockApis";
 import { normalizeMockApis } from "../normalize";
-import {
-  mockMethods,
-  withMethodBody,
-  withMethodHeaders,
-  withMethodStatus,
-  withSampleData,
-} from "../operations";
 import { MockDetailPanel, recordCount } from "./MockDetailPanel";
 import { MockSidebar } from "./MockSidebar";
 
 const api = (stored: Record<string, unknown>): MockApi =>
   normalizeMockApis([{ id: "a", name: "Usuarios", path: "users", port: 31000, ...stored }])[0];
 
-/** The panel over an API held here, the operations applied as the screen applies them. */
+/** The panel over an API held here, its edits applied as the screen applies them. */
 function Harness({
   initial,
   method,
@@ -27,46 +20,31 @@ function Harness({
   seen(a: MockApi): void;
 }) {
   const [a, setA] = useState(initial);
-  const change = (fn: (x: MockApi) => MockApi) =>
-    setA((x) => {
-      const next = fn(x);
-      seen(next);
-      return next;
-    });
   const noop = () => {};
   return (
     <MockDetailPanel
       api={a}
       activeMethod={method}
-      editing={false}
-      editName=""
-      editPath=""
-      editPort=""
-      editMethods={[]}
-      methods={mockMethods}
-      inspectLoading={false}
       onSetActiveMethod={noop}
-      onSetEditName={noop}
-      onSetEditPath={noop}
-      onSetEditPort={noop}
-      onSetEditMethods={noop}
-      onSaveEditing={noop}
-      onCancelEditing={noop}
-      onStartEditing={noop}
-      onStartApi={noop}
-      onStopApi={noop}
-      onFetchInspect={noop}
-      onFetchHistory={noop}
-      onDuplicateApi={noop}
-      onExportApi={noop}
-      onConfirmDelete={noop}
-      onSetDelayMs={(ms) => change((x) => ({ ...x, delayMs: ms }))}
-      onSetMethodStatusCode={(m, c) => change((x) => withMethodStatus(x, m, c))}
-      onSetMethodResponseBody={(m, t) => change((x) => withMethodBody(x, m, t))}
-      onSetMethodResponseHeaders={(m, l) => change((x) => withMethodHeaders(x, m, l))}
-      onSetSampleData={(rows) => change((x) => withSampleData(x, rows))}
-      onSetCollection={noop}
+      editing={false}
       collections={[]}
+      actions={{
+        start: noop,
+        stop: noop,
+        inspect: noop,
+        history: noop,
+        duplicate: noop,
+        exportApi: noop,
+        confirmDelete: noop,
+        setEditing: noop,
+        saveEdits: noop,
+        change: (edit) =>
+          setA((x) => {
+            const next = edit(x);
+            seen(next);
+            return next;
+          }),
+      }}
     />
   );
 }
