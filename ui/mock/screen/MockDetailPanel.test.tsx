@@ -125,14 +125,15 @@ describe("MockDetailPanel", () => {
 
     fireEvent.click(screen.getByText("Editar datos (3 registros)"));
     const cell = screen.getByLabelText("edad 2");
-    fireEvent.change(cell, { target: { value: "41" } });
-    expect(last().sampleData[1].edad).not.toBe("41");
+    // Out of the generated ages (18 to 67), so the edit is always a change.
+    fireEvent.change(cell, { target: { value: "99" } });
+    expect(last().sampleData[1].edad).not.toBe("99");
     fireEvent.blur(cell);
-    expect(last().sampleData[1].edad).toBe("41");
-    expect(JSON.parse(last().responseBody)[1]).toEqual({ id: 2, edad: 41 });
+    expect(last().sampleData[1].edad).toBe("99");
+    expect(JSON.parse(last().responseBody)[1]).toEqual({ id: 2, edad: 99 });
     fireEvent.click(screen.getByRole("button", { name: "Quitar registro 1" }));
     expect(last().sampleData).toHaveLength(2);
-    expect(screen.getByLabelText("edad 1")).toHaveValue("41");
+    expect(screen.getByLabelText("edad 1")).toHaveValue("99");
   });
 
   it("keeps typing across Tab in the sample table, under the fields' headings", async () => {
