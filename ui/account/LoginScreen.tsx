@@ -8,7 +8,7 @@ import { invokeWithTimeout } from "../shell/ipc";
 import { accountErrorText } from "./accountErrors";
 import { backend } from "./backend";
 import { GITHUB_TOKEN, SIGN_IN_INVOKE_LIMIT_MS, type OAuthCallbackOutput } from "./bridge";
-import { EyeIcon, EyeOffIcon, GithubMark, GoogleMark, LockIcon, MailIcon } from "./icons";
+import { EyeIcon, EyeOffIcon, GithubMark, GoogleMark, MailIcon, PadlockIcon } from "../shell/icons";
 import { setSignedInUser } from "./localOwner";
 import {
   buildOAuthSessionUrl,
@@ -297,7 +297,7 @@ export function LoginScreen({ onSuccess }: LoginScreenProps) {
                 Contraseña
               </label>
               <div className="relative">
-                <LockIcon className="pointer-events-none absolute left-3 top-3 text-zinc-400" />
+                <PadlockIcon className="pointer-events-none absolute left-3 top-3 text-zinc-400" />
                 <input
                   id="login-password"
                   type={showPassword ? "text" : "password"}

@@ -4,11 +4,10 @@
 import { useCallback, useEffect, useReducer, useState, type ReactNode } from "react";
 import { endpointUrl, type GithubImportScreenProps } from "../discoveredEndpoint";
 import { failureMessage } from "../../shell/bridge";
-import { CloseIcon, PlusIcon, SpinnerIcon } from "../../shell/icons";
+import { CloseIcon, GithubMark, PlusIcon, SpinnerIcon } from "../../shell/icons";
 import { countOf } from "../../shell/words";
 import { clearAnalysisCache } from "./analysisCache";
 import { analyzeRepository } from "./analyzeRepository";
-import { GithubMark } from "../icons";
 import { ConnectDialog, useConnectDialog } from "./ConnectDialog";
 import { githubBases } from "./githubApi";
 import {

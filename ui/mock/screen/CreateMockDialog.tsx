@@ -5,7 +5,7 @@ import { generateMockApiWithAi } from "../../workspace/assistant/generate";
 import type { GeneratedMockApi } from "../../workspace/assistant/localGenerators";
 import { Modal } from "../../workspace/frame/Modal";
 import { failureMessage } from "../../shell/bridge";
-import { CloseIcon, SpinnerIcon } from "../../shell/icons";
+import { ChevronIcon, CloseIcon, SpinnerIcon } from "../../shell/icons";
 import { parseCurl } from "../import/curl";
 import { fieldTypes, formErrors, isValidForm, mockMethods, type FormErrors } from "../operations";
 import {
@@ -16,7 +16,6 @@ import {
   type SampleRow,
 } from "../sampleData";
 import {
-  ChevronIcon,
   errorText,
   iconButton,
   input,

@@ -7,7 +7,7 @@ import { failureMessage } from "../../shell/bridge";
 import { downloadText } from "../../shell/download";
 import { countOf, inNumber } from "../../shell/words";
 import type { MockApiScreenProps } from "../../workspace/frame/slots";
-import { PlusIcon } from "../../shell/icons";
+import { PlusIcon, UploadIcon } from "../../shell/icons";
 import type { RequestLogEntry } from "../bridge";
 import { generateUuid, randomPort } from "../ids";
 import { importOpenApi } from "../import/openApi";
@@ -47,7 +47,7 @@ import {
   type ImportKind,
   type ShownRequest,
 } from "./Dialogs";
-import { methodLook, UploadIcon } from "./look";
+import { methodLook } from "../methodLook";
 import { MockDetailPanel } from "./MockDetailPanel";
 import { MockSidebar } from "./MockSidebar";
 

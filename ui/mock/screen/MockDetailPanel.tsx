@@ -2,7 +2,14 @@
 // status, body and headers, plus records, sample rows and latency.
 import { useState, type MouseEvent, type ReactNode } from "react";
 import { PairEditor } from "../../workspace/pairs/PairEditor";
-import { PlayIcon } from "../../shell/icons";
+import {
+  ChevronIcon,
+  CopyIcon,
+  DownloadIcon,
+  PlayIcon,
+  StopIcon,
+  TrashIcon,
+} from "../../shell/icons";
 import { countOf } from "../../shell/words";
 import type { MockApi } from "../mockApis";
 import {
@@ -25,23 +32,18 @@ import {
 } from "../operations";
 import { generateSampleRows, type SampleRow } from "../sampleData";
 import {
-  ChevronIcon,
-  CopyIcon,
-  DownloadIcon,
   errorText,
   iconButton,
   input,
   label,
-  methodLook,
   MethodToggles,
   PortAndPath,
   primaryButton,
   secondaryButton,
   Section,
-  StopIcon,
   toggled,
-  TrashIcon,
 } from "./look";
+import { methodLook } from "../methodLook";
 import { SampleRowsEditor } from "./SampleRowsEditor";
 
 /** The edit values of the panel's edit mode. */

@@ -1,9 +1,10 @@
 // The list of mock APIs: filter by method, search by name, pinned first,
 // grouped by collection.
-import { CloseIcon, PlusIcon } from "../../shell/icons";
+import { CloseIcon, PlusIcon, SearchIcon, StarIcon } from "../../shell/icons";
 import type { MockApi } from "../mockApis";
 import { mockMethods } from "../operations";
-import { iconButton, methodLook, SearchIcon, StarIcon } from "./look";
+import { iconButton } from "./look";
+import { methodLook } from "../methodLook";
 
 export type MockSidebarProps = {
   mockApis: MockApi[];

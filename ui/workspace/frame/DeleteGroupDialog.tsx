@@ -1,6 +1,6 @@
 // The question asked before a titled group head with request nodes is deleted.
 import { methodColor, type FlowNode, type MethodNodeData, type UrlNodeData } from "../records";
-import { WarningIcon } from "./icons";
+import { WarningIcon } from "../../shell/icons";
 import { Modal } from "./Modal";
 import { countOf } from "../../shell/words";
 

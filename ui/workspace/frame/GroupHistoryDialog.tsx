@@ -15,7 +15,7 @@ import { storeFailureReason } from "../history/storage";
 import { methodDotColor, NEUTRAL_COLOR } from "../records";
 import { isObject } from "../records/shape";
 import { CloseButton } from "../widgets/CloseButton";
-import { ClockIcon } from "./icons";
+import { ClockIcon } from "../../shell/icons";
 import { Modal } from "./Modal";
 import { workspaceServices as services } from "./services";
 
