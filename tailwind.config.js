@@ -4,6 +4,9 @@ export default {
   darkMode: "class",
   theme: {
     extend: {
+      // The window's smallest size (1000 x 650) and anything shorter than a
+      // laptop screen: forms drop their spare room to stay whole.
+      screens: { short: { raw: "(max-height: 720px)" } },
       fontFamily: {
         sans: ["Geist", "system-ui", "-apple-system", "sans-serif"],
         mono: ["Geist Mono", "ui-monospace", "monospace"],

@@ -86,7 +86,7 @@ test(
       );
       await waitFor(
         async () =>
-          (await panel.getAttribute("textContent")).includes("1 endpoint detectados en el canvas"),
+          (await panel.getAttribute("textContent")).includes("1 endpoint detectado en el canvas"),
         "the count",
       );
       const code = await panel.findElement(By.css('[data-testid="export-code"] pre:last-child'));
@@ -241,7 +241,7 @@ test(
       );
       const input = await panel.findElement(By.css('input[placeholder="Describí el flujo..."]'));
       await input.sendKeys("obtener usuarios", Key.ENTER);
-      await within(panel, ".//p[normalize-space()='Generado: 2 nodos, 1 conexiones.']");
+      await within(panel, ".//p[normalize-space()='Generado: 2 nodos, 1 conexión.']");
       const post = gemini.calls.find((c) => c.method === "POST");
       assert.ok(
         gemini.calls.some((c) => c.method === "OPTIONS"),

@@ -135,7 +135,7 @@ test(
         petstore,
       );
       await (await dialog.findElement(By.xpath(".//button[normalize-space()='Importar']"))).click();
-      assert.equal(await user.answerDialog(), "6 API(s) importadas correctamente");
+      assert.equal(await user.answerDialog(), "6 APIs importadas correctamente");
 
       await (await user.byText("Finds Pets by", "span")).click();
       await user.mockAction("Iniciar");

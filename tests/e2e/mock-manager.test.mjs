@@ -58,6 +58,13 @@ const textOf = (element) => element.getAttribute("textContent");
 
 const within = (element, xpath) => element.findElement(By.xpath(xpath));
 
+/** The element whose text holds `text`. */
+const containing = (driver, text, tag = "*") =>
+  driver.wait(
+    until.elementLocated(By.xpath(`//${tag}[contains(normalize-space(), '${text}')]`)),
+    10000,
+  );
+
 /** Replaces the text of an input the way a user does: select all, type. */
 async function retype(input, text) {
   await input.sendKeys(Key.chord(Key.CONTROL, "a"), Key.BACK_SPACE);
@@ -150,8 +157,15 @@ test(
       );
       await user.mockAction("Guardar");
       await (await user.byText("POST", "button[@role='tab']")).click();
+      // An API with fields answers its records: the panel offers no body of
+      // its own. The request body that "Copiar cURL" sends holds the records,
+      // so a hostile sample value reaches the command.
+      await containing(driver, "el status, el body y los templates dinámicos no se usan", "p");
       const hostileBody = `'; touch ${marker}; #"$(touch ${marker})"`;
-      await retype(await user.find('textarea[aria-label="Body"]'), hostileBody);
+      await (await containing(driver, "Editar datos", "summary")).click();
+      await retype(await user.find('input[aria-label="nombre 1"]'), hostileBody);
+      await user.find('input[aria-label="nombre 1"]').sendKeys(Key.TAB);
+      const hostileInJson = JSON.stringify(hostileBody).slice(1, -1);
       await user.mockAction("+ Añadir");
       await user.find('input[placeholder="Header"]').sendKeys("x-evil");
       const hostileHeader = `$(touch ${marker}) \`touch ${marker}\``;
@@ -171,10 +185,10 @@ test(
       const last = await textOf(shown);
       assert.match(last, /POST/);
       assert.ok(last.includes(hostilePath), last);
-      assert.ok(last.includes(hostileBody), last);
+      assert.ok(last.includes(hostileInJson), last);
       await (await within(shown, ".//button[@aria-label='Cerrar']")).click();
       const echoed = await waitFor(() => probe(port, "__inspect"), "the inspection route");
-      assert.equal(JSON.parse(echoed.body).body, hostileBody);
+      assert.equal(JSON.parse(JSON.parse(echoed.body).body)[0].nombre, hostileBody);
 
       // The theme does not hide anything: the same screen in dark.
       await user.toggleTheme();
@@ -204,7 +218,7 @@ test(
       driver = app.driver;
       await user.byText("Get Started", "h2");
       await user.openMockManager();
-      await user.byText("1 servidor(es) restaurados automáticamente.", "span");
+      await user.byText("1 servidor restaurado automáticamente.", "span");
       await waitFor(
         async () => (await probe(port, "__history"))?.status === 200,
         "the restarted server",
@@ -240,6 +254,54 @@ test(
     } finally {
       await app.quit();
       await backend.close();
+    }
+  },
+);
+
+test(
+  "an edit of a running API's answer restarts its server on the same port and says so",
+  { timeout: 180000 },
+  async () => {
+    const port = await freePort();
+    const app = await launchApp();
+    try {
+      const user = steps(app);
+      const { driver } = app;
+      // The mock manager opens for signed-in users.
+      await user.signIn();
+      await forgetMockApis(driver);
+      await user.openMockManager();
+      await (await user.byText("Nueva API", "button")).click();
+      const dialog = await user.dialog("Nueva API de prueba");
+      await dialog.findElement(By.css('input[placeholder="Ej: Users API"]')).sendKeys("Eco");
+      await dialog.findElement(By.css('input[placeholder="34512"]')).sendKeys(String(port));
+      await dialog.findElement(By.css('input[placeholder="api/users"]')).sendKeys("api/eco");
+      await user.mockAction("Crear API");
+      await driver.wait(until.stalenessOf(dialog), 10000);
+      await user.mockAction("Iniciar");
+      await user.mockState("Activo");
+      const before = await waitFor(() => probe(port, "api/eco"), "the server to answer");
+      assert.match(before.body, /api vacía/);
+
+      await retype(await user.find('textarea[aria-label="Body"]'), '{"version": 2}');
+      await containing(driver, "Cambios aplicados: el servidor se reinició en el puerto " + port);
+      const after = await probe(port, "api/eco");
+      assert.deepEqual(JSON.parse(after.body), { version: 2 });
+      await user.mockState("Activo");
+      await displayShot("mock-restarted-light");
+      await user.toggleTheme();
+      await displayShot("mock-restarted-dark");
+      await user.toggleTheme();
+
+      await user.mockAction("Detener");
+      await user.mockState("Detenido");
+      await waitFor(async () => (await probe(port, "api/eco")) === null, "the stopped server");
+      await forgetMockApis(driver);
+    } catch (error) {
+      await displayShot("mock-restart-failure").catch(() => {});
+      throw error;
+    } finally {
+      await app.quit();
     }
   },
 );

@@ -8,7 +8,7 @@ import { invokeWithTimeout } from "../shell/ipc";
 import { accountErrorText } from "./accountErrors";
 import { backend } from "./backend";
 import { GITHUB_TOKEN, SIGN_IN_INVOKE_LIMIT_MS, type OAuthCallbackOutput } from "./bridge";
-import { EyeIcon, EyeOffIcon, GithubMark, GoogleMark, LockIcon, MailIcon } from "./icons";
+import { EyeIcon, EyeOffIcon, GithubMark, GoogleMark, MailIcon, PadlockIcon } from "../shell/icons";
 import { setSignedInUser } from "./localOwner";
 import {
   buildOAuthSessionUrl,
@@ -167,7 +167,7 @@ export function LoginScreen({ onSuccess }: LoginScreenProps) {
   };
 
   const providerButton =
-    "flex h-10 flex-1 items-center justify-center gap-2 rounded-lg border border-zinc-200 bg-white text-sm font-medium text-zinc-800 transition-colors hover:bg-zinc-50 " +
+    "flex h-10 flex-1 items-center short:h-9 justify-center gap-2 rounded-lg border border-zinc-200 bg-white text-sm font-medium text-zinc-800 transition-colors hover:bg-zinc-50 " +
     "disabled:cursor-wait disabled:opacity-50 dark:border-zinc-700 dark:bg-zinc-800 dark:text-zinc-100 dark:hover:bg-zinc-700";
   const tab = (active: boolean) =>
     "flex-1 rounded-md py-1.5 text-xs font-semibold transition-colors " +
@@ -176,19 +176,19 @@ export function LoginScreen({ onSuccess }: LoginScreenProps) {
       : "text-zinc-500 hover:text-zinc-800 dark:text-zinc-400 dark:hover:text-zinc-200");
   const label = "mb-1 block text-xs font-medium text-zinc-600 dark:text-zinc-300";
   const input =
-    "h-10 w-full rounded-lg border border-zinc-200 bg-white text-sm text-zinc-900 outline-none transition-colors placeholder:text-zinc-400 " +
+    "h-10 w-full rounded-lg border short:h-9 border-zinc-200 bg-white text-sm text-zinc-900 outline-none transition-colors placeholder:text-zinc-400 " +
     "focus:border-zinc-400 focus:ring-2 focus:ring-zinc-900/10 dark:border-zinc-700 dark:bg-zinc-950 dark:text-zinc-100 dark:placeholder:text-zinc-500 dark:focus:border-zinc-500 dark:focus:ring-white/10";
 
   return (
-    <div className="flex min-h-screen items-center justify-center bg-zinc-50 px-6 py-4 dark:bg-zinc-950">
+    <div className="flex min-h-screen items-center justify-center bg-zinc-50 px-6 py-4 short:py-2 dark:bg-zinc-950">
       <div className="flex w-full max-w-sm flex-col items-center">
-        <div className="w-full rounded-2xl border border-zinc-200 bg-white px-7 py-6 shadow-tinted-md dark:border-zinc-800 dark:bg-zinc-900">
+        <div className="w-full rounded-2xl border border-zinc-200 bg-white px-7 py-6 shadow-tinted-md short:py-4 dark:border-zinc-800 dark:bg-zinc-900">
           <div className="flex flex-col items-center text-center">
-            <AppLogo size={48} />
+            <AppLogo size={48} className="short:h-9 short:w-9" />
             <h1 className="mt-3 text-xl font-bold tracking-tight text-zinc-900 dark:text-zinc-100">
               {mode === "signin" ? "Bienvenido de vuelta" : "Creá tu cuenta"}
             </h1>
-            <p className="mt-1 text-sm text-zinc-500 dark:text-zinc-400">
+            <p className="mt-1 text-sm text-zinc-500 short:hidden dark:text-zinc-400">
               {mode === "signin" ? "Iniciá sesión para continuar" : "Registrate para empezar"}
             </p>
           </div>
@@ -196,13 +196,13 @@ export function LoginScreen({ onSuccess }: LoginScreenProps) {
           {error && (
             <div
               role="alert"
-              className="mt-4 rounded-lg border border-red-200 bg-red-50 px-3 py-2 text-xs text-red-700 dark:border-red-900/60 dark:bg-red-950/50 dark:text-red-300"
+              className="mt-4 rounded-lg border border-red-200 short:mt-3 bg-red-50 px-3 py-2 text-xs text-red-700 dark:border-red-900/60 dark:bg-red-950/50 dark:text-red-300"
             >
               {error}
             </div>
           )}
 
-          <div className="mt-4 flex gap-3">
+          <div className="mt-4 flex gap-3 short:mt-3">
             {providers.map(({ id, label, mark }) => (
               <button
                 key={id}
@@ -234,7 +234,7 @@ export function LoginScreen({ onSuccess }: LoginScreenProps) {
             </div>
           )}
 
-          <div className="my-4 flex items-center gap-3" aria-hidden="true">
+          <div className="my-4 flex items-center gap-3 short:my-2.5" aria-hidden="true">
             <span className="h-px flex-1 bg-zinc-200 dark:bg-zinc-800" />
             <span className="text-[11px] font-medium uppercase tracking-wider text-zinc-400 dark:text-zinc-500">
               o con correo
@@ -257,7 +257,7 @@ export function LoginScreen({ onSuccess }: LoginScreenProps) {
             ))}
           </div>
 
-          <form className="mt-3 flex flex-col gap-2.5" onSubmit={submit}>
+          <form className="mt-3 flex flex-col gap-2.5 short:gap-2" onSubmit={submit}>
             {mode === "signup" && (
               <div>
                 <label htmlFor="login-name" className={label}>
@@ -297,7 +297,7 @@ export function LoginScreen({ onSuccess }: LoginScreenProps) {
                 Contraseña
               </label>
               <div className="relative">
-                <LockIcon className="pointer-events-none absolute left-3 top-3 text-zinc-400" />
+                <PadlockIcon className="pointer-events-none absolute left-3 top-3 text-zinc-400" />
                 <input
                   id="login-password"
                   type={showPassword ? "text" : "password"}
@@ -324,7 +324,7 @@ export function LoginScreen({ onSuccess }: LoginScreenProps) {
             <button
               type="submit"
               disabled={loading}
-              className="mt-1.5 h-10 rounded-lg bg-zinc-900 text-sm font-semibold text-white transition-colors hover:bg-zinc-700 disabled:cursor-wait disabled:opacity-50 dark:bg-zinc-100 dark:text-zinc-900 dark:hover:bg-zinc-300"
+              className="mt-1.5 h-10 rounded-lg bg-zinc-900 short:h-9 text-sm font-semibold text-white transition-colors hover:bg-zinc-700 disabled:cursor-wait disabled:opacity-50 dark:bg-zinc-100 dark:text-zinc-900 dark:hover:bg-zinc-300"
             >
               {loading ? "Cargando..." : mode === "signin" ? "Iniciar Sesión" : "Crear Cuenta"}
             </button>
@@ -333,7 +333,7 @@ export function LoginScreen({ onSuccess }: LoginScreenProps) {
         <button
           type="button"
           onClick={enterAsGuest}
-          className="mt-4 text-sm font-medium text-zinc-500 underline-offset-4 transition-colors hover:text-zinc-900 hover:underline dark:text-zinc-400 dark:hover:text-zinc-100"
+          className="mt-4 text-sm font-medium text-zinc-500 underline-offset-4 short:mt-2 transition-colors hover:text-zinc-900 hover:underline dark:text-zinc-400 dark:hover:text-zinc-100"
         >
           Entrar como invitado
         </button>

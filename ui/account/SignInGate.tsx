@@ -3,7 +3,7 @@ import { createPortal } from "react-dom";
 import { useCloseOnEscape } from "../shell/closeOnEscape";
 import { useScreenStore } from "../shell/screenStore";
 import { backend } from "./backend";
-import { LockIcon } from "./icons";
+import { PadlockIcon } from "../shell/icons";
 import { useUserStore } from "./userStore";
 
 export type SignInGateProps = {
@@ -90,7 +90,7 @@ function GateDialog({ label, onClose }: { label: string; onClose(): void }) {
         className="screen-enter w-80 rounded-2xl border border-zinc-200 bg-white p-6 text-center shadow-tinted-lg"
       >
         <span className="mx-auto flex h-12 w-12 items-center justify-center rounded-full bg-zinc-100 text-zinc-700">
-          <LockIcon size={22} />
+          <PadlockIcon size={22} />
         </span>
         <h2 className="mt-4 text-base font-semibold text-zinc-900">Función bloqueada</h2>
         <p className="mt-1.5 text-sm text-zinc-500">{label}</p>

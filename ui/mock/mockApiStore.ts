@@ -25,12 +25,15 @@ type MockApiState = {
   storeProblem: string | null;
   /** Ids of the APIs whose start has not answered yet. */
   starting: string[];
+  /** What the panel says about an API's server beyond its state (a restart), by API id. */
+  notices: Record<string, string>;
 };
 
 export const useMockApiStore = create<MockApiState>()(() => ({
   list: [],
   storeProblem: null,
   starting: [],
+  notices: {},
 }));
 
 let screenOpen = false;
@@ -122,6 +125,12 @@ export function setStarting(id: string, on: boolean): void {
 
 export const isStarting = (id: string) => useMockApiStore.getState().starting.includes(id);
 
+/** Sets or (with null) clears the notice of an API's server. */
+export function setServerNotice(id: string, text: string | null): void {
+  const { [id]: _, ...rest } = useMockApiStore.getState().notices;
+  useMockApiStore.setState({ notices: text === null ? rest : { ...rest, [id]: text } });
+}
+
 /** The signed-in user's cloud list joined with the local one; a failure only logs. */
 export async function loadMockApisFromCloud(userId: string): Promise<void> {
   let configs: unknown[];
@@ -166,7 +175,7 @@ export function forgetMockApis(): void {
       console.error("[varqo] stop mock servers:", error),
     );
   clearRunningServers();
-  useMockApiStore.setState({ list: [], storeProblem: null, starting: [] });
+  useMockApiStore.setState({ list: [], storeProblem: null, starting: [], notices: {} });
 }
 
 export function deleteCloudCopy(apiId: string): void {

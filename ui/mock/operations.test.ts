@@ -14,6 +14,7 @@ import {
   exportFileName,
   formErrors,
   newMockApi,
+  servedListCount,
   withCollection,
   withEdits,
   withMethodBody,
@@ -26,6 +27,21 @@ const api = (stored: Record<string, unknown> = {}): MockApi =>
   normalizeMockApis([
     { id: "a", name: "Usuarios", methods: ["GET"], path: "users", port: 31000, ...stored },
   ])[0];
+
+describe("what GET on the collection serves", () => {
+  const fields = [{ name: "nombre", type: "string" }];
+  it.each([
+    ["two rows", { fields, sampleData: [{ nombre: "a" }, { nombre: "b" }] }, 2],
+    ["rows without fields", { sampleData: [{ x: "1" }] }, 1],
+    ["fields without rows", { fields }, 3],
+    ["no data, an array body", { responseBody: "[1, 2, 3, 4]" }, 4],
+    ["no data, the GET member's body", { methodBodies: { GET: { responseBody: "[]" } } }, 0],
+    ["no data, an object body", { responseBody: '{"a": [1]}' }, null],
+    ["no data, the default body", { responseBody: "" }, null],
+  ])("%s", (_, stored, count) => {
+    expect(servedListCount(api(stored))).toBe(count);
+  });
+});
 
 describe("form checks", () => {
   it.each<[string, [string, string[], string, string], Record<string, string>]>([

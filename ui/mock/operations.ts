@@ -2,7 +2,7 @@
 // screen holds the list and applies these; the editors only call the screen.
 import type { HeaderPair } from "../shell/bridge";
 import type { MethodBody, MockApi } from "./mockApis";
-import { MOCK_API_LIMIT } from "./mockApis";
+import { defaultMockBody, MOCK_API_LIMIT } from "./mockApis";
 import { sampleRecordsJson, type MockField, type SampleRow } from "./sampleData";
 
 export const mockMethods = ["GET", "POST", "PUT", "PATCH", "DELETE", "UPDATE"];
@@ -26,6 +26,31 @@ export function bodyFor(api: MockApi, method: string): string {
 
 export function headersFor(api: MockApi, method: string): HeaderPair[] {
   return memberOf(api, method)?.responseHeaders ?? api.responseHeaders ?? [];
+}
+
+/**
+ * The server answers from records when the API has fields or rows: then the
+ * configured bodies and statuses are never sent.
+ */
+export const servesRecords = (api: MockApi) => api.fields.length > 0 || api.sampleData.length > 0;
+
+/**
+ * How many elements GET on the collection answers: the rows, else three
+ * records made from the fields, else the configured body's own elements;
+ * null when that body is not a JSON array.
+ */
+export function servedListCount(api: MockApi): number | null {
+  if (api.sampleData.length > 0) return api.sampleData.length;
+  if (api.fields.length > 0) return 3;
+  // The server takes the first member whose method matches ignoring case.
+  const member = Object.entries(api.methodBodies).find(([m]) => m.toUpperCase() === "GET")?.[1];
+  const body = (member ? member.responseBody : api.responseBody) || defaultMockBody;
+  try {
+    const value: unknown = JSON.parse(body);
+    return Array.isArray(value) ? value.length : null;
+  } catch {
+    return null;
+  }
 }
 
 /** The method's member, made from the API's own answer when it has none yet, with `change` applied. */

@@ -8,7 +8,13 @@ import { useEnvironmentStore } from "../workspace/environments/environmentStore"
 import type { MockServerOutput } from "./bridge";
 import { buildMockConfig, portOfUrl } from "./mockConfig";
 import type { MockApi } from "./mockApis";
-import { findMockApi, isStarting, setStarting, updateMockApi } from "./mockApiStore";
+import {
+  findMockApi,
+  isStarting,
+  setServerNotice,
+  setStarting,
+  updateMockApi,
+} from "./mockApiStore";
 import {
   addRunningServer,
   clearRunningServers,
@@ -52,10 +58,19 @@ export async function startMockApi(api: MockApi, { restoring = false } = {}): Pr
   }
 }
 
-/** Stops the API's server; whatever the answer, the page forgets it. */
+/**
+ * Stops the API's server; whatever the answer, the page forgets it. An API
+ * shown running without a server id (a record stored or copied from the
+ * cloud while it ran) has no server this page could stop: it is marked
+ * stopped.
+ */
 export async function stopMockApi(api: MockApi): Promise<void> {
   const serverId = api.serverId;
-  if (!serverId) return;
+  cancelRestart(api.id);
+  if (!serverId) {
+    updateMockApi(api.id, (a) => (a.serverId ? a : stopped(a)));
+    return;
+  }
   try {
     await invokeWithTimeout("stop_mock_server", { id: serverId });
   } catch {
@@ -66,8 +81,111 @@ export async function stopMockApi(api: MockApi): Promise<void> {
   updateMockApi(api.id, (a) => (a.serverId === serverId ? stopped(a) : a));
 }
 
+// ---- Edits of a running API ------------------------------------------------
+
+/** Edits come in bursts (a keystroke each): the server starts again once they pause. */
+export const RESTART_PAUSE_MS = 600;
+/** The old server's port is freed just after its stop answers: a few tries cover that. */
+const RESTART_TRIES = 10;
+const RETRY_WAIT_MS = 100;
+
+export const RESTART_PENDING = "Se reiniciará el servidor para aplicar los cambios…";
+export const restartDone = (port: number) =>
+  "Cambios aplicados: el servidor se reinició en el puerto " + port + ".";
+
+const restarts = new Map<string, ReturnType<typeof setTimeout>>();
+
+function cancelRestart(apiId: string): void {
+  clearTimeout(restarts.get(apiId));
+  restarts.delete(apiId);
+  setServerNotice(apiId, null);
+}
+
+/** Whether the change alters what the API's server answers. */
+function changesServer(before: MockApi, after: MockApi): boolean {
+  return JSON.stringify(buildMockConfig(before, [])) !== JSON.stringify(buildMockConfig(after, []));
+}
+
+/**
+ * Applies an edit to an API. A running server answers from the config it was
+ * started with, so when the edit alters that config the server is started
+ * again, on the same port, with the new one.
+ */
+export function editMockApi(apiId: string, change: (api: MockApi) => MockApi): void {
+  const before = findMockApi(apiId);
+  updateMockApi(apiId, change);
+  const after = findMockApi(apiId);
+  if (!before || !after?.running || !after.serverId || !changesServer(before, after)) return;
+  setServerNotice(apiId, RESTART_PENDING);
+  scheduleRestart(apiId);
+}
+
+function scheduleRestart(apiId: string): void {
+  clearTimeout(restarts.get(apiId));
+  restarts.set(
+    apiId,
+    setTimeout(() => {
+      restarts.delete(apiId);
+      void restartMockApi(apiId);
+    }, RESTART_PAUSE_MS),
+  );
+}
+
+async function startOnItsPort(config: ReturnType<typeof buildMockConfig>) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await invokeWithTimeout<MockServerOutput>("start_mock_server", { config });
+    } catch (error) {
+      if (attempt >= RESTART_TRIES) throw error;
+      await new Promise((r) => setTimeout(r, RETRY_WAIT_MS));
+    }
+  }
+}
+
+async function restartMockApi(apiId: string): Promise<void> {
+  const api = findMockApi(apiId);
+  if (!api?.running || !api.serverId) {
+    setServerNotice(apiId, null);
+    return;
+  }
+  if (isStarting(apiId)) {
+    // A restart is in flight: this one follows it.
+    scheduleRestart(apiId);
+    return;
+  }
+  const oldId = api.serverId;
+  setStarting(apiId, true);
+  try {
+    await invokeWithTimeout("stop_mock_server", { id: oldId }).catch(() => {});
+    removeRunningServer(oldId);
+    const config = buildMockConfig(api, useEnvironmentStore.getState().getActiveVars());
+    const answer = await startOnItsPort(config);
+    const port = portOfUrl(answer.url);
+    const now = findMockApi(apiId);
+    if (!now || now.serverId !== oldId) {
+      // Stopped or deleted meanwhile: the new server has nobody to stop it later.
+      invokeWithTimeout("stop_mock_server", { id: answer.id }).catch(() => {});
+      return;
+    }
+    addRunningServer({ id: answer.id, apiId, name: now.name, port });
+    updateMockApi(apiId, (a) => ({ ...a, running: true, serverId: answer.id, port }));
+    setServerNotice(apiId, restartDone(port));
+  } catch (error) {
+    updateMockApi(apiId, (a) => (a.serverId === oldId ? stopped(a) : a));
+    setServerNotice(apiId, null);
+    window.alert(
+      "No se pudo reiniciar el servidor con los cambios: " +
+        failureMessage(error) +
+        ". La API quedó detenida.",
+    );
+  } finally {
+    setStarting(apiId, false);
+  }
+}
+
 /** Stops a server before its API is deleted; an error is ignored. */
 export async function stopBeforeDelete(api: MockApi): Promise<void> {
+  cancelRestart(api.id);
   if (!api.running || !api.serverId) return;
   const serverId = api.serverId;
   removeRunningServer(serverId);

@@ -7,6 +7,7 @@ import { useCallback, useMemo, useRef } from "react";
 import { useUserStore } from "../account/userStore";
 import { useScreenStore } from "../shell/screenStore";
 import { NodeContextMenu } from "./canvas/NodeContextMenu";
+import { useBringIntoView } from "./canvas/bringIntoView";
 import type { FocusNode } from "./canvas/FlowCanvas";
 import { CloudCopyNotice } from "./frame/CloudCopyNotice";
 import { CollectionsSection } from "./frame/CollectionsSection";
@@ -42,7 +43,8 @@ const goToSettings = () => useScreenStore.getState().goToSettings();
 function Workspace() {
   const canvas = useCanvasEdits();
   const panels = usePanels();
-  const handovers = useHandovers(canvas, panels);
+  const bringIntoView = useBringIntoView();
+  const handovers = useHandovers(canvas, panels, bringIntoView);
   const collections = useCollections(canvas.nodes);
   const flowFiles = useFlowFiles(canvas, panels.closeNodeViews);
   const slots = useWorkspaceSlots();

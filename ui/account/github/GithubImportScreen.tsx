@@ -4,10 +4,10 @@
 import { useCallback, useEffect, useReducer, useState, type ReactNode } from "react";
 import { endpointUrl, type GithubImportScreenProps } from "../discoveredEndpoint";
 import { failureMessage } from "../../shell/bridge";
-import { CloseIcon, LinkIcon, PlusIcon, SpinnerIcon } from "../../shell/icons";
+import { CloseIcon, GithubMark, LinkIcon, PlusIcon, SpinnerIcon } from "../../shell/icons";
+import { countOf } from "../../shell/words";
 import { clearAnalysisCache } from "./analysisCache";
 import { analyzeRepository } from "./analyzeRepository";
-import { GithubMark } from "../icons";
 import { ConnectDialog, useConnectDialog } from "./ConnectDialog";
 import { GithubFailure, githubBases } from "./githubApi";
 import {
@@ -125,7 +125,7 @@ export function GithubImportScreen({
         <Header title="Desde GitHub" onBack={onClose}>
           {selected && (
             <span className="text-xs text-zinc-500 dark:text-zinc-400">
-              {selected.endpoints.length + " endpoints"}
+              {countOf(selected.endpoints.length, "endpoint", "endpoints")}
             </span>
           )}
         </Header>
@@ -421,7 +421,7 @@ function RepoRow({
             {repo.scanned && <Badge tone="amber">Scan</Badge>}
           </span>
           <span className="block text-[10px] text-zinc-500 dark:text-zinc-400">
-            {repo.endpoints.length + " endpoints"}
+            {countOf(repo.endpoints.length, "endpoint", "endpoints")}
           </span>
         </button>
         <span className="hidden shrink-0 items-center group-hover:flex">

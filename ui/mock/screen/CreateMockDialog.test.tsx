@@ -196,6 +196,14 @@ describe("CreateMockDialog", () => {
         body: "{}",
         sampleData: [{ titulo: "Ficciones", paginas: 200 }, { titulo: null }],
       })
+      .mockResolvedValueOnce({
+        name: "Tareas",
+        path: "/api/tareas",
+        methods: ["GET"],
+        fields: [],
+        body: "",
+        replaced: "La IA no devolvió nada: se usó el generador local.",
+      })
       .mockResolvedValueOnce({ name: "x" } as GeneratedMockApi);
     setup(generate);
     click("Generar con IA");
@@ -210,10 +218,18 @@ describe("CreateMockDialog", () => {
     expect(screen.getByLabelText("titulo 1")).toHaveValue("Ficciones");
     expect(screen.getByLabelText("paginas 1")).toHaveValue("200");
     expect(screen.getByLabelText("titulo 2")).toHaveValue("");
+    expect(screen.queryByRole("status")).toBeNull();
+
+    // The local generator standing in for the service says so.
+    await act(async () => click("Generar"));
+    expect(screen.getByPlaceholderText("Ej: Users API")).toHaveValue("Tareas");
+    expect(screen.getByRole("status")).toHaveTextContent(
+      "La IA no devolvió nada: se usó el generador local.",
+    );
 
     await act(async () => click("Generar"));
     expect(alert).toHaveBeenCalledWith(expect.stringMatching(/^Error al generar con IA: /));
-    expect(screen.getByPlaceholderText("Ej: Users API")).toHaveValue("Libros");
+    expect(screen.getByPlaceholderText("Ej: Users API")).toHaveValue("Tareas");
   });
 
   it("changes nothing when the proposal arrives after the dialog closed", async () => {

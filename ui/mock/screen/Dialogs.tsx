@@ -4,7 +4,8 @@ import type { ReactNode } from "react";
 import { Modal } from "../../workspace/frame/Modal";
 import { CloseIcon, SpinnerIcon } from "../../shell/icons";
 import type { RequestLogEntry } from "../bridge";
-import { iconButton, input, MethodBadge, primaryButton, secondaryButton } from "./look";
+import { iconButton, input, primaryButton, secondaryButton } from "./look";
+import { MethodBadge } from "../methodLook";
 
 function Title({ children, onClose }: { children: ReactNode; onClose(): void }) {
   return (

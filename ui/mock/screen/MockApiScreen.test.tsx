@@ -110,16 +110,24 @@ describe("MockApiScreen", () => {
     selectApi("API b");
     click("Editar");
     const port = screen.getByDisplayValue("31000");
-    for (const bad of ["", "0", "70000", "8x"]) {
+    for (const [bad, said] of [
+      ["", "El puerto es obligatorio"],
+      ["0", "Puerto inválido (1-65535)"],
+      ["99999", "Puerto inválido (1-65535)"],
+      ["abc", "Puerto inválido (1-65535)"],
+    ]) {
       fireEvent.change(port, { target: { value: bad } });
+      expect(screen.queryByText(said)).toBeNull();
       click("Guardar");
       expect(screen.getByRole("button", { name: "Guardar" })).toBeInTheDocument();
+      expect(screen.getByText(said)).toBeInTheDocument();
     }
     fireEvent.change(port, { target: { value: " 8081 " } });
     fireEvent.change(screen.getByLabelText("Nombre"), { target: { value: "  Otra  " } });
     toggle("GET");
     click("Guardar");
     expect(screen.getByRole("button", { name: "Guardar" })).toBeInTheDocument();
+    expect(screen.getByText("Selecciona al menos un método")).toBeInTheDocument();
     toggle("DELETE");
     click("Guardar");
     expect(screen.queryByRole("button", { name: "Guardar" })).toBeNull();
@@ -149,6 +157,89 @@ describe("MockApiScreen", () => {
     expect(calls.at(-1)).toEqual({ name: "stop_mock_server", args: { id: "mock_9" } });
     expect(screen.getByText("Detenido")).toBeInTheDocument();
     expect(registry()).toEqual([]);
+  });
+
+  it("a double click on Iniciar starts the API and leaves it running", async () => {
+    const calls = fakeBridge({
+      start_mock_server: async () => ({ url: "http://127.0.0.1:31000/pa", id: "mock_9" }),
+    });
+    await open([api("a")]);
+    selectApi("API a");
+    // The start answers between the two clicks: the second lands on "Detener".
+    await act(async () =>
+      fireEvent.click(screen.getByRole("button", { name: "Iniciar" }), { detail: 1 }),
+    );
+    await act(async () =>
+      fireEvent.click(screen.getByRole("button", { name: "Detener" }), { detail: 2 }),
+    );
+    expect(calls.filter((c) => c.name.includes("mock")).map((c) => c.name)).toEqual([
+      "start_mock_server",
+    ]);
+    expect(screen.getByText("Activo")).toBeInTheDocument();
+  });
+
+  it("Detener marks stopped an API shown running that has no server id", async () => {
+    const calls = fakeBridge();
+    await open([api("a", { running: true, serverId: null })]);
+    selectApi("API a");
+    await act(async () => click("Detener"));
+    expect(screen.getByText("Detenido")).toBeInTheDocument();
+    expect(stored()[0]).toMatchObject({ running: false, serverId: null });
+    expect(calls.filter((c) => c.name.includes("mock"))).toEqual([]);
+  });
+
+  it("an edit of a running API's answer restarts its server on its port and says so", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    let started = 9;
+    const calls = fakeBridge({
+      start_mock_server: async () => ({
+        url: "http://127.0.0.1:31000/pa",
+        id: "mock_" + started++,
+      }),
+    });
+    sessionStorage.setItem("varqo-mock-restored", "1");
+    await open([api("a", { running: true, serverId: "mock_1", methods: ["GET", "POST"] })]);
+    selectApi("API a");
+    fireEvent.change(screen.getByLabelText("Body"), { target: { value: "[1]" } });
+    fireEvent.change(screen.getByLabelText("Body"), { target: { value: "[1, 2]" } });
+    expect(screen.getByRole("status")).toHaveTextContent(
+      "Se reiniciará el servidor para aplicar los cambios…",
+    );
+    // Typing on: one restart once the edits pause.
+    await act(async () => vi.advanceTimersByTimeAsync(1000));
+    const serverCalls = calls.filter((c) => c.name.includes("mock"));
+    expect(serverCalls.map((c) => c.name)).toEqual(["stop_mock_server", "start_mock_server"]);
+    expect(serverCalls[0].args).toEqual({ id: "mock_1" });
+    expect(serverCalls[1].args.config).toMatchObject({
+      port: 31000,
+      methodConfigs: [{ method: "GET", body: "[1, 2]" }],
+    });
+    expect(stored()[0]).toMatchObject({ running: true, serverId: "mock_9", port: 31000 });
+    expect(registry()).toEqual([{ id: "mock_9", apiId: "a", name: "API a", port: 31000 }]);
+    expect(screen.getByRole("status")).toHaveTextContent(
+      "Cambios aplicados: el servidor se reinició en el puerto 31000.",
+    );
+    // Edits that leave the answers as they were restart nothing.
+    fireEvent.change(screen.getByLabelText("Colección"), { target: { value: "Tienda" } });
+    await act(async () => vi.advanceTimersByTimeAsync(1000));
+    expect(calls.filter((c) => c.name.includes("mock"))).toHaveLength(2);
+    vi.useRealTimers();
+  });
+
+  it("on an API with fields, says the body, status and templates are not used", async () => {
+    await open([
+      api("a", { methods: ["GET", "POST"], fields: [{ name: "nombre", type: "string" }] }),
+      api("b"),
+    ]);
+    selectApi("API a");
+    expect(
+      screen.getByText(/el status, el body y los templates dinámicos no se usan/),
+    ).toBeInTheDocument();
+    expect(screen.queryByLabelText("Body")).toBeNull();
+    expect(screen.queryByRole("button", { name: "404" })).toBeNull();
+    expect(screen.queryByText("Templates dinámicos")).toBeNull();
+    selectApi("API b");
+    expect(screen.getByLabelText("Body")).toBeInTheDocument();
   });
 
   it("deleting a running API stops its server and forgets it; its tab shows none", async () => {
@@ -293,7 +384,7 @@ describe("MockApiScreen", () => {
       api("a", { running: true, serverId: "mock_old", port: 31001 }),
       api("b", { running: true, serverId: "mock_old2", port: 31002 }),
     ]);
-    expect(screen.getByText("2 servidor(es) restaurados automáticamente.")).toBeInTheDocument();
+    expect(screen.getByText("2 servidores restaurados automáticamente.")).toBeInTheDocument();
     await waitFor(() => expect(registry()).toHaveLength(2));
     expect(stored().map((a) => a.serverId)).toEqual(["mock_31001", "mock_31002"]);
     click("OK");
@@ -360,7 +451,7 @@ describe("the import dialogs", () => {
     await open(Array.from({ length: 18 }, (_, i) => api("s" + i)));
     await importText("Importar OpenAPI", openApi);
     expect(alert).toHaveBeenCalledWith(
-      "Se encontraron 5 API(s) y se importaron 2: el límite de 20 APIs de prueba dejó fuera las 3 restantes",
+      "Se encontraron 5 APIs y se importaron 2: el límite de 20 APIs de prueba dejó fuera las 3 restantes",
     );
     expect(
       stored()
@@ -373,18 +464,22 @@ describe("the import dialogs", () => {
   it("says what the cap left out when nothing or not all could be added", async () => {
     const { importReport } = await import("./MockApiScreen");
     expect(importReport("openapi", 422, 0)).toBe(
-      "Se encontraron 422 API(s) y se importaron 0: el límite de 20 APIs de prueba dejó fuera las 422 restantes",
+      "Se encontraron 422 APIs y se importaron 0: el límite de 20 APIs de prueba dejó fuera las 422 restantes",
     );
     expect(importReport("postman", 23, 20)).toBe(
-      "Se encontraron 23 endpoint(s) y se importaron 20: el límite de 20 APIs de prueba dejó fuera los 3 restantes",
+      "Se encontraron 23 endpoints y se importaron 20: el límite de 20 APIs de prueba dejó fuera los 3 restantes",
     );
-    expect(importReport("postman", 3, 3)).toBe("3 endpoint(s) importados correctamente");
+    expect(importReport("openapi", 21, 20)).toBe(
+      "Se encontraron 21 APIs y se importaron 20: el límite de 20 APIs de prueba dejó fuera la restante",
+    );
+    expect(importReport("postman", 3, 3)).toBe("3 endpoints importados correctamente");
+    expect(importReport("openapi", 1, 1)).toBe("1 API importada correctamente");
   });
 
   it("imports a Postman collection, one API per endpoint", async () => {
     await open([]);
     await importText("Importar Postman", postman);
-    expect(alert).toHaveBeenCalledWith("1 endpoint(s) importados correctamente");
+    expect(alert).toHaveBeenCalledWith("1 endpoint importado correctamente");
     expect(stored()[0]).toMatchObject({ name: "Get Users", methods: ["GET"], path: "users" });
   });
 

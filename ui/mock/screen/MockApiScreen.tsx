@@ -5,8 +5,9 @@ import { useEffect, useRef, useState } from "react";
 import { useUserStore } from "../../account/userStore";
 import { failureMessage } from "../../shell/bridge";
 import { downloadText } from "../../shell/download";
+import { countOf, inNumber } from "../../shell/words";
 import type { MockApiScreenProps } from "../../workspace/frame/slots";
-import { PlusIcon } from "../../shell/icons";
+import { PlusIcon, UploadIcon } from "../../shell/icons";
 import type { RequestLogEntry } from "../bridge";
 import { generateUuid, randomPort } from "../ids";
 import { importOpenApi } from "../import/openApi";
@@ -28,16 +29,16 @@ import {
   duplicateOf,
   exportFileName,
   isFull,
-  mockMethods,
   newMockApi,
-  withCollection,
   withEdits,
-  withMethodBody,
-  withMethodHeaders,
-  withMethodStatus,
-  withSampleData,
 } from "../operations";
-import { restoreRecordedServers, startMockApi, stopBeforeDelete, stopMockApi } from "../servers";
+import {
+  editMockApi,
+  restoreRecordedServers,
+  startMockApi,
+  stopBeforeDelete,
+  stopMockApi,
+} from "../servers";
 import { CreateMockDialog } from "./CreateMockDialog";
 import {
   ConfirmDialog,
@@ -46,39 +47,40 @@ import {
   type ImportKind,
   type ShownRequest,
 } from "./Dialogs";
-import { methodLook, UploadIcon } from "./look";
+import { methodLook } from "../methodLook";
 import { MockDetailPanel } from "./MockDetailPanel";
 import { MockSidebar } from "./MockSidebar";
 
 type Tab = { id: string; apiId: string | null };
 type ImportState = { open: boolean; text: string; busy: boolean };
 
-const importMessages: Record<ImportKind, string> = {
-  openapi: " API(s) importadas correctamente",
-  postman: " endpoint(s) importados correctamente",
-};
-const importNouns: Record<ImportKind, { noun: string; rest: string }> = {
-  openapi: { noun: " API(s)", rest: "las" },
-  postman: { noun: " endpoint(s)", rest: "los" },
+const importNouns: Record<
+  ImportKind,
+  { noun: string; plural: string; done: string; rest: string; rests: string }
+> = {
+  openapi: { noun: "API", plural: "APIs", done: "importada", rest: "la", rests: "las" },
+  postman: { noun: "endpoint", plural: "endpoints", done: "importado", rest: "el", rests: "los" },
 };
 
-/** What an import tells the user: the plain count, or what the cap left out. */
+/** What an import tells the user: the count added, or what the cap left out. */
 export function importReport(kind: ImportKind, found: number, added: number): string {
-  if (added === found) return added + importMessages[kind];
-  const { noun, rest } = importNouns[kind];
+  const { noun, plural, done, rest, rests } = importNouns[kind];
+  if (added === found)
+    return countOf(added, noun, plural) + " " + inNumber(added, done) + " correctamente";
+  const left = found - added;
   return (
-    "Se encontraron " +
-    found +
-    noun +
-    " y se importaron " +
+    "Se " +
+    inNumber(found, "encontró", "encontraron") +
+    " " +
+    countOf(found, noun, plural) +
+    " y se " +
+    inNumber(added, "importó", "importaron") +
+    " " +
     added +
     ": el límite de " +
     MOCK_API_LIMIT +
     " APIs de prueba dejó fuera " +
-    rest +
-    " " +
-    (found - added) +
-    " restantes"
+    (left === 1 ? rest + " restante" : rests + " " + left + " restantes")
   );
 }
 
@@ -105,16 +107,13 @@ export function MockApiScreen({ onClose, onTestInCanvas }: MockApiScreenProps) {
   const list = useMockApiStore((s) => s.list);
   const storeProblem = useMockApiStore((s) => s.storeProblem);
   const starting = useMockApiStore((s) => s.starting);
+  const notices = useMockApiStore((s) => s.notices);
   const userId = useUserStore((s) => s.user?.$id ?? null);
 
   const [tabs, setTabs] = useState<Tab[]>([]);
   const [activeTabId, setActiveTabId] = useState<string | null>(null);
   const [activeMethod, setActiveMethod] = useState("GET");
   const [editing, setEditing] = useState(false);
-  const [editName, setEditName] = useState("");
-  const [editPath, setEditPath] = useState("");
-  const [editPort, setEditPort] = useState("");
-  const [editMethods, setEditMethods] = useState<string[]>([]);
   const [deleteTarget, setDeleteTarget] = useState<MockApi | null>(null);
   const [duplicateTarget, setDuplicateTarget] = useState<MockApi | null>(null);
   const [shownRequest, setShownRequest] = useState<ShownRequest | null>(null);
@@ -294,7 +293,6 @@ export function MockApiScreen({ onClose, onTestInCanvas }: MockApiScreenProps) {
   };
 
   const collections = collectionsOf(list);
-  const change = (fn: (a: MockApi) => MockApi) => api && updateMockApi(api.id, fn);
 
   return (
     <div className="flex h-full min-h-0 bg-zinc-50 dark:bg-zinc-950">
@@ -410,7 +408,10 @@ export function MockApiScreen({ onClose, onTestInCanvas }: MockApiScreenProps) {
         {restored.length > 0 && (
           <div className="mx-4 mt-3 flex items-center gap-3 rounded-lg border border-emerald-200 bg-emerald-50 px-3 py-2 text-xs text-emerald-800 dark:border-emerald-900 dark:bg-emerald-950/60 dark:text-emerald-300">
             <span className="flex-1">
-              {restored.length + " servidor(es) restaurados automáticamente."}
+              {countOf(restored.length, "servidor") +
+                " " +
+                inNumber(restored.length, "restaurado") +
+                " automáticamente."}
             </span>
             <button
               type="button"
@@ -427,61 +428,34 @@ export function MockApiScreen({ onClose, onTestInCanvas }: MockApiScreenProps) {
             <MockDetailPanel
               api={api}
               activeMethod={activeMethod}
-              editing={editing}
-              editName={editName}
-              editPath={editPath}
-              editPort={editPort}
-              editMethods={editMethods}
-              methods={mockMethods}
-              inspectLoading={inspectLoading}
-              starting={starting.includes(api.id)}
               onSetActiveMethod={setActiveMethod}
-              onSetEditName={setEditName}
-              onSetEditPath={setEditPath}
-              onSetEditPort={setEditPort}
-              onSetEditMethods={setEditMethods}
-              onStartEditing={() => {
-                setEditName(api.name);
-                setEditPath(api.path);
-                setEditPort(String(api.port));
-                setEditMethods([...api.methods]);
-                setEditing(true);
-              }}
-              onSaveEditing={() => {
-                const edited = withEdits(api, {
-                  name: editName,
-                  path: editPath,
-                  port: editPort,
-                  methods: editMethods,
-                });
-                if (!edited) return;
-                updateMockApi(api.id, () => edited);
-                setEditing(false);
-              }}
-              onCancelEditing={() => setEditing(false)}
-              onStartApi={() => void startMockApi(api)}
-              onStopApi={() => void stopMockApi(api)}
-              onFetchInspect={() => void inspect(api)}
-              onFetchHistory={() => void history(api)}
-              onTestInCanvas={onTestInCanvas}
-              onDuplicateApi={() => setDuplicateTarget(api)}
-              onExportApi={() =>
-                downloadText(
-                  exportFileName(api.name),
-                  JSON.stringify(api, null, 2),
-                  "application/json",
-                )
-              }
-              onConfirmDelete={() => setDeleteTarget(api)}
-              onSetDelayMs={(ms) => change((a) => ({ ...a, delayMs: ms }))}
-              onSetMethodStatusCode={(m, code) => change((a) => withMethodStatus(a, m, code))}
-              onSetMethodResponseBody={(m, text) => change((a) => withMethodBody(a, m, text))}
-              onSetMethodResponseHeaders={(m, pairs) =>
-                change((a) => withMethodHeaders(a, m, pairs))
-              }
-              onSetSampleData={(rows) => change((a) => withSampleData(a, rows))}
-              onSetCollection={(text) => change((a) => withCollection(a, text))}
+              editing={editing}
               collections={collections}
+              busy={{ starting: starting.includes(api.id), inspecting: inspectLoading }}
+              serverNotice={notices[api.id] ?? null}
+              actions={{
+                start: () => void startMockApi(api),
+                stop: () => void stopMockApi(api),
+                inspect: () => void inspect(api),
+                history: () => void history(api),
+                testInCanvas: onTestInCanvas,
+                duplicate: () => setDuplicateTarget(api),
+                exportApi: () =>
+                  downloadText(
+                    exportFileName(api.name),
+                    JSON.stringify(api, null, 2),
+                    "application/json",
+                  ),
+                confirmDelete: () => setDeleteTarget(api),
+                change: (edit) => editMockApi(api.id, edit),
+                setEditing,
+                saveEdits: (edits) => {
+                  const edited = withEdits(api, edits);
+                  if (!edited) return;
+                  updateMockApi(api.id, () => edited);
+                  setEditing(false);
+                },
+              }}
             />
           ) : (
             <div className="flex h-full flex-col items-center justify-center gap-1 text-center">

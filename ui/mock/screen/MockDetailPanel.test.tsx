@@ -1,21 +1,15 @@
 import { fireEvent, render, screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import type { MockApi } from "../mockApis";
 import { normalizeMockApis } from "../normalize";
-import {
-  mockMethods,
-  withMethodBody,
-  withMethodHeaders,
-  withMethodStatus,
-  withSampleData,
-} from "../operations";
 import { MockDetailPanel, recordCount } from "./MockDetailPanel";
 import { MockSidebar } from "./MockSidebar";
 
 const api = (stored: Record<string, unknown>): MockApi =>
   normalizeMockApis([{ id: "a", name: "Usuarios", path: "users", port: 31000, ...stored }])[0];
 
-/** The panel over an API held here, the operations applied as the screen applies them. */
+/** The panel over an API held here, its edits applied as the screen applies them. */
 function Harness({
   initial,
   method,
@@ -26,46 +20,31 @@ function Harness({
   seen(a: MockApi): void;
 }) {
   const [a, setA] = useState(initial);
-  const change = (fn: (x: MockApi) => MockApi) =>
-    setA((x) => {
-      const next = fn(x);
-      seen(next);
-      return next;
-    });
   const noop = () => {};
   return (
     <MockDetailPanel
       api={a}
       activeMethod={method}
-      editing={false}
-      editName=""
-      editPath=""
-      editPort=""
-      editMethods={[]}
-      methods={mockMethods}
-      inspectLoading={false}
       onSetActiveMethod={noop}
-      onSetEditName={noop}
-      onSetEditPath={noop}
-      onSetEditPort={noop}
-      onSetEditMethods={noop}
-      onSaveEditing={noop}
-      onCancelEditing={noop}
-      onStartEditing={noop}
-      onStartApi={noop}
-      onStopApi={noop}
-      onFetchInspect={noop}
-      onFetchHistory={noop}
-      onDuplicateApi={noop}
-      onExportApi={noop}
-      onConfirmDelete={noop}
-      onSetDelayMs={(ms) => change((x) => ({ ...x, delayMs: ms }))}
-      onSetMethodStatusCode={(m, c) => change((x) => withMethodStatus(x, m, c))}
-      onSetMethodResponseBody={(m, t) => change((x) => withMethodBody(x, m, t))}
-      onSetMethodResponseHeaders={(m, l) => change((x) => withMethodHeaders(x, m, l))}
-      onSetSampleData={(rows) => change((x) => withSampleData(x, rows))}
-      onSetCollection={noop}
+      editing={false}
       collections={[]}
+      actions={{
+        start: noop,
+        stop: noop,
+        inspect: noop,
+        history: noop,
+        duplicate: noop,
+        exportApi: noop,
+        confirmDelete: noop,
+        setEditing: noop,
+        saveEdits: noop,
+        change: (edit) =>
+          setA((x) => {
+            const next = edit(x);
+            seen(next);
+            return next;
+          }),
+      }}
     />
   );
 }
@@ -146,14 +125,42 @@ describe("MockDetailPanel", () => {
 
     fireEvent.click(screen.getByText("Editar datos (3 registros)"));
     const cell = screen.getByLabelText("edad 2");
-    fireEvent.change(cell, { target: { value: "41" } });
-    expect(last().sampleData[1].edad).not.toBe("41");
+    // Out of the generated ages (18 to 67), so the edit is always a change.
+    fireEvent.change(cell, { target: { value: "99" } });
+    expect(last().sampleData[1].edad).not.toBe("99");
     fireEvent.blur(cell);
-    expect(last().sampleData[1].edad).toBe("41");
-    expect(JSON.parse(last().responseBody)[1]).toEqual({ id: 2, edad: 41 });
+    expect(last().sampleData[1].edad).toBe("99");
+    expect(JSON.parse(last().responseBody)[1]).toEqual({ id: 2, edad: 99 });
     fireEvent.click(screen.getByRole("button", { name: "Quitar registro 1" }));
     expect(last().sampleData).toHaveLength(2);
-    expect(screen.getByLabelText("edad 1")).toHaveValue("41");
+    expect(screen.getByLabelText("edad 1")).toHaveValue("99");
+  });
+
+  it("keeps typing across Tab in the sample table, under the fields' headings", async () => {
+    const last = setup(
+      api({
+        fields: [
+          { name: "nombre", type: "string" },
+          { name: "edad", type: "int" },
+        ],
+        sampleData: [{ nombre: "Ana", edad: "30" }],
+      }),
+    );
+    const user = userEvent.setup();
+    await user.click(screen.getByText("Editar datos (1 registro)"));
+    expect(screen.getAllByRole("columnheader").map((h) => h.textContent)).toEqual([
+      "nombre",
+      "edad",
+      "",
+    ]);
+    await user.tripleClick(screen.getByLabelText("nombre 1"));
+    await user.keyboard("Eva");
+    await user.tab();
+    await user.keyboard("{Control>}a{/Control}41");
+    expect(screen.getByLabelText("edad 1")).toHaveFocus();
+    expect(last().sampleData).toEqual([{ nombre: "Eva", edad: "30" }]);
+    await user.tab();
+    expect(last().sampleData).toEqual([{ nombre: "Eva", edad: "41" }]);
   });
 
   it.each([
@@ -168,7 +175,8 @@ describe("MockDetailPanel", () => {
 
   it("copies the method's cURL command", async () => {
     const writeText = vi.fn(() => Promise.resolve());
-    Object.assign(navigator, { clipboard: { writeText } });
+    // A user-event session elsewhere in the file leaves its own clipboard in place.
+    Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
     setup(api({ methods: ["POST"], responseBody: "it's" }), "POST");
     fireEvent.click(screen.getByRole("button", { name: "Copiar cURL" }));
     expect(writeText).toHaveBeenCalledWith(

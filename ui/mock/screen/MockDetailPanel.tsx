@@ -1,66 +1,83 @@
 // The API of the active tab: its actions, its edit mode, and per method its
 // status, body and headers, plus records, sample rows and latency.
-import { useState, type ReactNode } from "react";
-import type { HeaderPair } from "../../shell/bridge";
+import { useState, type MouseEvent, type ReactNode } from "react";
 import { PairEditor } from "../../workspace/pairs/PairEditor";
-import { PlayIcon } from "../../shell/icons";
-import type { MockApi } from "../mockApis";
-import { bodyFor, curlCommand, headersFor, localAddress, statusFor } from "../operations";
-import { generateSampleRows, type SampleRow } from "../sampleData";
 import {
   ChevronIcon,
   CopyIcon,
   DownloadIcon,
+  PlayIcon,
+  StopIcon,
+  TrashIcon,
+} from "../../shell/icons";
+import { countOf } from "../../shell/words";
+import type { MockApi } from "../mockApis";
+import {
+  bodyFor,
+  curlCommand,
+  headersFor,
+  localAddress,
+  formErrors,
+  isValidForm,
+  mockMethods,
+  servedListCount,
+  servesRecords,
+  statusFor,
+  withCollection,
+  withMethodBody,
+  withMethodHeaders,
+  withMethodStatus,
+  withSampleData,
+  type FormErrors,
+} from "../operations";
+import { generateSampleRows, type SampleRow } from "../sampleData";
+import {
+  errorText,
   iconButton,
   input,
   label,
-  methodLook,
   MethodToggles,
   PortAndPath,
   primaryButton,
   secondaryButton,
   Section,
-  StopIcon,
   toggled,
-  TrashIcon,
 } from "./look";
+import { methodLook } from "../methodLook";
 import { SampleRowsEditor } from "./SampleRowsEditor";
+
+/** The edit values of the panel's edit mode. */
+export type ApiEdits = { name: string; path: string; port: string; methods: string[] };
+
+/** What the panel asks of the screen that holds the list. */
+export type MockDetailActions = {
+  start(): void;
+  stop(): void;
+  inspect(): void;
+  history(): void;
+  testInCanvas?(api: MockApi): void;
+  duplicate(): void;
+  exportApi(): void;
+  confirmDelete(): void;
+  /** Applies an edit of the API (its answers, rows, latency, group) to the list. */
+  change(edit: (api: MockApi) => MockApi): void;
+  setEditing(on: boolean): void;
+  /** Edit values that passed the checks: the API takes them and edit mode ends. */
+  saveEdits(edits: ApiEdits): void;
+};
 
 export type MockDetailPanelProps = {
   api: MockApi;
   activeMethod: string;
-  editing: boolean;
-  editName: string;
-  editPath: string;
-  editPort: string;
-  editMethods: string[];
-  methods: string[];
-  inspectLoading: boolean;
-  /** A start of this API has not answered yet. */
-  starting?: boolean;
   onSetActiveMethod(method: string): void;
-  onSetEditName(name: string): void;
-  onSetEditPath(path: string): void;
-  onSetEditPort(port: string): void;
-  onSetEditMethods(methods: string[]): void;
-  onSaveEditing(): void;
-  onCancelEditing(): void;
-  onStartEditing(): void;
-  onStartApi(): void;
-  onStopApi(): void;
-  onFetchInspect(): void;
-  onFetchHistory(): void;
-  onTestInCanvas?(api: MockApi): void;
-  onDuplicateApi(): void;
-  onExportApi(): void;
-  onConfirmDelete(): void;
-  onSetDelayMs(ms: number): void;
-  onSetMethodStatusCode(method: string, code: number): void;
-  onSetMethodResponseBody(method: string, text: string): void;
-  onSetMethodResponseHeaders(method: string, list: HeaderPair[]): void;
-  onSetSampleData(rows: SampleRow[]): void;
-  onSetCollection(text: string): void;
+  editing: boolean;
+  /** The group names of the list, offered for this API's group. */
   collections: string[];
+  /** A start of this API has not answered yet; the inspector is asking. */
+  busy?: { starting?: boolean; inspecting?: boolean };
+  /** What the panel says about the server beyond its state (a restart for an edit). */
+  serverNotice?: string | null;
+  actions: MockDetailActions;
 };
 
 const STATUS_CODES = [200, 201, 400, 404, 500];
@@ -89,6 +106,9 @@ function copy(text: string) {
   });
 }
 
+const listAnswer = (count: number | null) =>
+  count === null ? "→ el body configurado" : "→ array con " + countOf(count, "elemento");
+
 function Behaviour({ api, method }: { api: MockApi; method: string }) {
   const p = api.path;
   const line = (route: string, effect: string) => (
@@ -104,7 +124,7 @@ function Behaviour({ api, method }: { api: MockApi; method: string }) {
     case "GET":
       return (
         <>
-          {line("GET /" + p, "→ array con 3 elementos")}
+          {line("GET /" + p, listAnswer(servedListCount(api)))}
           {line("GET /" + p + "/:id", "→ un elemento por ID")}
         </>
       );
@@ -144,6 +164,15 @@ function Behaviour({ api, method }: { api: MockApi; method: string }) {
   }
 }
 
+/**
+ * "Iniciar" and "Detener" share a place: the second click of a double click
+ * on one can land on the other once the start or stop has answered. Only the
+ * first click of a run counts.
+ */
+const firstClick = (action: () => void) => (event: MouseEvent) => {
+  if (event.detail <= 1) action();
+};
+
 function IconAction({
   title,
   danger = false,
@@ -169,34 +198,57 @@ function IconAction({
 }
 
 export function MockDetailPanel(props: MockDetailPanelProps) {
-  const { api, activeMethod: m, editing } = props;
+  const { api, activeMethod: m, editing, actions } = props;
+  const [draft, setDraft] = useState<ApiEdits>({ name: "", path: "", port: "", methods: [] });
+  const [errors, setErrors] = useState<FormErrors>({});
+  /** Sets one edit value and clears that value's error. */
+  const edit = <K extends keyof ApiEdits>(key: K, value: ApiEdits[K]) => {
+    setDraft((d) => ({ ...d, [key]: value }));
+    setErrors(({ [key]: _, ...rest }) => rest);
+  };
+  const startEditing = () => {
+    setDraft({ name: api.name, path: api.path, port: String(api.port), methods: [...api.methods] });
+    setErrors({});
+    actions.setEditing(true);
+  };
+  // The creation dialog's checks and words; edit mode stays until they pass.
+  const saveEditing = () => {
+    const found = formErrors(draft.name, draft.methods, draft.path, draft.port);
+    setErrors(found);
+    if (isValidForm(found)) actions.saveEdits(draft);
+  };
   const [countText, setCountText] = useState("5");
   const running = api.running;
   const address = localAddress(api);
   const status = statusFor(api, m);
   const body = bodyFor(api, m);
+  const setBody = (text: string) => actions.change((a) => withMethodBody(a, m, text));
+  const setSampleData = (rows: SampleRow[]) => actions.change((a) => withSampleData(a, rows));
 
   const header = editing ? (
     <div className="flex flex-col gap-3">
       <input
         aria-label="Nombre"
         className={input + " text-sm font-semibold"}
-        value={props.editName}
-        onChange={(e) => props.onSetEditName(e.target.value)}
+        value={draft.name}
+        onChange={(e) => edit("name", e.target.value)}
       />
+      {errors.name && <p className={errorText}>{errors.name}</p>}
       <PortAndPath
-        port={props.editPort}
-        path={props.editPath}
-        onPort={props.onSetEditPort}
-        onPath={props.onSetEditPath}
+        port={draft.port}
+        path={draft.path}
+        onPort={(text) => edit("port", text)}
+        onPath={(text) => edit("path", text)}
+        errors={errors}
       />
       <div>
         <span className={label}>Métodos</span>
         <MethodToggles
-          methods={props.methods}
-          chosen={props.editMethods}
-          onToggle={(method) => props.onSetEditMethods(toggled(props.editMethods, method))}
+          methods={mockMethods}
+          chosen={draft.methods}
+          onToggle={(method) => edit("methods", toggled(draft.methods, method))}
         />
+        {errors.methods && <p className={errorText}>{errors.methods}</p>}
       </div>
     </div>
   ) : (
@@ -209,7 +261,7 @@ export function MockDetailPanel(props: MockDetailPanelProps) {
           type="button"
           title="Duplicar"
           aria-label="Duplicar API"
-          onClick={props.onDuplicateApi}
+          onClick={actions.duplicate}
           className={iconButton + (api.pinned ? " !text-amber-500 dark:!text-amber-400" : "")}
         >
           <CopyIcon size={13} fill={api.pinned ? "currentColor" : "none"} />
@@ -225,6 +277,11 @@ export function MockDetailPanel(props: MockDetailPanelProps) {
           {running ? "Activo" : "Detenido"}
         </span>
       </div>
+      {props.serverNotice && (
+        <p role="status" className="mt-1 text-[11px] text-emerald-700 dark:text-emerald-400">
+          {props.serverNotice}
+        </p>
+      )}
       <div className="mt-1 flex items-center gap-1">
         <code className="truncate font-mono text-xs text-zinc-500 dark:text-zinc-400">
           {address}
@@ -245,7 +302,7 @@ export function MockDetailPanel(props: MockDetailPanelProps) {
         list="collection-list"
         className={input + " mt-2 max-w-[220px]"}
         value={api.collection ?? ""}
-        onChange={(e) => props.onSetCollection(e.target.value)}
+        onChange={(e) => actions.change((a) => withCollection(a, e.target.value))}
       />
       <datalist id="collection-list">
         {props.collections.map((c) => (
@@ -280,19 +337,19 @@ export function MockDetailPanel(props: MockDetailPanelProps) {
     </div>
   );
 
-  const actions = editing ? (
+  const buttons = editing ? (
     <>
-      <button type="button" className={primaryButton} onClick={props.onSaveEditing}>
+      <button type="button" className={primaryButton} onClick={saveEditing}>
         Guardar
       </button>
-      <button type="button" className={secondaryButton} onClick={props.onCancelEditing}>
+      <button type="button" className={secondaryButton} onClick={() => actions.setEditing(false)}>
         Cancelar
       </button>
     </>
   ) : (
     <>
       {running ? (
-        <button type="button" className={secondaryButton} onClick={props.onStopApi}>
+        <button type="button" className={secondaryButton} onClick={firstClick(actions.stop)}>
           <StopIcon size={11} className="text-red-500" />
           Detener
         </button>
@@ -300,15 +357,15 @@ export function MockDetailPanel(props: MockDetailPanelProps) {
         <button
           type="button"
           className={primaryButton + " !bg-emerald-600 !text-white hover:!bg-emerald-500"}
-          disabled={props.starting}
-          onClick={props.onStartApi}
+          disabled={props.busy?.starting}
+          onClick={firstClick(actions.start)}
         >
           <PlayIcon size={11} />
           Iniciar
         </button>
       )}
       {!running && (
-        <button type="button" className={secondaryButton} onClick={props.onStartEditing}>
+        <button type="button" className={secondaryButton} onClick={startEditing}>
           Editar
         </button>
       )}
@@ -317,19 +374,19 @@ export function MockDetailPanel(props: MockDetailPanelProps) {
           <button
             type="button"
             className={secondaryButton}
-            disabled={props.inspectLoading}
-            onClick={props.onFetchInspect}
+            disabled={props.busy?.inspecting}
+            onClick={actions.inspect}
           >
-            {props.inspectLoading ? "..." : "Inspeccionar"}
+            {props.busy?.inspecting ? "..." : "Inspeccionar"}
           </button>
-          <button type="button" className={secondaryButton} onClick={props.onFetchHistory}>
+          <button type="button" className={secondaryButton} onClick={actions.history}>
             Historial
           </button>
-          {props.onTestInCanvas && (
+          {actions.testInCanvas && (
             <button
               type="button"
               className={secondaryButton}
-              onClick={() => props.onTestInCanvas?.(api)}
+              onClick={() => actions.testInCanvas?.(api)}
             >
               Probar
             </button>
@@ -337,13 +394,13 @@ export function MockDetailPanel(props: MockDetailPanelProps) {
         </>
       )}
       <span className="flex-1" />
-      <IconAction title="Duplicar" onClick={props.onDuplicateApi}>
+      <IconAction title="Duplicar" onClick={actions.duplicate}>
         <CopyIcon size={14} />
       </IconAction>
-      <IconAction title="Exportar" onClick={props.onExportApi}>
+      <IconAction title="Exportar" onClick={actions.exportApi}>
         <DownloadIcon size={14} />
       </IconAction>
-      <IconAction title="Eliminar" danger onClick={props.onConfirmDelete}>
+      <IconAction title="Eliminar" danger onClick={actions.confirmDelete}>
         <TrashIcon size={14} />
       </IconAction>
     </>
@@ -352,7 +409,7 @@ export function MockDetailPanel(props: MockDetailPanelProps) {
   return (
     <div className="flex flex-col gap-4 p-5">
       {header}
-      <div className="flex flex-wrap items-center gap-2">{actions}</div>
+      <div className="flex flex-wrap items-center gap-2">{buttons}</div>
 
       <Section title="Endpoint">
         <dl className="grid grid-cols-[auto_1fr] gap-x-4 gap-y-1 text-xs">
@@ -405,9 +462,7 @@ export function MockDetailPanel(props: MockDetailPanelProps) {
             <button
               type="button"
               className={secondaryButton}
-              onClick={() =>
-                props.onSetSampleData(generateSampleRows(api.fields, recordCount(countText)))
-              }
+              onClick={() => setSampleData(generateSampleRows(api.fields, recordCount(countText)))}
             >
               Generar
             </button>
@@ -416,13 +471,13 @@ export function MockDetailPanel(props: MockDetailPanelProps) {
         {api.sampleData.length > 0 && (
           <details className="mt-3">
             <summary className="cursor-pointer text-[11px] font-medium text-zinc-600 dark:text-zinc-300">
-              Editar datos ({api.sampleData.length} registros)
+              Editar datos ({countOf(api.sampleData.length, "registro")})
             </summary>
             <div className="mt-2">
               <SampleRowsEditor
                 fields={api.fields}
                 rows={api.sampleData}
-                onRows={props.onSetSampleData}
+                onRows={setSampleData}
                 live={false}
               />
             </div>
@@ -431,51 +486,60 @@ export function MockDetailPanel(props: MockDetailPanelProps) {
       </Section>
 
       <Section title={"Response — " + m}>
-        <div className="mb-3 flex items-center gap-2">
-          <span className="text-[11px] text-zinc-500 dark:text-zinc-400">Status</span>
-          {STATUS_CODES.map((code) => (
-            <button
-              key={code}
-              type="button"
-              aria-pressed={status === code}
-              onClick={() => props.onSetMethodStatusCode(m, code)}
-              className={
-                "rounded-md px-2 py-1 font-mono text-[11px] font-semibold " +
-                (status === code
-                  ? "bg-zinc-900 text-white dark:bg-zinc-100 dark:text-zinc-900"
-                  : "border border-zinc-200 text-zinc-500 hover:bg-zinc-50 dark:border-zinc-700 dark:text-zinc-400 dark:hover:bg-zinc-800")
-              }
-            >
-              {code}
-            </button>
-          ))}
-        </div>
-        <textarea
-          aria-label="Body"
-          spellCheck={false}
-          rows={10}
-          className={input + " font-mono"}
-          value={body}
-          onChange={(e) => props.onSetMethodResponseBody(m, e.target.value)}
-        />
-        <details className="mt-2">
-          <summary className="flex cursor-pointer items-center gap-1 text-[11px] font-medium text-zinc-600 dark:text-zinc-300">
-            <ChevronIcon size={11} />
-            Templates dinámicos
-          </summary>
-          <div className="mt-2 flex flex-wrap gap-1.5">
-            {dynamicTemplates.map((t) => (
-              <button
-                key={t}
-                type="button"
-                className="rounded-md border border-zinc-200 px-2 py-0.5 font-mono text-[10px] text-zinc-600 hover:bg-zinc-50 dark:border-zinc-700 dark:text-zinc-300 dark:hover:bg-zinc-800"
-                onClick={() => props.onSetMethodResponseBody(m, body + t)}
-              >
-                {t}
-              </button>
-            ))}
-          </div>
-        </details>
+        {servesRecords(api) ? (
+          <p className="rounded-md bg-zinc-100 px-3 py-2 text-[11px] text-zinc-600 dark:bg-zinc-800 dark:text-zinc-300">
+            Con campos o registros, el servidor responde con los registros (Comportamiento): el
+            status, el body y los templates dinámicos no se usan. Las cabeceras y la latencia sí.
+          </p>
+        ) : (
+          <>
+            <div className="mb-3 flex items-center gap-2">
+              <span className="text-[11px] text-zinc-500 dark:text-zinc-400">Status</span>
+              {STATUS_CODES.map((code) => (
+                <button
+                  key={code}
+                  type="button"
+                  aria-pressed={status === code}
+                  onClick={() => actions.change((a) => withMethodStatus(a, m, code))}
+                  className={
+                    "rounded-md px-2 py-1 font-mono text-[11px] font-semibold " +
+                    (status === code
+                      ? "bg-zinc-900 text-white dark:bg-zinc-100 dark:text-zinc-900"
+                      : "border border-zinc-200 text-zinc-500 hover:bg-zinc-50 dark:border-zinc-700 dark:text-zinc-400 dark:hover:bg-zinc-800")
+                  }
+                >
+                  {code}
+                </button>
+              ))}
+            </div>
+            <textarea
+              aria-label="Body"
+              spellCheck={false}
+              rows={10}
+              className={input + " font-mono"}
+              value={body}
+              onChange={(e) => setBody(e.target.value)}
+            />
+            <details className="mt-2">
+              <summary className="flex cursor-pointer items-center gap-1 text-[11px] font-medium text-zinc-600 dark:text-zinc-300">
+                <ChevronIcon size={11} />
+                Templates dinámicos
+              </summary>
+              <div className="mt-2 flex flex-wrap gap-1.5">
+                {dynamicTemplates.map((t) => (
+                  <button
+                    key={t}
+                    type="button"
+                    className="rounded-md border border-zinc-200 px-2 py-0.5 font-mono text-[10px] text-zinc-600 hover:bg-zinc-50 dark:border-zinc-700 dark:text-zinc-300 dark:hover:bg-zinc-800"
+                    onClick={() => setBody(body + t)}
+                  >
+                    {t}
+                  </button>
+                ))}
+              </div>
+            </details>
+          </>
+        )}
         <button
           type="button"
           className={secondaryButton + " mt-3"}
@@ -489,7 +553,7 @@ export function MockDetailPanel(props: MockDetailPanelProps) {
       <Section title={"Response Headers — " + m}>
         <PairEditor
           pairs={headersFor(api, m)}
-          onChange={(list) => props.onSetMethodResponseHeaders(m, list)}
+          onChange={(list) => actions.change((a) => withMethodHeaders(a, m, list))}
           keyLabel="Header"
           valueLabel="Value"
         />
@@ -504,7 +568,7 @@ export function MockDetailPanel(props: MockDetailPanelProps) {
             max={5000}
             step={100}
             value={api.delayMs}
-            onChange={(e) => props.onSetDelayMs(Number(e.target.value))}
+            onChange={(e) => actions.change((a) => ({ ...a, delayMs: Number(e.target.value) }))}
             className="flex-1 accent-emerald-600"
           />
           <span className="w-16 text-right font-mono text-xs text-zinc-700 dark:text-zinc-200">

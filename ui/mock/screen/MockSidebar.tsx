@@ -1,9 +1,10 @@
 // The list of mock APIs: filter by method, search by name, pinned first,
 // grouped by collection.
-import { CloseIcon, PlusIcon } from "../../shell/icons";
+import { CloseIcon, PlusIcon, SearchIcon, StarIcon } from "../../shell/icons";
 import type { MockApi } from "../mockApis";
 import { mockMethods } from "../operations";
-import { iconButton, methodLook, SearchIcon, StarIcon } from "./look";
+import { iconButton } from "./look";
+import { methodLook } from "../methodLook";
 
 export type MockSidebarProps = {
   mockApis: MockApi[];
@@ -104,14 +105,20 @@ function Row({
             }
           />
         </div>
-        <div className="mt-0.5 flex min-w-0 items-center gap-1.5 font-mono text-[10px]">
+        {/* The methods wrap and the path keeps a line of its own: six methods fill a row. */}
+        <div className="mt-0.5 flex min-w-0 flex-wrap items-center gap-x-1.5 font-mono text-[10px]">
           {api.methods.map((m, i) => (
             <span key={i} className="font-semibold" style={{ color: methodLook(m).text }}>
               {m}
             </span>
           ))}
-          <span className="truncate text-zinc-400 dark:text-zinc-500">/{api.path}</span>
         </div>
+        <p
+          title={"/" + api.path}
+          className="truncate font-mono text-[10px] text-zinc-400 dark:text-zinc-500"
+        >
+          /{api.path}
+        </p>
       </button>
     </div>
   );

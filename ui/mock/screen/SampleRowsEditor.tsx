@@ -1,4 +1,7 @@
-// One line of inputs per sample row, one input per field, and a remove button.
+// The sample rows as a table: one column per field under its name, one line
+// per row with a remove button. Wide tables scroll sideways rather than
+// squeezing each value out of sight.
+import { useEffect, useState } from "react";
 import type { MockField, SampleRow } from "../sampleData";
 import { iconButton, input } from "./look";
 
@@ -8,7 +11,9 @@ const cellOf = (row: SampleRow, name: string) =>
 /**
  * `live`: every keystroke changes the rows, and a string field with a
  * maximum length cuts the text to it. Otherwise a cell's change takes effect
- * when its input loses focus, so typing does not rewrite the API each time.
+ * when its input loses focus, so typing does not rewrite the API each time;
+ * until then the text lives in a draft here. The inputs keep their places
+ * when a change comes back, so Tab moves on to the next cell as usual.
  */
 export function SampleRowsEditor({
   fields,
@@ -21,47 +26,73 @@ export function SampleRowsEditor({
   onRows(rows: SampleRow[]): void;
   live: boolean;
 }) {
-  const setCell = (index: number, field: MockField, text: string) => {
-    const cut =
-      live && field.type === "string" && field.maxLength ? text.slice(0, field.maxLength) : text;
-    onRows(rows.map((row, i) => (i === index ? { ...row, [field.name]: cut } : row)));
+  const [draft, setDraft] = useState(rows);
+  // Rows that come back (a commit, a removal, a generation) replace the draft.
+  useEffect(() => setDraft(rows), [rows]);
+  const shown = live ? rows : draft;
+
+  const withCell = (list: SampleRow[], index: number, field: MockField, text: string) =>
+    list.map((row, i) => (i === index ? { ...row, [field.name]: text } : row));
+  const change = (index: number, field: MockField, text: string) => {
+    if (!live) {
+      setDraft((list) => withCell(list, index, field, text));
+      return;
+    }
+    const cut = field.type === "string" && field.maxLength ? text.slice(0, field.maxLength) : text;
+    onRows(withCell(rows, index, field, cut));
   };
+  const commit = (index: number, field: MockField, text: string) => {
+    if (!live && rows[index] && text !== cellOf(rows[index], field.name)) {
+      onRows(withCell(rows, index, field, text));
+    }
+  };
+
   return (
-    <div className="flex flex-col gap-1.5">
-      {rows.map((row, i) => (
-        // Keyed by content when committed on blur: a removed row must not leave stale text behind.
-        <div key={live ? i : i + ":" + JSON.stringify(row)} className="flex items-center gap-1.5">
-          {fields.map((field, j) => (
-            <input
-              key={j}
-              aria-label={field.name + " " + (i + 1)}
-              className={input + " min-w-0 flex-1"}
-              placeholder={field.name}
-              {...(live
-                ? {
-                    value: cellOf(row, field.name),
-                    onChange: (e) => setCell(i, field, e.target.value),
-                  }
-                : {
-                    defaultValue: cellOf(row, field.name),
-                    onBlur: (e) => {
-                      if (e.target.value !== cellOf(row, field.name)) {
-                        setCell(i, field, e.target.value);
-                      }
-                    },
-                  })}
-            />
+    <div className="max-w-full overflow-x-auto">
+      <table className="border-separate border-spacing-1 text-left">
+        <thead>
+          <tr>
+            {fields.map((field, j) => (
+              <th
+                key={j}
+                scope="col"
+                className="whitespace-nowrap px-1 font-mono text-[10px] font-semibold text-zinc-500 dark:text-zinc-400"
+              >
+                {field.name}
+              </th>
+            ))}
+            <th aria-label="Quitar" />
+          </tr>
+        </thead>
+        <tbody>
+          {shown.map((row, i) => (
+            <tr key={i}>
+              {fields.map((field, j) => (
+                <td key={j}>
+                  <input
+                    aria-label={field.name + " " + (i + 1)}
+                    className={input + " min-w-[8rem]"}
+                    placeholder={field.name}
+                    value={cellOf(row, field.name)}
+                    onChange={(e) => change(i, field, e.target.value)}
+                    onBlur={(e) => commit(i, field, e.target.value)}
+                  />
+                </td>
+              ))}
+              <td>
+                <button
+                  type="button"
+                  aria-label={"Quitar registro " + (i + 1)}
+                  className={iconButton}
+                  onClick={() => onRows(rows.filter((_, k) => k !== i))}
+                >
+                  ×
+                </button>
+              </td>
+            </tr>
           ))}
-          <button
-            type="button"
-            aria-label={"Quitar registro " + (i + 1)}
-            className={iconButton}
-            onClick={() => onRows(rows.filter((_, k) => k !== i))}
-          >
-            ×
-          </button>
-        </div>
-      ))}
+        </tbody>
+      </table>
     </div>
   );
 }

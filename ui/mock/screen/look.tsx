@@ -1,39 +1,6 @@
 // The mock screens' colours, icons and small shared controls.
 import type { ReactNode } from "react";
-import { methodDotColor, NEUTRAL_COLOR } from "../../workspace/records/colors";
-import { Icon, type IconProps } from "../../shell/icons";
-
-const badges: Record<string, { badge: string; text: string }> = {
-  GET: { badge: "#d1fae5", text: "#059669" },
-  POST: { badge: "#dbeafe", text: "#2563eb" },
-  PUT: { badge: "#ffedd5", text: "#c2410c" },
-  PATCH: { badge: "#f5f3ff", text: "#6d28d9" },
-  DELETE: { badge: "#fee2e2", text: "#dc2626" },
-  UPDATE: { badge: "#fef3c7", text: "#d97706" },
-};
-
-/** Dot, badge and text colour of a method; a method outside the table gets the neutral ones. */
-export function methodLook(method: string) {
-  const known = Object.prototype.hasOwnProperty.call(badges, method) ? badges[method] : null;
-  return {
-    dot: methodDotColor(method),
-    badge: known?.badge ?? "#f4f4f5",
-    text: known?.text ?? NEUTRAL_COLOR,
-    badgeText: known?.text ?? "#18181b",
-  };
-}
-
-export function MethodBadge({ method }: { method: string }) {
-  const look = methodLook(method);
-  return (
-    <span
-      className="rounded px-1.5 py-0.5 font-mono text-[10px] font-bold"
-      style={{ background: look.badge, color: look.badgeText }}
-    >
-      {method}
-    </span>
-  );
-}
+import { methodDotColor } from "../../workspace/records/colors";
 
 /** The six method toggles of the forms; a chosen one is filled with its dot colour. */
 export function MethodToggles({
@@ -105,56 +72,6 @@ export const secondaryButton =
 export const iconButton =
   "inline-flex items-center justify-center rounded-md p-1.5 text-zinc-500 hover:bg-zinc-100 hover:text-zinc-800 " +
   "dark:text-zinc-400 dark:hover:bg-zinc-800 dark:hover:text-zinc-100";
-
-export const StarIcon = (p: IconProps) => (
-  <Icon {...p}>
-    <path d="m12 3 2.8 5.7 6.2.9-4.5 4.4 1 6.2-5.5-2.9-5.5 2.9 1-6.2L3 9.6l6.2-.9z" />
-  </Icon>
-);
-
-export const CopyIcon = (p: IconProps) => (
-  <Icon {...p}>
-    <rect x="9" y="9" width="12" height="12" rx="2" />
-    <path d="M5 15H4a1 1 0 0 1-1-1V4a1 1 0 0 1 1-1h10a1 1 0 0 1 1 1v1" />
-  </Icon>
-);
-
-export const DownloadIcon = (p: IconProps) => (
-  <Icon {...p}>
-    <path d="M12 4v12M7 11l5 5 5-5M4 20h16" />
-  </Icon>
-);
-
-export const TrashIcon = (p: IconProps) => (
-  <Icon {...p}>
-    <path d="M4 7h16M10 11v6M14 11v6M6 7l1 13h10l1-13M9 7V4h6v3" />
-  </Icon>
-);
-
-export const SearchIcon = (p: IconProps) => (
-  <Icon {...p}>
-    <circle cx="11" cy="11" r="7" />
-    <path d="m20 20-3.5-3.5" />
-  </Icon>
-);
-
-export const StopIcon = (p: IconProps) => (
-  <Icon {...p} fill="currentColor" stroke="none">
-    <rect x="6" y="6" width="12" height="12" rx="2" />
-  </Icon>
-);
-
-export const ChevronIcon = (p: IconProps) => (
-  <Icon {...p}>
-    <path d="m9 6 6 6-6 6" />
-  </Icon>
-);
-
-export const UploadIcon = (p: IconProps) => (
-  <Icon {...p}>
-    <path d="M12 20V8M7 13l5-5 5 5M4 4h16" />
-  </Icon>
-);
 
 /** "Puerto" and "Ruta" (a fixed "/" before it), with an error under each when given. */
 export function PortAndPath({

@@ -40,7 +40,7 @@ describe("AssistantPanel", () => {
     expect(screen.getByRole("button", { name: "Enviar" })).toBeDisabled();
     panel.send("  obtener usuarios ");
     expect(panel.input).toHaveValue("");
-    await waitFor(() => expect(panel.last()).toBe("Generado: 2 nodos, 1 conexiones."));
+    await waitFor(() => expect(panel.last()).toBe("Generado: 2 nodos, 1 conexión."));
     expect([...panel.messages()].map((m) => m.textContent)).toContain("obtener usuarios");
 
     fireEvent.click(screen.getByRole("button", { name: "Aplicar al canvas" }));

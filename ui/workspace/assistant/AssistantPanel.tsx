@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { CloseIcon, SpinnerIcon } from "../../shell/icons";
 import type { ProposedEdge, ProposedNode } from "../records";
+import { countOf } from "../../shell/words";
 import { errorMessage } from "./aiText";
 import { generateFlowWithAi, readProposedFlow } from "./generate";
 import type { ProposedFlow } from "./localGenerators";
@@ -46,7 +47,7 @@ export function AssistantPanel({ onApplyFlow, onClose }: AssistantPanelProps) {
       setPending(flow);
       say({
         role: "assistant",
-        text: `Generado: ${flow.nodes.length} nodos, ${flow.edges.length} conexiones.`,
+        text: `Generado: ${countOf(flow.nodes.length, "nodo")}, ${countOf(flow.edges.length, "conexión")}.`,
       });
     } catch (error) {
       say({ role: "assistant", text: "Error: " + errorMessage(error) });

@@ -145,39 +145,51 @@ describe("generateMockApiWithAi", () => {
     );
   });
 
+  const SHAPE = "La respuesta de la IA no tenía la forma de una API de prueba";
   it.each([
-    ["an HTTP error", { status: 500, body: "boom" }],
-    ["a page", { status: 200, body: "<html></html>" }],
-    ["an empty text", { status: 200, body: geminiText("") }],
-    ["text without JSON", { status: 200, body: geminiText("no sé") }],
+    ["an HTTP error", { status: 500, body: "boom" }, "La IA falló (Gemini error 500: boom)"],
+    ["a page", { status: 200, body: "<html></html>" }, /^La IA falló \(Gemini devolvió HTML/],
+    ["an empty text", { status: 200, body: geminiText("") }, "La IA no devolvió nada"],
+    ["text without JSON", { status: 200, body: geminiText("no sé") }, SHAPE],
     [
       "fields that are not a list",
       { status: 200, body: geminiText(JSON.stringify({ ...answer, fields: "nombre" })) },
+      SHAPE,
     ],
     [
       "methods given as a text",
       { status: 200, body: geminiText(JSON.stringify({ ...answer, methods: "GET" })) },
+      SHAPE,
     ],
-    ["no path", { status: 200, body: geminiText(JSON.stringify({ ...answer, path: undefined })) }],
+    [
+      "no path",
+      { status: 200, body: geminiText(JSON.stringify({ ...answer, path: undefined })) },
+      SHAPE,
+    ],
     [
       "records that are not objects",
       { status: 200, body: geminiText(JSON.stringify({ ...answer, sampleData: [1] })) },
+      SHAPE,
     ],
-  ])("falls back to the local proposal on %s", async (_, reply) => {
+  ])("falls back to the local proposal on %s, and says why", async (_, reply, reason) => {
     chooseAi("gemini", { gemini: "k" });
     fake.answer(reply);
-    await expect(generateMockApiWithAi("tareas")).resolves.toEqual(
-      generateMockApiLocally("tareas"),
-    );
+    const api = await generateMockApiWithAi("tareas");
+    const { replaced, ...proposal } = api;
+    expect(proposal).toEqual(generateMockApiLocally("tareas"));
+    expect(replaced).toMatch(/: se usó el generador local\.$/);
+    if (typeof reason === "string") expect(replaced).toBe(reason + ": se usó el generador local.");
+    else expect(replaced).toMatch(reason);
     expect(fake.received).toHaveLength(1);
   });
 
   it("falls back to the local proposal when the service hangs past the limit", async () => {
     chooseAi("gemini", { gemini: "k" });
     fake.answer("hang");
-    await expect(generateMockApiWithAi("tareas", { limitMs: 100 })).resolves.toEqual(
-      generateMockApiLocally("tareas"),
-    );
+    await expect(generateMockApiWithAi("tareas", { limitMs: 100 })).resolves.toEqual({
+      ...generateMockApiLocally("tareas"),
+      replaced: "La IA falló (" + AI_TIMED_OUT + "): se usó el generador local.",
+    });
     expect(console.error).toHaveBeenCalledWith("[varqo] AI mock proposal failed:", AI_TIMED_OUT);
   });
 

@@ -56,20 +56,32 @@ export async function generateMockApiWithAi(
   description: string,
   options: AiCallOptions = {},
 ): Promise<GeneratedMockApi> {
-  if (usesService(useAiSettingsStore.getState())) {
-    try {
-      const answer = await callAiText(mockPrompt(description), options);
-      if (answer !== "") {
-        const proposal = readMockApi(JSON.parse(extractJson(answer)));
-        if (proposal) return proposal;
-        console.error("[varqo] AI mock proposal not usable:", firstChars(answer, 200));
+  if (!usesService(useAiSettingsStore.getState())) return generateMockApiLocally(description);
+  let replaced: string;
+  try {
+    const answer = await callAiText(mockPrompt(description), options);
+    if (answer === "") {
+      replaced = "La IA no devolvió nada";
+    } else {
+      let value: unknown;
+      try {
+        value = JSON.parse(extractJson(answer));
+      } catch {
+        value = undefined;
       }
-    } catch (error) {
-      console.error("[varqo] AI mock proposal failed:", errorMessage(error));
+      const proposal = readMockApi(value);
+      if (proposal) return proposal;
+      console.error("[varqo] AI mock proposal not usable:", firstChars(answer, 200));
+      replaced = "La respuesta de la IA no tenía la forma de una API de prueba";
     }
+  } catch (error) {
+    console.error("[varqo] AI mock proposal failed:", errorMessage(error));
+    replaced = "La IA falló (" + errorMessage(error) + ")";
   }
-  return generateMockApiLocally(description);
+  return { ...generateMockApiLocally(description), replaced: replaced + LOCAL_STAND_IN };
 }
+
+export const LOCAL_STAND_IN = ": se usó el generador local.";
 
 /**
  * A proposed flow for the description, as the service wrote it. Fails with

@@ -16,6 +16,8 @@ export type GeneratedMockApi = {
   body: string;
   /** Example records; AI answers only, at most 20. */
   sampleData?: Record<string, unknown>[];
+  /** Why the local generator stood in for the AI service's answer, when it did. */
+  replaced?: string;
 };
 
 /** A proposed flow; inside it a node without an id is known as "node-" + its index. */

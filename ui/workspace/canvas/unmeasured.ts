@@ -38,6 +38,15 @@ function handle(type: "source" | "target", side: Position, { width, height }: Si
   return { id: null, type, position: side, x, y, width: HANDLE, height: HANDLE };
 }
 
+const kindOf = (node: FlowNode) => (node.type && node.type in usualSize ? node.type : "method");
+
+/** The node's size as drawn: measured, else its kind's usual one. */
+export function drawnSize(node: FlowNode): Size {
+  return node.measured?.width && node.measured.height
+    ? { width: node.measured.width, height: node.measured.height }
+    : usualSize[kindOf(node)];
+}
+
 /** Whether the node places its own handles or size, which the library then uses as they are. */
 function placesItself(node: FlowNode): boolean {
   return "handles" in node || "initialWidth" in node || "initialHeight" in node;
@@ -49,12 +58,8 @@ function placesItself(node: FlowNode): boolean {
  */
 export function withPlaceholderHandles(node: FlowNode): FlowNode {
   if (placesItself(node)) return node;
-  const kind = node.type && node.type in usualSize ? node.type : "method";
-  const size =
-    node.measured?.width && node.measured.height
-      ? { width: node.measured.width, height: node.measured.height }
-      : usualSize[kind];
-  const sides = handleSides[kind];
+  const size = drawnSize(node);
+  const sides = handleSides[kindOf(node)];
   return {
     ...node,
     initialWidth: size.width,

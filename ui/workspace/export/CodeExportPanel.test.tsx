@@ -34,7 +34,7 @@ beforeEach(() => {
 describe("CodeExportPanel", () => {
   it("shows the count, the cURL text with line numbers, and no markup from the canvas", () => {
     render(<CodeExportPanel nodes={nodes} edges={edges} onClose={() => {}} />);
-    expect(screen.getByText("1 endpoint detectados en el canvas")).toBeInTheDocument();
+    expect(screen.getByText("1 endpoint detectado en el canvas")).toBeInTheDocument();
     expect(code()).toHaveTextContent('curl -X POST "http://api/users"');
     const [numbers, text] = code().querySelectorAll("pre");
     expect(numbers.textContent).toBe("1\n2\n3\n4");

@@ -3,6 +3,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { downloadText } from "../../shell/download";
 import { CloseIcon } from "../../shell/icons";
+import { countOf, inNumber } from "../../shell/words";
 import { useEnvironmentStore } from "../environments/environmentStore";
 import type { FlowEdge, FlowNode } from "../records";
 import {
@@ -81,7 +82,8 @@ export function CodeExportPanel({ nodes, edges, onClose }: CodeExportPanelProps)
 
       <div className="flex min-h-0 flex-1 flex-col gap-3 p-4">
         <p className="text-xs text-zinc-500 dark:text-zinc-400">
-          {count} {count === 1 ? "endpoint" : "endpoints"} detectados en el canvas
+          {countOf(count, "endpoint", "endpoints") + " " + inNumber(count, "detectado")} en el
+          canvas
         </p>
 
         <div role="tablist" className="flex gap-1 rounded-lg bg-zinc-100 p-1 dark:bg-zinc-900">

@@ -1,3 +1,4 @@
+import recorded from "./fixtures/highlighted.json";
 import { highlightCode } from "./highlightCode";
 
 describe("highlightCode", () => {
@@ -54,6 +55,16 @@ describe("highlightCode", () => {
           /^hl-(comment|comment-text|string|keyword|number)$/.test(e.className),
         ),
       ).toBe(true);
+    }
+  });
+
+  // Markup recorded from the earlier colouring, which searched the rest of a
+  // line from every quote: exported texts of every language with tricky
+  // bodies (open literals across lines, escapes, fractions, markup
+  // characters) and lines made to reach each rule.
+  it("colours every recorded text exactly as before", () => {
+    for (const { language, text, markup } of recorded) {
+      expect(highlightCode(text, language as never)).toBe(markup);
     }
   });
 });

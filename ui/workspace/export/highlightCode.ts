@@ -16,39 +16,48 @@ const escapeHtml = (text: string) =>
 
 const span = (cls: string, inner: string) => `<span class="${cls}">${inner}</span>`;
 
-const WORD = /[A-Za-z0-9_]/;
+const isWordChar = (c: number) =>
+  (c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 97 && c <= 122) || c === 95;
+const isDigit = (c: number) => c >= 48 && c <= 57;
 
-/** Words and whole numbers of a stretch of text, marked; everything else escaped. */
-function markWords(text: string): string {
-  let out = "";
-  let i = 0;
-  while (i < text.length) {
-    if (!WORD.test(text[i])) {
+const allDigits = (text: string, from: number, to: number) => {
+  for (let k = from; k < to; k++) if (!isDigit(text.charCodeAt(k))) return false;
+  return true;
+};
+
+/**
+ * Words and whole numbers of text[from, to), marked; everything else escaped.
+ * Every test looks at the characters in place, never at a copy of the rest of
+ * the text, so a line is read once however many numbers it holds.
+ */
+function markWords(out: string[], text: string, from: number, to: number): void {
+  let i = from;
+  while (i < to) {
+    if (!isWordChar(text.charCodeAt(i))) {
       const start = i;
-      while (i < text.length && !WORD.test(text[i])) i++;
-      out += escapeHtml(text.slice(start, i));
+      while (i < to && !isWordChar(text.charCodeAt(i))) i++;
+      out.push(escapeHtml(text.slice(start, i)));
       continue;
     }
     const start = i;
-    while (i < text.length && WORD.test(text[i])) i++;
+    while (i < to && isWordChar(text.charCodeAt(i))) i++;
     const word = text.slice(start, i);
     if (KEYWORDS.has(word)) {
-      out += span("hl-keyword", word);
-    } else if (/^\d+$/.test(word)) {
+      out.push('<span class="hl-keyword">', word, "</span>");
+    } else if (allDigits(text, start, i)) {
       // A fraction belongs to the number only when it too ends the word.
-      const fraction = /^\.(\d+)/.exec(text.slice(i));
-      const after = fraction ? text[i + fraction[0].length] : undefined;
-      if (fraction && (after === undefined || !WORD.test(after))) {
-        out += span("hl-number", word + fraction[0]);
-        i += fraction[0].length;
-      } else {
-        out += span("hl-number", word);
+      let end = i;
+      if (i + 1 < to && text.charCodeAt(i) === 46 && isDigit(text.charCodeAt(i + 1))) {
+        end = i + 1;
+        while (end < to && isDigit(text.charCodeAt(end))) end++;
+        if (end < to && isWordChar(text.charCodeAt(end))) end = i;
       }
+      out.push('<span class="hl-number">', text.slice(start, end), "</span>");
+      i = end;
     } else {
-      out += word;
+      out.push(word);
     }
   }
-  return out;
 }
 
 /** The end of the string literal opened at `start`, or -1 when the line does not close it. */
@@ -70,18 +79,30 @@ function highlightLine(line: string, commentMark: string): string {
       span("hl-comment-text", escapeHtml(line.slice(markEnd)))
     );
   }
-  let out = "";
+  // A quote that finds no partner finds none from any later quote of its
+  // kind either (the search from there runs in step with the first one), so
+  // each kind is searched to the end of the line at most once.
+  const unclosed = new Set<string>();
+  const out: string[] = [];
   let plainStart = 0;
   for (let i = 0; i < line.length; i++) {
-    if (line[i] !== '"' && line[i] !== "'" && line[i] !== "`") continue;
+    const quote = line[i];
+    if (quote !== '"' && quote !== "'" && quote !== "`") continue;
+    if (unclosed.has(quote)) continue;
     const end = closingQuote(line, i);
-    if (end < 0) continue;
-    out += markWords(line.slice(plainStart, i));
-    out += span("hl-string", markWords(line.slice(i, end + 1)));
+    if (end < 0) {
+      unclosed.add(quote);
+      continue;
+    }
+    markWords(out, line, plainStart, i);
+    out.push('<span class="hl-string">');
+    markWords(out, line, i, end + 1);
+    out.push("</span>");
     plainStart = end + 1;
     i = end;
   }
-  return out + markWords(line.slice(plainStart));
+  markWords(out, line, plainStart, line.length);
+  return out.join("");
 }
 
 /** The text as markup: string literals, keywords, numbers and comment lines in their classes. */

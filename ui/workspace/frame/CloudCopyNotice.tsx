@@ -3,8 +3,7 @@
 // go by themselves; the word goes with them.
 import { useState } from "react";
 import { useCloudCopyStatus } from "../../account/cloudSync";
-import { CloseIcon } from "../../shell/icons";
-import { CloudIcon } from "./icons";
+import { CloseIcon, CloudIcon } from "../../shell/icons";
 
 export function waitingText(count: number): string {
   return count === 1

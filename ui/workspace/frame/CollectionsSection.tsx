@@ -8,8 +8,7 @@ import {
   type NodeCollection,
 } from "../history/collections";
 import type { FlowNode, UrlNodeData } from "../records";
-import { CloseIcon, LinkIcon, PlusIcon } from "../../shell/icons";
-import { ChevronIcon, FolderIcon } from "./icons";
+import { ChevronIcon, CloseIcon, FolderIcon, LinkIcon, PlusIcon } from "../../shell/icons";
 import type { CollectionsUpdate } from "./useCollections";
 
 export type CollectionsSectionProps = {

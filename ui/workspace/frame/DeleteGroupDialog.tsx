@@ -1,7 +1,8 @@
 // The question asked before a titled group head with request nodes is deleted.
 import { methodColor, type FlowNode, type MethodNodeData, type UrlNodeData } from "../records";
-import { WarningIcon } from "./icons";
+import { WarningIcon } from "../../shell/icons";
 import { Modal } from "./Modal";
+import { countOf } from "../../shell/words";
 
 export type DeleteGroupDialogProps = {
   node: FlowNode;
@@ -29,7 +30,7 @@ export function DeleteGroupDialog({
         <div>
           <h2 className="text-sm font-semibold text-zinc-900 dark:text-zinc-100">Eliminar grupo</h2>
           <p className="mt-1 text-xs text-zinc-600 dark:text-zinc-300">
-            {'"' + title + '" está conectado a ' + n + " peticion" + (n === 1 ? "" : "es")}
+            {'"' + title + '" está conectado a ' + countOf(n, "petición")}
           </p>
         </div>
       </div>

@@ -5,6 +5,7 @@
 import { useEffect, useState } from "react";
 import { accountErrorText } from "../../account/accountErrors";
 import { useUserStore } from "../../account/userStore";
+import { countOf, spanishDate } from "../../shell/words";
 import {
   readGroupHistory,
   storeGroupHistory,
@@ -14,7 +15,7 @@ import { storeFailureReason } from "../history/storage";
 import { methodDotColor, NEUTRAL_COLOR } from "../records";
 import { isObject } from "../records/shape";
 import { CloseButton } from "../widgets/CloseButton";
-import { ClockIcon } from "./icons";
+import { ClockIcon } from "../../shell/icons";
 import { Modal } from "./Modal";
 import { workspaceServices as services } from "./services";
 
@@ -44,9 +45,7 @@ function cloudProblem(error: unknown): string {
 }
 
 function dateOf(timestamp: unknown): string {
-  return typeof timestamp === "number" && Number.isFinite(timestamp)
-    ? new Date(timestamp).toLocaleDateString()
-    : "";
+  return typeof timestamp === "number" && Number.isFinite(timestamp) ? spanishDate(timestamp) : "";
 }
 
 /** One dot per request node: its method's colour, grey when absent or unknown. */
@@ -180,7 +179,7 @@ export function GroupHistoryDialog({ onClose, onRetomar }: GroupHistoryDialogPro
                       />
                     ))}
                     <span className="ml-1 text-[10px] text-zinc-500 dark:text-zinc-400">
-                      {count + " petición" + (count === 1 ? "" : "es")}
+                      {countOf(count, "petición")}
                     </span>
                   </div>
                 </div>

@@ -4,8 +4,7 @@ import { useReactFlow } from "@xyflow/react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { filterGroups, groupsOf, nodeCentre } from "../history/groupSearch";
 import { DEFAULT_METHOD, methodDotColor, type FlowEdge, type FlowNode } from "../records";
-import { LinkIcon } from "../../shell/icons";
-import { ChevronIcon, SearchIcon } from "./icons";
+import { ChevronIcon, LinkIcon, SearchIcon } from "../../shell/icons";
 
 export type GroupSearchPopoverProps = { nodes: FlowNode[]; edges: FlowEdge[] };
 

@@ -1,6 +1,7 @@
 // The area beside the sidebar: the GitHub screen, the mock manager or the
 // canvas, and over its right edge the open right-hand panels.
 import type { MutableRefObject } from "react";
+import { COVERING_PANELS } from "../canvas/bringIntoView";
 import { FlowCanvas, type FocusNode } from "../canvas/FlowCanvas";
 import { EnvironmentsPanel } from "../environments/EnvironmentsPanel";
 import { PlusIcon } from "../../shell/icons";
@@ -63,7 +64,10 @@ export function MainArea({
   return (
     <main className="relative min-w-0 flex-1" onClick={() => panels.setContextMenu(null)}>
       {main}
-      <div className="pointer-events-none absolute inset-y-0 right-0 z-20 flex">
+      <div
+        {...{ [COVERING_PANELS]: "" }}
+        className="pointer-events-none absolute inset-y-0 right-0 z-20 flex"
+      >
         {panels.showAiChat && (
           <div className="pointer-events-auto h-full">
             <slots.AssistantPanel

@@ -1,18 +1,18 @@
 // The left column: the workspace's entries, or the node palette.
 import type { ReactNode } from "react";
+import { PaletteItem } from "./PaletteItem";
+import { paletteEntries } from "../nodes/registry";
+import { SignInGate } from "../../account/SignInGate";
 import {
   BackIcon,
   ClockIcon,
   CodeIcon,
   GithubIcon,
   LayersIcon,
+  PlusIcon,
   ServerIcon,
   SparkIcon,
-} from "./icons";
-import { PaletteItem } from "./PaletteItem";
-import { paletteEntries } from "../nodes/registry";
-import { SignInGate } from "../../account/SignInGate";
-import { PlusIcon } from "../../shell/icons";
+} from "../../shell/icons";
 
 export type SidebarMode = "options" | "nodes";
 

@@ -16,7 +16,7 @@ import {
   SaveIcon,
   SunIcon,
   UndoIcon,
-} from "./icons";
+} from "../../shell/icons";
 import { SignInGate } from "../../account/SignInGate";
 
 export type TopBarProps = {

@@ -146,6 +146,33 @@ describe("flow files", () => {
     expect(useUndoStore.getState().past.length).toBe(undoSteps);
   });
 
+  it("says so when the JSON is some other document, such as an OpenAPI description", async () => {
+    const alert = alerts();
+    showCanvas([urlNode("u")]);
+    chooseFile(JSON.stringify({ openapi: "3.0.0", paths: { "/users": {} } }));
+    await waitFor(() =>
+      expect(alert).toHaveBeenCalledWith(
+        "Error al cargar el archivo: no es un flujo (no tiene listas de nodos ni de conexiones)",
+      ),
+    );
+    expect(nodeIds()).toEqual(["u"]);
+  });
+
+  it("tells the user when a canvas nested too deep to copy cannot be saved or undone", async () => {
+    const alert = alerts();
+    let deep: unknown = [];
+    for (let i = 0; i < 200_000; i++) deep = [deep];
+    showCanvas([{ ...urlNode("u"), data: { url: "", extra: deep } as never }]);
+    await save().catch(() => {});
+    expect(alert).toHaveBeenCalledWith(
+      "No se pudo guardar el flujo: tiene datos anidados a demasiada profundidad",
+    );
+    fireEvent.click(screen.getByTitle("Auto-layout nodos"));
+    expect(alert).toHaveBeenLastCalledWith(
+      "No se pudo guardar el paso para deshacer: tiene datos anidados a demasiada profundidad. Este cambio no se podrá deshacer.",
+    );
+  });
+
   it("shows markup in a loaded title as text", async () => {
     showCanvas([]);
     const title = '<img src=x onerror="alert(1)"><b>Usuarios</b>';
@@ -193,8 +220,12 @@ describe("group history dialog", () => {
     const [a, b] = items(dialog);
     expect(items(dialog)).toHaveLength(2);
     expect(a).toHaveTextContent("https://api/tres");
-    expect(a).toHaveTextContent(new Date(three.timestamp).toLocaleDateString());
-    expect(a).toHaveTextContent("3 peticiónes");
+    const day = new Date(three.timestamp);
+    const two = (n: number) => String(n).padStart(2, "0");
+    expect(a).toHaveTextContent(
+      two(day.getDate()) + "/" + two(day.getMonth() + 1) + "/" + day.getFullYear(),
+    );
+    expect(a).toHaveTextContent("3 peticiones");
     const dots = within(a)
       .getAllByTestId("method-dot")
       .map((d) => d.style.background);
@@ -399,6 +430,25 @@ describe("collections", () => {
     fireEvent.click(within(section()).getByLabelText("Eliminar colección APIs"));
     expect(stored()).toEqual([]);
     expect(section()).toHaveTextContent("Agrupa tus endpoints en colecciones");
+  });
+
+  it("undo of a group's deletion puts its nodes back into their collections", async () => {
+    localStorage.setItem(
+      COLLECTIONS_KEY,
+      JSON.stringify([
+        { id: "c", name: "C", nodeIds: ["g", "a"], collapsed: false },
+        { id: "d", name: "D", nodeIds: ["a"], collapsed: false },
+      ]),
+    );
+    showCanvas([urlNode("g", { title: "Usuarios" }), requestNode("a")], [edge("g", "a")]);
+    fireEvent.contextMenu(nodeEl("g"));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Eliminar" }));
+    fireEvent.click(screen.getByText("Eliminar todo el grupo"));
+    expect(stored().map((c: { nodeIds: string[] }) => c.nodeIds)).toEqual([[], []]);
+    fireEvent.click(screen.getByLabelText("Deshacer (Ctrl+Z)"));
+    await waitFor(() =>
+      expect(stored().map((c: { nodeIds: string[] }) => c.nodeIds)).toEqual([["g", "a"], ["a"]]),
+    );
   });
 
   it("drops ids a loaded flow does not hold", async () => {

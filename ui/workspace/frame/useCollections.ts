@@ -14,9 +14,38 @@ import { useStorageNotice } from "./StorageNotice";
 
 export type CollectionsUpdate = (list: NodeCollection[]) => NodeCollection[];
 
+/** Which collections hold each of these ids. */
+function membershipsOf(list: NodeCollection[], ids: (id: string) => boolean) {
+  const held = new Map<string, string[]>();
+  for (const c of list) {
+    for (const id of c.nodeIds) if (ids(id)) held.set(id, [...(held.get(id) ?? []), c.id]);
+  }
+  return held;
+}
+
+function remember(
+  memory: Map<string, string[]>,
+  list: NodeCollection[],
+  gone: (id: string) => boolean,
+): void {
+  for (const [id, held] of membershipsOf(list, gone)) memory.set(id, held);
+}
+
+/** Puts each id back into the collections that held it, where they still exist. */
+function withMemberships(list: NodeCollection[], held: Map<string, string[]>): NodeCollection[] {
+  let next = list;
+  for (const [id, collectionIds] of held) {
+    for (const collectionId of collectionIds) next = addToCollection(next, collectionId, id);
+  }
+  return next;
+}
+
 export function useCollections(nodes: FlowNode[]) {
   const [collections, setCollections] = useState<NodeCollection[]>(() => readCollections());
   const [activeCollection, setActiveCollection] = useState<string | null>(null);
+  // Ids that left the canvas, with the collections that held them: a node
+  // that comes back (an undo of its deletion) goes back into them.
+  const departed = useRef(new Map<string, string[]>());
 
   // Changes read the list as it stands now and store it outside React's
   // updaters, so each change is written once.
@@ -36,7 +65,11 @@ export function useCollections(nodes: FlowNode[]) {
     [change],
   );
   const removeIds = useCallback(
-    (ids: Set<string>) => change((list) => removeIdsFromCollections(list, ids)),
+    (ids: Set<string>) =>
+      change((list) => {
+        remember(departed.current, list, (id) => ids.has(id));
+        return removeIdsFromCollections(list, ids);
+      }),
     [change],
   );
 
@@ -48,7 +81,12 @@ export function useCollections(nodes: FlowNode[]) {
     if (nodes.length === nodeCount.current) return;
     nodeCount.current = nodes.length;
     const onCanvas = new Set(nodesRef.current.map((n) => n.id));
-    change((list) => pruneCollections(list, onCanvas));
+    const back = new Map([...departed.current].filter(([id]) => onCanvas.has(id)));
+    for (const id of back.keys()) departed.current.delete(id);
+    change((list) => {
+      remember(departed.current, list, (id) => !onCanvas.has(id));
+      return withMemberships(pruneCollections(list, onCanvas), back);
+    });
   }, [nodes.length, change]);
 
   return {

@@ -7,12 +7,14 @@ import {
   applyFlowFile,
   FLOW_LOAD_ERROR,
   FLOW_MEDIA_TYPE,
+  FLOW_NOT_A_FLOW,
   flowFileName,
   MAX_FLOW_FILE_BYTES,
   readFlowFile,
   serializeFlow,
 } from "../history/flowFile";
 import { readGroupHistory, refreshedHistory, storeGroupHistory } from "../history/groupHistory";
+import { copyFailureReason } from "../undo/undoStore";
 import { useStorageNotice } from "./StorageNotice";
 import type { CanvasEdits } from "./useCanvasEdits";
 
@@ -29,6 +31,8 @@ async function readFlowText(file: File): Promise<string | null> {
   }
 }
 
+export const SAVE_FAILURE = "No se pudo guardar el flujo: ";
+
 export function useFlowFiles(
   canvas: Pick<CanvasEdits, "current" | "snapshot" | "setCanvas">,
   /** Called after a file replaced the canvas. */
@@ -39,10 +43,15 @@ export function useFlowFiles(
 
   const saveFlow = useCallback(() => {
     const flow = current();
-    const history = refreshedHistory(readGroupHistory(), flow.nodes, flow.edges);
-    // A full store costs the history refresh, never the file.
-    useStorageNotice.getState().report("history", storeGroupHistory(history));
-    downloadText(flowFileName(), serializeFlow(flow), FLOW_MEDIA_TYPE);
+    try {
+      const history = refreshedHistory(readGroupHistory(), flow.nodes, flow.edges);
+      // A full store costs the history refresh, never the file.
+      useStorageNotice.getState().report("history", storeGroupHistory(history));
+      downloadText(flowFileName(), serializeFlow(flow), FLOW_MEDIA_TYPE);
+    } catch (error) {
+      // A canvas that cannot be written out (nested too deep to copy).
+      window.alert(SAVE_FAILURE + copyFailureReason(error));
+    }
   }, [current]);
 
   const loadFlow = useCallback(() => inputRef.current?.click(), []);
@@ -56,6 +65,7 @@ export function useFlowFiles(
     const text = await readFlowText(file);
     const read = text === null ? ({ kind: "refused" } as const) : readFlowFile(text);
     if (read.kind === "refused") window.alert(FLOW_LOAD_ERROR);
+    if (read.kind === "nothing") window.alert(FLOW_NOT_A_FLOW);
     if (read.kind !== "load") return;
     snapshot();
     setCanvas(applyFlowFile(current(), read));

@@ -6,6 +6,7 @@ import type { MockApi } from "../../mock/mockApis";
 import { addMockApisFirst } from "../../mock/mockApiStore";
 import type { GroupHistoryEntry } from "../history/groupHistory";
 import type { ProposedEdge, ProposedNode } from "../records";
+import type { FlowNode } from "../records";
 import { useUndoStore } from "../undo/undoStore";
 import {
   appendHistoryEntry,
@@ -23,6 +24,8 @@ export type Handovers = ReturnType<typeof useHandovers>;
 export function useHandovers(
   canvas: Pick<CanvasEdits, "current" | "snapshot" | "setCanvas">,
   panels: Pick<Panels, "setShowMockApi" | "setShowGithubSection" | "setShowHistory">,
+  /** Moves the view to these nodes. */
+  bringIntoView: (nodes: FlowNode[]) => void,
 ) {
   const { current, snapshot, setCanvas } = canvas;
   const { setShowMockApi, setShowGithubSection, setShowHistory } = panels;
@@ -30,7 +33,10 @@ export function useHandovers(
     () => ({
       onApplyFlow(nodes: ProposedNode[], edges: ProposedEdge[]) {
         snapshot();
-        setCanvas(appendProposedFlow(current(), nodes, edges));
+        const before = new Set(current().nodes.map((n) => n.id));
+        const after = appendProposedFlow(current(), nodes, edges);
+        setCanvas(after);
+        bringIntoView(after.nodes.filter((n) => !before.has(n.id)));
       },
       onTestInCanvas(api: MockApi) {
         const before = current();
@@ -53,10 +59,24 @@ export function useHandovers(
         setShowMockApi(true);
       },
       onRetomarHistory(entry: GroupHistoryEntry) {
-        setCanvas(appendHistoryEntry(current(), entry));
+        const after = appendHistoryEntry(current(), entry);
+        setCanvas(after);
         setShowHistory(false);
+        // The group, whether it came back now or was on the canvas already.
+        const ids = new Set(
+          Array.isArray(entry.nodes) ? entry.nodes.map((n: { id?: unknown }) => n?.id) : [],
+        );
+        bringIntoView(after.nodes.filter((n) => ids.has(n.id)));
       },
     }),
-    [current, snapshot, setCanvas, setShowMockApi, setShowGithubSection, setShowHistory],
+    [
+      current,
+      snapshot,
+      setCanvas,
+      setShowMockApi,
+      setShowGithubSection,
+      setShowHistory,
+      bringIntoView,
+    ],
   );
 }

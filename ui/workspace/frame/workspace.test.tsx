@@ -88,7 +88,9 @@ describe("MainWorkspace", () => {
     fireEvent.keyUp(document.body, { key: "Backspace" });
     // The canvas library deletes asynchronously; give it the chance.
     await act(() => new Promise((r) => setTimeout(r, 50)));
-    expect(screen.getByRole("dialog", { name: "Eliminar grupo" })).toBeInTheDocument();
+    expect(screen.getByRole("dialog", { name: "Eliminar grupo" })).toHaveTextContent(
+      /"Usuarios" está conectado a 1 peticiónGET/,
+    );
     expect(nodeIds()).toEqual(["g", "a"]);
     expect(document.querySelectorAll(".react-flow__edge")).toHaveLength(1);
   });
@@ -348,9 +350,10 @@ describe("the workspace's own panels", () => {
       fireEvent.change(input, { target: { value: "obtener usuarios" } });
       fireEvent.keyDown(input, { key: "Enter" });
       fireEvent.click(await screen.findByRole("button", { name: "Aplicar al canvas" }));
-      await waitFor(() => expect(nodeIds()).toHaveLength(2 * i));
+      await screen.findByText("Flujo aplicado al canvas.");
     }
-    expect(new Set(nodeIds()).size).toBe(4);
+    // The view moves to each applied flow and the page draws only the nodes
+    // in view: the export counts what the canvas holds.
     fireEvent.click(screen.getByText("Exportar código"));
     expect(screen.getByText("2 endpoints detectados en el canvas")).toBeInTheDocument();
     expect(screen.getByTestId("export-code")).toHaveTextContent(

@@ -1,5 +1,12 @@
 import type { FlowEdge, FlowNode } from "../records";
-import { applyFlowFile, flowFileName, readFlowFile, serializeFlow } from "./flowFile";
+import {
+  applyFlowFile,
+  flowFileName,
+  MAX_FLOW_DEPTH,
+  nestsDeeperThan,
+  readFlowFile,
+  serializeFlow,
+} from "./flowFile";
 
 const url: FlowNode = {
   id: "u1",
@@ -27,6 +34,9 @@ const canvas = { nodes: [url, get], edges: [link] };
 const node = (over: object) => JSON.stringify({ nodes: [{ ...url, ...over }] });
 const withData = (data: object) => node({ data: { ...url.data, ...data } });
 const edges = (list: unknown[]) => JSON.stringify({ edges: list });
+/** Extra data in a node, `depth` lists deep; the node itself sits three levels in. */
+const nested = (depth: number) =>
+  withData({ extra: "@" }).replace('"@"', "[".repeat(depth) + "]".repeat(depth));
 
 it("writes every node and edge as they stand, indented by two blanks, under flow-<ms>.json", () => {
   expect(flowFileName(1718000000123)).toBe("flow-1718000000123.json");
@@ -69,6 +79,8 @@ it.each([
   ["an edge without a target", edges([{ id: "e", source: "a" }])],
   ["two edges with one id", edges([link, { ...link, target: "x" }])],
   ["an edge label that is an object", edges([{ ...link, label: { a: 1 } }])],
+  ["data nested 200,000 deep", nested(200_000)],
+  ["data nested one past the limit", nested(MAX_FLOW_DEPTH - 3)],
 ])("refuses %s", (_case, text) => {
   expect(readFlowFile(text)).toEqual({ kind: "refused" });
 });
@@ -79,6 +91,12 @@ it.each([
   ["other keys only", '{"flow": {"nodes": []}}'],
 ])("does nothing for %s", (_case, text) => {
   expect(readFlowFile(text)).toEqual({ kind: "nothing" });
+});
+
+it("counts nesting outside strings only, up to the limit", () => {
+  expect(readFlowFile(nested(MAX_FLOW_DEPTH - 4)).kind).toBe("load");
+  expect(nestsDeeperThan('{"a": "[[[[", "b\\"": ["{{"]}', 2)).toBe(false);
+  expect(nestsDeeperThan('{"a": [[1]]}', 2)).toBe(true);
 });
 
 describe("a file that loads", () => {

@@ -7,6 +7,15 @@ import { isCanvasEdge, isCanvasNode, isObject } from "../records/shape";
 export type FlowFile = { nodes: FlowNode[]; edges: FlowEdge[] };
 
 export const FLOW_LOAD_ERROR = "Error al cargar el archivo";
+/** A JSON document that holds no list of nodes or edges: some other kind of file. */
+export const FLOW_NOT_A_FLOW =
+  "Error al cargar el archivo: no es un flujo (no tiene listas de nodos ni de conexiones)";
+/**
+ * Far deeper than anything the canvas writes (a node's data holds lists of
+ * pairs, a few levels), and shallow enough that copying the canvas for undo
+ * or for a save never runs out of stack.
+ */
+export const MAX_FLOW_DEPTH = 128;
 export const FLOW_MEDIA_TYPE = "application/json";
 /**
  * Far above any canvas the workspace can hold with its answers, and small
@@ -31,17 +40,41 @@ export type FlowFileRead =
   | { kind: "nothing" }
   | { kind: "load"; nodes?: FlowNode[]; edges?: FlowEdge[] };
 
+/**
+ * Whether JSON text opens more than `limit` arrays and objects inside one
+ * another, read in one pass with strings skipped; run before the text is
+ * parsed, so no deep value is ever built.
+ */
+export function nestsDeeperThan(text: string, limit: number): boolean {
+  let depth = 0;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c === 34) {
+      // A string: to its closing quote, a backslash taking the next character.
+      for (i++; i < text.length && text.charCodeAt(i) !== 34; i++) {
+        if (text.charCodeAt(i) === 92) i++;
+      }
+    } else if (c === 91 || c === 123) {
+      if (++depth > limit) return true;
+    } else if (c === 93 || c === 125) {
+      depth--;
+    }
+  }
+  return false;
+}
+
 function distinctIds(list: { id: string }[]): boolean {
   return new Set(list.map((x) => x.id)).size === list.length;
 }
 
 /**
- * Judges a file's text. Anything that is not a JSON object, lists under
- * `nodes` or `edges` that are neither lists nor null, and nodes or edges the
- * canvas could not hold (see records/shape) or ids given twice refuse the
- * whole file.
+ * Judges a file's text. Anything that is not a JSON object, nesting deeper
+ * than MAX_FLOW_DEPTH, lists under `nodes` or `edges` that are neither lists
+ * nor null, and nodes or edges the canvas could not hold (see records/shape)
+ * or ids given twice refuse the whole file.
  */
 export function readFlowFile(text: string): FlowFileRead {
+  if (nestsDeeperThan(text, MAX_FLOW_DEPTH)) return { kind: "refused" };
   let value: unknown;
   try {
     value = JSON.parse(text);

@@ -1,6 +1,7 @@
 // Undo and redo of the canvas. Snapshots are deep copies so that later edits
 // of the live node objects never reach a stored state.
 import { create } from "zustand";
+import { failureMessage } from "../../shell/bridge";
 import type { FlowEdge, FlowNode } from "../records";
 
 export type CanvasSnapshot = { nodes: FlowNode[]; edges: FlowEdge[] };
@@ -20,13 +21,44 @@ function copy(nodes: FlowNode[], edges: FlowEdge[]): CanvasSnapshot {
   return JSON.parse(JSON.stringify({ nodes, edges })) as CanvasSnapshot;
 }
 
+/** Why the canvas could not be copied, in the user's words. */
+export function copyFailureReason(error: unknown): string {
+  // The engine's own text ("Maximum call stack size exceeded") says nothing to the user.
+  return error instanceof RangeError
+    ? "tiene datos anidados a demasiada profundidad"
+    : failureMessage(error);
+}
+
+export const SNAPSHOT_FAILURE = "No se pudo guardar el paso para deshacer: ";
+
 export function createUndoStore() {
+  // Said once until a copy succeeds again: every edit would fail alike.
+  let told = false;
+  /** A copy of the canvas, or null (the user told) when it cannot be copied. */
+  const tryCopy = (nodes: FlowNode[], edges: FlowEdge[]): CanvasSnapshot | null => {
+    try {
+      const snapshot = copy(nodes, edges);
+      told = false;
+      return snapshot;
+    } catch (error) {
+      if (!told) {
+        told = true;
+        window.alert(
+          SNAPSHOT_FAILURE + copyFailureReason(error) + ". Este cambio no se podrá deshacer.",
+        );
+      }
+      return null;
+    }
+  };
+
   return create<UndoState>()((set, get) => ({
     past: [],
     future: [],
 
     takeSnapshot(nodes, edges) {
-      const past = [...get().past, copy(nodes, edges)].slice(-UNDO_LIMIT);
+      const snapshot = tryCopy(nodes, edges);
+      if (!snapshot) return;
+      const past = [...get().past, snapshot].slice(-UNDO_LIMIT);
       set({ past, future: [] });
     },
 
@@ -34,7 +66,9 @@ export function createUndoStore() {
       const { past, future } = get();
       if (past.length === 0) return null;
       const restored = past[past.length - 1];
-      set({ past: past.slice(0, -1), future: [...future, copy(nodes, edges)] });
+      // The state left behind is kept for redo when it can be copied.
+      const left = tryCopy(nodes, edges);
+      set({ past: past.slice(0, -1), future: left ? [...future, left] : future });
       return restored;
     },
 
@@ -42,8 +76,9 @@ export function createUndoStore() {
       const { past, future } = get();
       if (future.length === 0) return null;
       const restored = future[future.length - 1];
+      const left = tryCopy(nodes, edges);
       // No trimming here: only new snapshots bound the past.
-      set({ future: future.slice(0, -1), past: [...past, copy(nodes, edges)] });
+      set({ future: future.slice(0, -1), past: left ? [...past, left] : past });
       return restored;
     },
   }));

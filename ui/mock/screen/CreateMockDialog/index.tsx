@@ -1,0 +1,242 @@
+// "Nueva API de prueba": the form of a new API, filled by hand field by field
+// or in a batch, from a template, from a description or from a cURL command
+// (one file each beside this one), with its sample rows and a preview.
+import { useState } from "react";
+import { Modal } from "../../../workspace/frame/Modal";
+import { generateMockApiWithAi } from "../../../workspace/assistant/generate";
+import type { GeneratedMockApi } from "../../../workspace/assistant/localGenerators";
+import { CloseIcon } from "../../../shell/icons";
+import { formErrors, isValidForm, mockMethods, type FormErrors } from "../../operations";
+import {
+  generateSampleRows,
+  previewResponse,
+  rowOfFieldValues,
+  type MockField,
+  type SampleRow,
+} from "../../sampleData";
+import {
+  errorText,
+  iconButton,
+  input,
+  label,
+  MethodToggles,
+  PortAndPath,
+  primaryButton,
+  secondaryButton,
+  toggled,
+} from "../look";
+import { SampleRowsEditor } from "../SampleRowsEditor";
+import { AiEntry, type Proposal } from "./AiEntry";
+import { BatchEntry } from "./BatchEntry";
+import { CurlEntry, type CurlRequest } from "./CurlEntry";
+import { FieldEntry } from "./FieldEntry";
+import { Collapsible } from "./parts";
+import { TemplateEntry, type MockTemplate } from "./TemplateEntry";
+
+export type CreateMockDialogProps = {
+  onClose(): void;
+  onCreate(
+    name: string,
+    methods: string[],
+    path: string,
+    portText: string,
+    fields: MockField[],
+    rows: SampleRow[],
+  ): boolean;
+  /** The proposal from a description; the assistant's by default. */
+  generate?(description: string): Promise<GeneratedMockApi>;
+};
+
+const emptyRow = (fields: MockField[]): SampleRow =>
+  rowOfFieldValues(fields.map((field) => ({ ...field, value: undefined })));
+
+export function CreateMockDialog({
+  onClose,
+  onCreate,
+  generate = generateMockApiWithAi,
+}: CreateMockDialogProps) {
+  const [name, setName] = useState("");
+  const [methods, setMethods] = useState<string[]>(["GET"]);
+  const [path, setPath] = useState("");
+  const [portText, setPortText] = useState("");
+  const [fields, setFields] = useState<MockField[]>([]);
+  const [newType, setNewType] = useState("string");
+  const [rows, setRows] = useState<SampleRow[]>([]);
+  const [errors, setErrors] = useState<FormErrors>({});
+  const [previewOpen, setPreviewOpen] = useState(false);
+
+  const clearError = (key: keyof FormErrors) =>
+    setErrors((e) => {
+      const { [key]: _, ...rest } = e;
+      return rest;
+    });
+
+  const appendFields = (added: MockField[]) => {
+    const all = [...fields, ...added];
+    setFields(all);
+    if (rows.length === 0) setRows([rowOfFieldValues(all)]);
+  };
+
+  const applyTemplate = (t: MockTemplate) => {
+    setName(t.name);
+    setPath(t.path);
+    setMethods(["GET", "POST", "DELETE"]);
+    setFields(t.fields);
+    if (rows.length === 0) setRows([emptyRow(t.fields)]);
+    setErrors({});
+  };
+
+  const applyProposal = (proposal: Proposal) => {
+    setName(proposal.name);
+    setPath(proposal.path);
+    setMethods(proposal.methods);
+    setFields(proposal.fields);
+    if (proposal.fields.length > 0) setNewType(proposal.fields[proposal.fields.length - 1].type);
+    if (proposal.rows) setRows(proposal.rows);
+    setErrors({});
+  };
+
+  const applyCurl = (request: CurlRequest) => {
+    setName("API desde cURL");
+    setPath(request.path);
+    setMethods([request.method]);
+    if (request.fields !== undefined) {
+      setFields(request.fields ?? []);
+      if (request.fields && rows.length === 0) setRows([emptyRow(request.fields)]);
+    }
+    setErrors({});
+  };
+
+  const create = (withRows: boolean) => {
+    const found = formErrors(name, methods, path, portText);
+    setErrors(found);
+    if (!isValidForm(found)) return;
+    if (onCreate(name, methods, path, portText, fields, withRows ? rows : [])) setErrors({});
+  };
+
+  return (
+    <Modal
+      onClose={onClose}
+      label="Nueva API de prueba"
+      className="flex max-h-[90vh] w-[640px] max-w-[95vw] flex-col"
+    >
+      <div className="mb-4 flex items-center justify-between">
+        <h2 className="text-sm font-semibold text-zinc-900 dark:text-zinc-100">
+          Nueva API de prueba
+        </h2>
+        <button type="button" aria-label="Cerrar" className={iconButton} onClick={onClose}>
+          <CloseIcon size={13} />
+        </button>
+      </div>
+
+      {/* Only the form scrolls: the title and the buttons stay in view. */}
+      <div className="-mx-5 flex min-h-0 flex-1 flex-col gap-4 overflow-y-auto px-5 pb-1">
+        <label className="block">
+          <span className={label}>Nombre</span>
+          <input
+            className={input}
+            placeholder="Ej: Users API"
+            value={name}
+            onChange={(e) => {
+              setName(e.target.value);
+              clearError("name");
+            }}
+          />
+          {errors.name && <p className={errorText}>{errors.name}</p>}
+        </label>
+
+        <div>
+          <span className={label}>Métodos</span>
+          <MethodToggles
+            methods={mockMethods}
+            chosen={methods}
+            onToggle={(m) => {
+              setMethods(toggled(methods, m));
+              clearError("methods");
+            }}
+          />
+          {errors.methods && <p className={errorText}>{errors.methods}</p>}
+        </div>
+
+        <PortAndPath
+          port={portText}
+          path={path}
+          onPort={(text) => {
+            setPortText(text);
+            clearError("port");
+          }}
+          onPath={(text) => {
+            setPath(text);
+            clearError("path");
+          }}
+          errors={errors}
+          placeholders={{ port: "34512", path: "api/users" }}
+        />
+
+        <div>
+          <span className={label}>Campos</span>
+          <FieldEntry
+            fields={fields}
+            type={newType}
+            onType={setNewType}
+            onAdd={(field) => appendFields([field])}
+            onRemove={(i) => setFields(fields.filter((_, j) => j !== i))}
+          />
+        </div>
+
+        <BatchEntry onAdd={appendFields} />
+
+        <TemplateEntry onTemplate={applyTemplate} />
+
+        {fields.length > 0 && (
+          <div>
+            <span className={label}>Datos de ejemplo</span>
+            <SampleRowsEditor fields={fields} rows={rows} onRows={setRows} live />
+            <div className="mt-2 flex gap-1.5">
+              <button
+                type="button"
+                className={secondaryButton}
+                onClick={() => setRows([...rows, rowOfFieldValues(fields)])}
+              >
+                Añadir registro
+              </button>
+              <button
+                type="button"
+                className={secondaryButton}
+                onClick={() => setRows(generateSampleRows(fields, 5))}
+              >
+                Generar 5 filas
+              </button>
+            </div>
+          </div>
+        )}
+
+        <Collapsible
+          title="Vista previa respuesta"
+          open={previewOpen}
+          onToggle={() => setPreviewOpen(!previewOpen)}
+        >
+          <pre className="max-h-64 overflow-auto whitespace-pre-wrap break-all font-mono text-[11px] text-zinc-700 dark:text-zinc-200">
+            {previewResponse(fields, rows)}
+          </pre>
+        </Collapsible>
+
+        <AiEntry generate={generate} onProposal={applyProposal} />
+
+        <CurlEntry onRequest={applyCurl} />
+      </div>
+
+      <div className="mt-4 flex shrink-0 justify-end gap-2 border-t border-zinc-200 pt-4 dark:border-zinc-800">
+        <button type="button" className={secondaryButton} onClick={onClose}>
+          Cancelar
+        </button>
+        <button type="button" className={secondaryButton} onClick={() => create(false)}>
+          Crear sin registros
+        </button>
+        <button type="button" className={primaryButton} onClick={() => create(true)}>
+          Crear API
+        </button>
+      </div>
+    </Modal>
+  );
+}
