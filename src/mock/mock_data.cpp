@@ -15,6 +15,7 @@
 #include <boost/container/small_vector.hpp>
 
 #include "http/http_text.hpp"
+#include "lib/json_read.hpp"
 #include "lib/json_write.hpp"
 #include "lib/utf8.hpp"
 
@@ -65,6 +66,15 @@ std::string page_body(std::size_t count, std::optional<std::uint64_t> page,
 }
 
 std::string id_text(const std::optional<std::string>& id) { return id ? *id : "unknown"; }
+
+// A body nested deeper than the readers take is refused instead of parsed.
+std::optional<MockAnswer> refuse_deep(const std::string& request_body) {
+  if (varqo::json::nesting_within(request_body)) return std::nullopt;
+  return MockAnswer{400,
+                    "{\"error\":\"El cuerpo anida más de " +
+                        std::to_string(varqo::json::max_depth) + " niveles\"}",
+                    std::nullopt};
+}
 
 // Members of a JSON object body replace or join the record's members; any
 // other body leaves it as it is.
@@ -470,6 +480,7 @@ std::string posted_record(const Dataset& data, std::uint64_t id, const std::stri
 MockAnswer respond_post(const Dataset& data, const std::string& request_body,
                         const std::string& body) {
   if (!data.has_data()) return {201, request_body.empty() ? body : request_body, std::nullopt};
+  if (auto refused = refuse_deep(request_body)) return std::move(*refused);
   return {201, posted_record(data, post_id(), request_body), std::nullopt};
 }
 
@@ -477,8 +488,9 @@ MockAnswer respond_post(const Dataset& data, const RecordText& record,
                         const std::string& request_body, const std::string& body) {
   if (!data.has_data()) return {201, request_body.empty() ? body : request_body, std::nullopt};
   const std::uint64_t id = post_id();
-  auto text = record.posted(id, request_body);
-  return {201, text ? std::move(*text) : posted_record(data, id, request_body), std::nullopt};
+  if (auto text = record.posted(id, request_body)) return {201, std::move(*text), std::nullopt};
+  if (auto refused = refuse_deep(request_body)) return std::move(*refused);
+  return {201, posted_record(data, id, request_body), std::nullopt};
 }
 
 RecordText::RecordText(const Dataset& data) {
@@ -557,6 +569,7 @@ MockAnswer respond_delete(const Dataset& data, const std::optional<std::string>&
 MockAnswer respond_update(const Dataset& data, const std::optional<std::string>& id,
                           const std::string& request_body, const std::string& body) {
   if (!data.has_data()) return {200, request_body.empty() ? body : request_body, std::nullopt};
+  if (auto refused = refuse_deep(request_body)) return std::move(*refused);
   const std::uint64_t n = (id ? parse_unsigned(*id) : std::nullopt).value_or(1);
   json record = record_for(data, n);
   merge_body(record, request_body);
