@@ -118,6 +118,22 @@ MockServerState::Entry MockServerState::History::push(std::uint64_t sequence, En
   return dropped;
 }
 
+void MockServerState::History::drop_before(std::uint64_t sequence, std::vector<Entry>& out) {
+  while (size_ > 0 && ring_[first_].sequence < sequence) {
+    out.push_back(std::move(ring_[first_].entry));
+    first_ = (first_ + 1) % ring_.size();
+    --size_;
+  }
+}
+
+void MockServerState::forget_unseen(std::uint64_t newest) {
+  if (newest + 1 <= kHistoryLimit) return;
+  std::vector<Entry> dropped;  // freed once every lock is released
+  for (const auto& log : logs)
+    if (auto guard = log->mutex.try_lock())
+      log->history.drop_before(newest + 1 - kHistoryLimit, dropped);
+}
+
 void MockServerState::History::append_to(std::vector<Logged>& out) const {
   for (std::size_t i = 0; i < size_; ++i) out.push_back(ring_[(first_ + i) % ring_.size()]);
 }
@@ -330,11 +346,18 @@ awaitable<Response> handle_mock_request(const std::shared_ptr<MockServerState>& 
     auto entry =
         std::make_shared<const RequestLogEntry>(RequestLogEntry{m, request.capture, request.body});
     MockServerState::Entry dropped;  // freed once the lock is released
-    auto& log = state->own_log();
-    auto guard = log.mutex.try_lock();
-    if (!guard) guard.emplace(co_await log.mutex.lock());
-    dropped = log.history.push(state->logSequence.fetch_add(1, std::memory_order_relaxed),
-                               std::move(entry));
+    std::uint64_t sequence = 0;
+    {
+      auto& log = state->own_log();
+      auto guard = log.mutex.try_lock();
+      if (!guard) guard.emplace(co_await log.mutex.lock());
+      sequence = state->logSequence.fetch_add(1, std::memory_order_relaxed);
+      dropped = log.history.push(sequence, std::move(entry));
+    }
+    // Other loops' logs are looked at only now and then, and after every
+    // large body, so that what the logs hold stays near what the history
+    // shows without every request touching every loop's lock.
+    if (request.body.size() >= kLargeLogEntry || sequence % 16 == 0) state->forget_unseen(sequence);
   }
 
   if (state->config.delayMs > 0) co_await delay(state->config.delayMs);

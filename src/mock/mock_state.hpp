@@ -42,6 +42,9 @@ void write(std::string& out, const RequestLogEntry& entry);
 std::size_t written_length(const RequestLogEntry& entry);
 
 constexpr std::size_t kHistoryLimit = 50;
+// A logged body this large makes its request clear the other loops' logs of
+// entries the history no longer shows.
+constexpr std::size_t kLargeLogEntry = 64 * 1024;
 
 // Answers made once and shared, by resource id, page and limit. Bounded: a
 // full store starts over.
@@ -90,7 +93,10 @@ struct MockServerState {
     // the entry that made room for it or that no longer counts among the
     // newest across all loops, if any.
     Entry push(std::uint64_t sequence, Entry entry);
+    // Moves the entries older than `sequence` to `out`.
+    void drop_before(std::uint64_t sequence, std::vector<Entry>& out);
     void append_to(std::vector<Logged>& out) const;  // oldest first
+    std::size_t size() const { return size_; }
 
    private:
     std::array<Logged, kHistoryLimit> ring_;
@@ -108,6 +114,11 @@ struct MockServerState {
   LoopLog& own_log();
   // The newest entries across all loops, oldest first, as one moment saw them.
   boost::asio::awaitable<std::vector<Entry>> history();
+  // Drops, from every loop's log whose lock is free, the entries that no
+  // longer count among the newest once `newest` is logged: a loop that
+  // stopped logging would otherwise keep its last entries, which can be
+  // megabytes each, for as long as the server runs.
+  void forget_unseen(std::uint64_t newest);
   // Taken while holding a loop's lock, so each loop's history is in order.
   // Alone in its memory line: every request on every loop writes it, and
   // the members every loop only reads stay out of that line.
