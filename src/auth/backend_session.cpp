@@ -33,7 +33,7 @@ awaitable<Result<OAuthServerOutput>> start_oauth_server(std::shared_ptr<OAuthSta
                                                         http::ServerRegistry& servers) {
   boost::system::error_code error;
   bool reading_address = false;
-  auto server = http::Server::bind(0, {}, error, &reading_address);
+  auto server = http::Server::bind(0, callback_server_limits, error, &reading_address);
   if (!server)
     co_return CommandError{
         ErrorKind::server,

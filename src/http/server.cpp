@@ -21,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <limits>
 #include <mutex>
 #include <unordered_map>
 
@@ -46,6 +47,7 @@
 #include <boost/beast/http.hpp>
 
 #include "http/head_lines.hpp"
+#include "lib/memory.hpp"
 #include "lib/runtime.hpp"
 
 namespace varqo::http {
@@ -175,6 +177,9 @@ class RequestReader : public bhttp::basic_parser<true> {
   // other (gzip, "chunked, gzip", "gzip, chunked") would leave the body's end
   // unknown, and what follows would be taken for the next request.
   bool unreadable_coding = false;
+  // Set once the body's buffer is large enough that the memory it leaves
+  // behind should go back to the system.
+  bool* held_large = nullptr;
 
   // Whether the connection stays open after the answer, judged by the first
   // Connection field as a message's own `keep_alive` judges it.
@@ -217,9 +222,11 @@ class RequestReader : public bhttp::basic_parser<true> {
                          boost::system::error_code&) override {
     // Within the body limit: the parser has checked it.
     if (length) body.reserve(static_cast<std::size_t>(*length));
+    note_size();
   }
   std::size_t on_body_impl(beast::string_view piece, boost::system::error_code&) override {
     body.append(piece.data(), piece.size());
+    note_size();
     return piece.size();
   }
   void on_chunk_header_impl(std::uint64_t, beast::string_view,
@@ -227,9 +234,14 @@ class RequestReader : public bhttp::basic_parser<true> {
   std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view piece,
                                  boost::system::error_code&) override {
     body.append(piece.data(), piece.size());
+    note_size();
     return piece.size();
   }
   void on_finish_impl(boost::system::error_code&) override {}
+
+  void note_size() {
+    if (held_large && body.capacity() >= 256 * 1024) *held_large = true;
+  }
 
   bool header_done_ = false;
   bool expect_seen_ = false;
@@ -323,7 +335,11 @@ struct Session : std::enable_shared_from_this<Session> {
   Timer timer;
   Clock::time_point deadline = Clock::time_point::max();
   Clock::time_point armed = Clock::time_point::max();
-  bool busy = false;   // a request is being handled or answered
+  // A request is being read past its header, handled or answered. Read by
+  // the listener when it makes room, from its own thread.
+  std::atomic<bool> busy{false};
+  // Since when the connection has been waiting for its next request.
+  std::atomic<Clock::rep> waiting_since{0};
   bool ended = false;  // the timer must not wait again
   std::string head;    // the answer's header block, reused
 
@@ -336,6 +352,19 @@ struct Session : std::enable_shared_from_this<Session> {
     }
   }
   void no_deadline() { deadline = Clock::time_point::max(); }
+
+  void wait_for_request() {
+    busy.store(false, std::memory_order_relaxed);
+    waiting_since.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+  }
+
+  // Closes the connection unless a request has begun on it meanwhile; runs
+  // on the connection's loop.
+  void close_if_waiting() {
+    if (busy.load(std::memory_order_relaxed)) return;
+    boost::system::error_code ignored;
+    socket.close(ignored);
+  }
 
   void end() {
     ended = true;
@@ -364,17 +393,21 @@ struct Session : std::enable_shared_from_this<Session> {
 };
 
 struct Server::Impl {
-  Impl(Limits l, asio::io_context& loop) : limits(l), home(loop), acceptor(loop) {}
+  Impl(Limits l, asio::io_context& loop)
+      : limits(l), home(loop), acceptor(loop), room(loop.get_executor()) {}
 
   Router router;
   Limits limits;
   asio::io_context& home;  // the listener's loop
   Acceptor acceptor;
+  // Woken when a connection ends while the listener waits for room.
+  Timer room;
   std::atomic<bool> stopping{false};
   mutable std::mutex mutex;
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
 
   awaitable<void> accept_loop(std::shared_ptr<Server> self);
+  awaitable<void> make_room();
   awaitable<void> serve(std::shared_ptr<Server> self, std::shared_ptr<Session> session);
   awaitable<boost::system::error_code> read(Session& session, beast::flat_buffer& buffer,
                                             RequestReader& parser, bool whole);
@@ -423,17 +456,13 @@ void Server::shutdown() {
   asio::post(impl_->home, [self] {
     boost::system::error_code ignored;
     self->impl_->acceptor.close(ignored);
+    self->impl_->room.cancel();
   });
   std::lock_guard lock(impl_->mutex);
   for (auto& [raw, weak] : impl_->sessions) {
     auto session = weak.lock();
     if (!session) continue;
-    asio::post(session->socket.get_executor(), [session] {
-      if (!session->busy) {
-        boost::system::error_code ignored;
-        session->socket.close(ignored);
-      }
-    });
+    asio::post(session->socket.get_executor(), [session] { session->close_if_waiting(); });
   }
 }
 
@@ -449,8 +478,45 @@ std::size_t Server::open_connections() const {
   return impl_->sessions.size();
 }
 
+// Completes once another connection may open: at once while there are fewer
+// than the limit; else, once a new connection is waiting, after closing the
+// connection that has waited longest for a request (and seeing it end), or
+// once any connection has ended.
+awaitable<void> Server::Impl::make_room() {
+  for (bool asked = false;;) {
+    std::shared_ptr<Session> idlest;
+    {
+      std::lock_guard lock(mutex);
+      if (sessions.size() < std::max<std::size_t>(limits.max_connections, 1) || stopping.load())
+        co_return;
+      Clock::rep since = std::numeric_limits<Clock::rep>::max();
+      for (const auto& [raw, weak] : sessions) {
+        if (raw->busy.load(std::memory_order_relaxed)) continue;
+        const auto waiting = raw->waiting_since.load(std::memory_order_relaxed);
+        if (waiting < since) {
+          since = waiting;
+          idlest = weak.lock();
+        }
+      }
+    }
+    if (!asked) {
+      // Nobody is turned away until somebody new asks.
+      co_await acceptor.async_wait(Acceptor::wait_read, use_tuple);
+      asked = true;
+      continue;
+    }
+    if (idlest) asio::post(idlest->socket.get_executor(), [idlest] { idlest->close_if_waiting(); });
+    // Looks again now and then: the chosen connection may have begun a
+    // request meanwhile.
+    room.expires_after(std::chrono::milliseconds(100));
+    co_await room.async_wait(use_tuple);
+  }
+}
+
 awaitable<void> Server::Impl::accept_loop(std::shared_ptr<Server> self) {
   while (!stopping.load()) {
+    co_await make_room();
+    if (stopping.load()) break;
     auto [error, socket] = co_await acceptor.async_accept(next_server_loop(), use_tuple);
     if (stopping.load() || !acceptor.is_open()) break;
     if (error) {
@@ -463,6 +529,7 @@ awaitable<void> Server::Impl::accept_loop(std::shared_ptr<Server> self) {
     socket.set_option(tcp::no_delay(true), ignored);
     socket.non_blocking(true, ignored);
     auto session = std::make_shared<Session>(std::move(socket));
+    session->wait_for_request();
     {
       std::lock_guard lock(mutex);
       sessions.emplace(session.get(), session);
@@ -586,17 +653,20 @@ awaitable<void> Server::Impl::drop_rest(Session& session) {
 }
 
 // `self` keeps the server (and the router's state) alive while the connection runs.
-awaitable<void> Server::Impl::serve([[maybe_unused]] std::shared_ptr<Server> self,
+awaitable<void> Server::Impl::serve(std::shared_ptr<Server> self,
                                     std::shared_ptr<Session> session) {
   auto& socket = session->socket;
   // Bounded, so a peer cannot make the server hold an endless chunk line or
   // trailer block: such a request fails to parse instead.
   beast::flat_buffer buffer(std::max(limits.read_buffer_bytes, limits.header_bytes));
   bool refused = false;  // the request may still be arriving
+  bool held_large = false;
   try {
-    while (!stopping.load()) {
-      session->busy = false;
+    for (bool first = true; !stopping.load(); first = false) {
+      // The listener marked the first wait when it accepted the connection.
+      if (!first) session->wait_for_request();
       RequestReader parser;
+      parser.held_large = &held_large;
       parser.header_limit(static_cast<std::uint32_t>(limits.header_bytes));
       parser.body_limit(limits.body_bytes);
       session->expires_after(limits.header_timeout);
@@ -622,7 +692,7 @@ awaitable<void> Server::Impl::serve([[maybe_unused]] std::shared_ptr<Server> sel
         co_await refuse(*session, 400, "Bad Request");
         break;
       }
-      session->busy = true;
+      session->busy.store(true, std::memory_order_relaxed);
       if (parser.expects_continue && !parser.is_done()) {
         static constexpr std::string_view go_on = "HTTP/1.1 100 Continue\r\n\r\n";
         if (!co_await write(*session, asio::buffer(go_on.data(), go_on.size()))) break;
@@ -692,6 +762,10 @@ awaitable<void> Server::Impl::serve([[maybe_unused]] std::shared_ptr<Server> sel
         if (!sent) break;
         if (*sent < beast::buffer_bytes(buffers) && !co_await write(*session, buffers, sent)) break;
       }
+      if (held_large) {
+        held_large = false;
+        give_back_freed_memory_soon();
+      }
       if (closing) break;
     }
   } catch (const std::exception&) {
@@ -701,8 +775,14 @@ awaitable<void> Server::Impl::serve([[maybe_unused]] std::shared_ptr<Server> sel
   if (refused) co_await drop_rest(*session);
   socket.close(ignored);
   session->end();
-  std::lock_guard lock(mutex);
-  sessions.erase(session.get());
+  if (held_large) give_back_freed_memory_soon();
+  bool was_full = false;
+  {
+    std::lock_guard lock(mutex);
+    sessions.erase(session.get());
+    was_full = sessions.size() + 1 >= limits.max_connections;
+  }
+  if (was_full) asio::post(home, [self] { self->impl_->room.cancel(); });
 }
 
 }  // namespace varqo::http

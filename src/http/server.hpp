@@ -147,6 +147,11 @@ struct Limits {
   // before the connection closes. Closing on unread bytes would reset the
   // connection, and a client still sending would lose the answer.
   std::chrono::milliseconds linger_timeout{2'000};
+  // Connections open at once. A server that has this many closes the one
+  // that has waited longest for its next request to make room for a new
+  // one; when every one is in the middle of a request, new connections wait
+  // in the system's queue until one ends.
+  std::size_t max_connections = 128;
 };
 
 // One listening server. Serving runs on the server loops until `shutdown`;

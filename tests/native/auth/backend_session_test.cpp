@@ -99,6 +99,10 @@ TEST_F(BackendServer, HostileCallbackRequests) {
     EXPECT_EQ(answer.body, c.body) << c.method << " " << c.query.substr(0, 80);
     if (c.status == 405) EXPECT_EQ(*answer.header("allow"), "GET,HEAD");
   }
+  // The route reads only the query: a body beyond a few KiB is refused.
+  const auto heavy =
+      fetch("GET", callback(right + "&userId=u&secret=s"), std::string(8 * 1024, 'x'));
+  EXPECT_EQ(heavy.status, 413);
   EXPECT_EQ(entry(oauth, server.port),
             std::optional<std::optional<OAuthCallbackOutput>>(std::optional<OAuthCallbackOutput>()))
       << "no refused request stored anything";
