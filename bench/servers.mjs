@@ -9,7 +9,8 @@
 //
 //   node bench/servers.mjs CURRENT [BASELINE]
 //   (PARKERS=1000 PARKED_MIB=2 HISTORY_CONNECTIONS=4 HISTORY_POSTS=50
-//    OAUTH_STARTS=1000 DEEP_CONNECTIONS=8 DEEP_SECONDS=10)
+//    OAUTH_STARTS=1000 DEEP_CONNECTIONS=8 DEEP_SECONDS=10; ONLY=regex runs
+//    the cases whose title matches)
 import http from "node:http";
 import net from "node:net";
 
@@ -32,35 +33,41 @@ if (!current) {
 
 const withFields = { fields: [{ name: "name", type: "string", value: "Ann" }] };
 
-// Resident memory once it has stopped growing (or after `limit` ms).
+// Resident memory once it has held still for two seconds (or after `limit`
+// ms).
 async function settled(invoke, limit = 20_000) {
   const end = Date.now() + limit;
   let last = invoke.resident();
-  for (;;) {
+  let still = 0;
+  while (still < 4 && Date.now() < end) {
     await sleep(500);
     const now = invoke.resident();
-    if (Math.abs(now - last) < 2 || Date.now() > end) return now;
+    still = Math.abs(now - last) < 2 ? still + 1 : 0;
     last = now;
   }
+  return last;
 }
 
-// `parkers` connections each send a head announcing `parkedMiB` and all of
-// that body but its last byte, then wait.
+// `parkers` connections each send a head, then a body in chunks of 64 KiB
+// that stops short of `parkedMiB` and of its end, and wait. Without a length
+// given up front, the server's buffer grows as the body comes.
 async function park(invoke, port, head) {
-  const body = Buffer.alloc(parkedMiB * MiB - 1, 120);
+  const piece = 64 * 1024;
+  const chunk = Buffer.from(`${piece.toString(16)}\r\n${"x".repeat(piece)}\r\n`);
+  const chunks = (parkedMiB * MiB) / piece - 1;
   const sockets = [];
   for (let i = 0; i < parkers; i++) {
     const socket = net.connect(port, "127.0.0.1");
     socket.on("data", () => {});
     socket.on("error", () => {});
-    socket.write(`${head}Content-Length: ${parkedMiB * MiB}\r\n\r\n`);
-    pour(socket, body, body.length);
+    socket.write(`${head}Transfer-Encoding: chunked\r\n\r\n`);
+    pour(socket, chunk, chunk.length * chunks);
     sockets.push(socket);
     if (i % 50 === 49) await sleep(10);
   }
   const during = await settled(invoke);
   for (const socket of sockets) socket.destroy();
-  const after = await settled(invoke, 5_000);
+  const after = await settled(invoke);
   return { during, after };
 }
 
@@ -136,18 +143,21 @@ async function history(invoke) {
   const port = await startMock(invoke);
   const before = invoke.resident();
   const body = Buffer.alloc(2 * MiB, 120);
-  await Promise.all(
-    Array.from({ length: historyConnections }, async () => {
-      const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
-      for (let i = 0; i < historyPosts; i++) await post(agent, port, body);
-      agent.destroy();
-    }),
-  );
+  // One connection after another, each kept open: a server loop whose
+  // connection went quiet still holds what it logged.
+  const agents = [];
+  for (let c = 0; c < historyConnections; c++) {
+    const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
+    for (let i = 0; i < historyPosts; i++) await post(agent, port, body);
+    agents.push(agent);
+  }
   const after = await settled(invoke, 5_000);
+  const shown = await historyEntries(port);
+  for (const agent of agents) agent.destroy();
   return [
     ["before", before],
     ["after the posts", after],
-    ["entries shown", await historyEntries(port)],
+    ["entries shown", shown],
   ];
 }
 
@@ -193,9 +203,11 @@ async function deepJson(invoke) {
     await sleep(100);
   }
   await Promise.all(posters);
+  const used = cpuSeconds(invoke.pid) - cpuBefore;
   return [
     ["posts answered", posted],
-    ["processor seconds", cpuSeconds(invoke.pid) - cpuBefore],
+    ["processor seconds", used],
+    ["processor ms per post", (used * 1000) / Math.max(posted, 1)],
     ["slowest GET beside, ms", slowest],
   ];
 }
@@ -207,7 +219,7 @@ const cases = [
   ],
   [`mock server, ${parkers} connections each parking ${parkedMiB} MiB, resident MiB`, parkOnMock],
   [
-    `mock history, ${historyConnections} kept-alive connections x ${historyPosts} posts of 2 MiB, resident MiB`,
+    `mock history, ${historyConnections} kept-alive connections in turn x ${historyPosts} posts of 2 MiB, resident MiB`,
     history,
   ],
   [`${oauthStarts} start_oauth_server calls`, oauthPile],
@@ -219,7 +231,8 @@ const cases = [
 
 const binaries = [["current", current], ...(baseline ? [["baseline", baseline]] : [])];
 console.log(`varqo-invoke builds: ${binaries.map(([n, p]) => `${n}: ${p}`).join(", ")}`);
-for (const [name, run] of cases) {
+const only = new RegExp(process.env.ONLY ?? "");
+for (const [name, run] of cases.filter(([name]) => only.test(name))) {
   console.log(`\n${name}`);
   const rows = [];
   for (const [label, binary] of binaries) {

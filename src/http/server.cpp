@@ -560,8 +560,14 @@ awaitable<boost::system::error_code> Server::Impl::read(Session& session,
       error = bhttp::error::buffer_overflow;
       break;
     }
+    // Only the first read of a request may leave the socket marked as
+    // drained: a peer that sent the rest of its request and its end of
+    // stream before the read would otherwise never be heard again, as no
+    // new data would arrive to wake the next read.
     auto [read_error, n] =
-        co_await session.socket.async_read_draining(buffer.prepare(size), use_tuple);
+        parser.got_some()
+            ? co_await session.socket.async_read_some(buffer.prepare(size), use_tuple)
+            : co_await session.socket.async_read_draining(buffer.prepare(size), use_tuple);
     buffer.commit(n);
     if (read_error == asio::error::eof) {
       if (parser.got_some()) {

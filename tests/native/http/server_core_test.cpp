@@ -207,6 +207,26 @@ TEST(ServerCore, OpenConnectionsAreBounded) {
   }
 }
 
+// A connection that waited in the system's queue can hold part of a request
+// and its peer's end of stream by the time it is accepted: the server still
+// sees the end instead of waiting out the body's deadline.
+TEST(ServerCore, AConnectionWhosePeerClosedBeforeItWasAcceptedEnds) {
+  Running r({.max_connections = 1});
+  RawClient first(r.server->port());
+  first.send("POST /p HTTP/1.1\r\nConnection: close\r\nContent-Length: 4\r\n\r\nab");
+  ASSERT_TRUE(eventually([&] { return r.server->open_connections() == 1; }));
+  std::this_thread::sleep_for(200ms);
+  RawClient queued(r.server->port());
+  queued.send("POST /p HTTP/1.1\r\nContent-Length: 100000\r\n\r\n" + std::string(5000, 'a'));
+  queued.finish_sending();
+  first.send("cd");
+  EXPECT_NE(first.read(2s).find("POST p 4"), std::string::npos);
+  bool closed = false;
+  queued.read(3s, &closed);
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(eventually([&] { return r.server->open_connections() == 0; }));
+}
+
 TEST(ServerCore, KeepAliveAndPipelining) {
   Running r;
   RawClient client(r.server->port());
