@@ -17,6 +17,7 @@
 #include "http/http_text.hpp"
 #include "lib/json_read.hpp"
 #include "lib/json_write.hpp"
+#include "lib/text.hpp"
 #include "lib/utf8.hpp"
 
 namespace varqo::mock {
@@ -91,11 +92,6 @@ std::uint64_t millis_since_epoch() {
 }
 
 std::uint64_t post_id() { return millis_since_epoch() % 10000 + 1; }
-
-void append_decimal(std::string& out, std::uint64_t n) {
-  char digits[20];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
-}
 
 // A member of a flat JSON object as sent: the key between its quotes, the
 // value whole.

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "http/server.hpp"
+#include "http/server_head.hpp"
 #include "support/raw_client.hpp"
 
 namespace varqo::http {
