@@ -122,20 +122,20 @@ struct MockServerState {
   // Taken while holding a loop's lock, so each loop's history is in order.
   // Alone in its memory line: every request on every loop writes it, and
   // the members every loop only reads stay out of that line.
-  alignas(64) std::atomic<std::uint64_t> logSequence{0};
+  alignas(64) std::atomic<std::uint64_t> log_sequence{0};
   alignas(64) std::vector<std::unique_ptr<LoopLog>> logs;  // by server loop, then the one off them
-  AsyncMutex rateMutex;
+  AsyncMutex rate_mutex;
   std::deque<std::chrono::steady_clock::time_point> rateWindow;
   // Answers to GET that cannot vary: no rate limit, no fake-data template.
   // Its lock is written on every loop, so it too keeps lines of its own.
   alignas(64) PreparedAnswers prepared;
   alignas(64) MonotonicClock now;
   // The record POST answers start from.
-  const RecordText postRecord;
+  const RecordText post_record;
   // The headers of answers without rate or paging headers, which never vary:
   // the first for the configured headers, then one per method configuration.
   // Empty under a rate limit.
-  const std::vector<std::shared_ptr<const http::PreparedHeaders>> answerHeaders;
+  const std::vector<std::shared_ptr<const http::PreparedHeaders>> answer_headers;
 };
 
 }  // namespace varqo::mock
