@@ -8,12 +8,11 @@
 //   node bench/memory.mjs CURRENT [BASELINE]
 //   (TRAILER_MIB=256 LARGE_MIB=48 BEYOND_MIB=256 ENDLESS_SECONDS=3
 //    HISTORY_ENTRY_KIB=512 HISTORY_READERS=8)
-import { spawn } from "node:child_process";
-import { readFileSync } from "node:fs";
 import http from "node:http";
 import net from "node:net";
 
-const MiB = 1 << 20;
+import { Invoke, MiB, pour, sleep, startMock } from "./invoke.mjs";
+
 const env = (name, fallback) => Number(process.env[name] ?? fallback);
 const trailerMiB = env("TRAILER_MIB", 256);
 const largeMiB = env("LARGE_MIB", 48);
@@ -26,88 +25,6 @@ const [current, baseline] = process.argv.slice(2);
 if (!current) {
   console.error("usage: node bench/memory.mjs CURRENT-varqo-invoke [BASELINE-varqo-invoke]");
   process.exit(2);
-}
-
-const status = (pid, key) => {
-  const line = readFileSync(`/proc/${pid}/status`, "utf8")
-    .split("\n")
-    .find((l) => l.startsWith(key + ":"));
-  return Number(line.split(/\s+/)[1]) / 1024; // MiB
-};
-
-// One varqo-invoke reading calls from its standard input. Answers are
-// counted, not kept: an answer can be hundreds of megabytes of JSON.
-class Invoke {
-  constructor(binary) {
-    this.child = spawn(binary, [], { stdio: ["pipe", "pipe", "inherit"] });
-    this.waiting = [];
-    this.head = "";
-    this.length = 0;
-    this.child.stdout.on("data", (chunk) => {
-      let from = 0;
-      for (;;) {
-        const end = chunk.indexOf(10, from);
-        const piece = chunk.subarray(from, end < 0 ? chunk.length : end);
-        if (this.head.length < 300) this.head += piece.subarray(0, 300).toString();
-        this.length += piece.length;
-        if (end < 0) break;
-        this.waiting.shift()?.({ head: this.head, length: this.length });
-        this.head = "";
-        this.length = 0;
-        from = end + 1;
-      }
-    });
-  }
-  call(name, args) {
-    return new Promise((resolve) => {
-      this.waiting.push(resolve);
-      this.child.stdin.write(`${name} ${JSON.stringify(args)}\n`);
-    });
-  }
-  peak() {
-    return status(this.child.pid, "VmHWM");
-  }
-  end() {
-    this.child.kill("SIGKILL");
-  }
-}
-
-async function startMock(invoke, extra = {}) {
-  const config = {
-    path: "users",
-    methods: ["GET", "POST"],
-    status: 200,
-    headers: [],
-    body: "x",
-    ...extra,
-  };
-  const answer = await invoke.call("start_mock_server", { config });
-  return Number(/127\.0\.0\.1:(\d+)/.exec(answer.head)[1]);
-}
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-// Writes `piece` again and again (respecting back-pressure) until `total`
-// bytes are out or the peer stops reading.
-function pour(socket, piece, total) {
-  return new Promise((resolve) => {
-    let sent = 0;
-    let done = false;
-    const finish = () => {
-      if (!done) resolve(sent);
-      done = true;
-    };
-    socket.on("error", finish);
-    socket.on("close", finish);
-    const write = () => {
-      while (!done && sent < total) {
-        sent += piece.length;
-        if (!socket.write(piece)) return socket.once("drain", write);
-      }
-      finish();
-    };
-    write();
-  });
 }
 
 async function trailerFlood(invoke) {

@@ -34,7 +34,8 @@ boost::asio::awaitable<Reply> start_oauth_server_command(CommandCall&, SignIn& s
 boost::asio::awaitable<Reply> wait_oauth_callback_command(CommandCall& call, SignIn& sign_in) {
   std::uint16_t port = 0;
   if (auto refusal = decode_arg(call, "port", port)) co_return refused(*refusal);
-  co_return answer(co_await wait_oauth_callback(sign_in.oauth, port, sign_in.polls));
+  co_return answer(
+      co_await wait_oauth_callback(sign_in.oauth, sign_in.callback_servers, port, sign_in.polls));
 }
 
 boost::asio::awaitable<Reply> start_oauth_webview_command(CommandCall& call, SignIn& sign_in) {

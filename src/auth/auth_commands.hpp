@@ -21,8 +21,8 @@ struct SignIn {
   // Shared with the callback servers, which outlive the command that
   // started them.
   std::shared_ptr<OAuthState> oauth = std::make_shared<OAuthState>();
-  // The servers of start_oauth_server, by port, for the whole run.
-  http::ServerRegistry callback_servers;
+  // The servers of start_oauth_server that still run.
+  CallbackServers callback_servers;
   // How long the commands wait; shorter in tests.
   CodeFlowLimits code_flow;
   WaitPolls polls;

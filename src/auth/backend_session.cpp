@@ -30,10 +30,10 @@ std::string lowered(std::string_view text) {
 }  // namespace
 
 awaitable<Result<OAuthServerOutput>> start_oauth_server(std::shared_ptr<OAuthState> oauth,
-                                                        http::ServerRegistry& servers) {
+                                                        CallbackServers& servers) {
   boost::system::error_code error;
   bool reading_address = false;
-  auto server = http::Server::bind(0, {}, error, &reading_address);
+  auto server = http::Server::bind(0, callback_server_limits, error, &reading_address);
   if (!server)
     co_return CommandError{
         ErrorKind::server,
@@ -53,11 +53,12 @@ awaitable<Result<OAuthServerOutput>> start_oauth_server(std::shared_ptr<OAuthSta
                return handle_backend_oauth_callback(request, *context);
              });
   server->start(std::move(router));
-  co_await servers.add(std::to_string(port), http::StopHandle(server));
+  co_await servers.add(port, std::move(server));
   co_return OAuthServerOutput{port, std::move(state)};
 }
 
 awaitable<Result<OAuthCallbackOutput>> wait_oauth_callback(std::shared_ptr<OAuthState> oauth,
+                                                           CallbackServers& servers,
                                                            std::uint16_t port, WaitPolls polls) {
   boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
   for (int poll = 0; poll < polls.polls; ++poll) {
@@ -69,7 +70,10 @@ awaitable<Result<OAuthCallbackOutput>> wait_oauth_callback(std::shared_ptr<OAuth
         oauth->results.erase(entry);
       }
     }
-    if (pair) co_return std::move(*pair);
+    if (pair) {
+      co_await servers.stop(port);
+      co_return std::move(*pair);
+    }
     timer.expires_after(polls.interval);
     co_await timer.async_wait(boost::asio::use_awaitable);
   }

@@ -16,28 +16,30 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "auth/callback_servers.hpp"
 #include "auth/oauth_state.hpp"
 #include "auth/one_shot.hpp"
 #include "auth/records.hpp"
-#include "http/server_registry.hpp"
 #include "lib/command_error.hpp"
 #include "shell/platform.hpp"
 
 namespace varqo::auth {
 
-// The server keeps serving until the process ends; `servers` holds its stop
-// handle under its port and is never drained.
+// The server serves until `servers` stops it: once its pair is taken, when
+// its lifetime is over, or when newer ones crowd it out.
 boost::asio::awaitable<Result<OAuthServerOutput>> start_oauth_server(
-    std::shared_ptr<OAuthState> oauth, http::ServerRegistry& servers);
+    std::shared_ptr<OAuthState> oauth, CallbackServers& servers);
 
 struct WaitPolls {
   int polls = 360;
   std::chrono::milliseconds interval{500};
 };
 
-// Polls `oauth` for the pair of `port`, removing the port's entry each time.
+// Polls `oauth` for the pair of `port`, removing the port's entry each time;
+// once it has the pair, the port's server in `servers` stops.
 boost::asio::awaitable<Result<OAuthCallbackOutput>> wait_oauth_callback(
-    std::shared_ptr<OAuthState> oauth, std::uint16_t port, WaitPolls polls = {});
+    std::shared_ptr<OAuthState> oauth, CallbackServers& servers, std::uint16_t port,
+    WaitPolls polls = {});
 
 // The host of the backend console's base address, lower-cased; empty when
 // the address has none.

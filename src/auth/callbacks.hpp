@@ -19,6 +19,10 @@
 
 namespace varqo::auth {
 
+// The limits of a callback server: its routes read only the query, so a
+// body beyond a few KiB is refused before it is held.
+inline constexpr http::Limits callback_server_limits{.body_bytes = 4 * 1024};
+
 std::string_view code_success_page();
 std::string_view backend_success_page();
 // Shared by both routes.

@@ -281,7 +281,7 @@ awaitable<Result<LoginOutput>> login(Provider provider, std::string client_id,
 
   boost::system::error_code error;
   bool reading_address = false;
-  auto server = http::Server::bind(0, {}, error, &reading_address);
+  auto server = http::Server::bind(0, callback_server_limits, error, &reading_address);
   if (!server)
     co_return server_error(
         (reading_address ? "Error al obtener puerto: " : "No se pudo iniciar servidor: ") +

@@ -4,7 +4,7 @@
 // servers, sign-in callback servers): a listener and one task per connection
 // on the server loops, a small router of exact paths (each for all methods or
 // a list of them) and one catch-all, and handlers that are plain functions of
-// a request. Beast stays inside server.cpp.
+// a request. Beast and Asio's sockets stay inside the server_* sources.
 
 #include <chrono>
 #include <cstdint>
@@ -147,6 +147,11 @@ struct Limits {
   // before the connection closes. Closing on unread bytes would reset the
   // connection, and a client still sending would lose the answer.
   std::chrono::milliseconds linger_timeout{2'000};
+  // Connections open at once. A server that has this many closes the one
+  // that has waited longest for its next request to make room for a new
+  // one; when every one is in the middle of a request, new connections wait
+  // in the system's queue until one ends.
+  std::size_t max_connections = 128;
 };
 
 // One listening server. Serving runs on the server loops until `shutdown`;
@@ -180,21 +185,5 @@ class Server : public std::enable_shared_from_this<Server> {
   std::unique_ptr<Impl> impl_;
   std::uint16_t port_ = 0;
 };
-
-// The header block of an answer: status line, the headers that may be sent
-// (valid, not framing) in order with their values trimmed, the connection
-// marking, then content-length when given. `write_head` is the quick form
-// and declines (writing nothing) where the general one must merge the
-// marking into a Connection header of the handler's or refuse an overlong
-// line.
-bool write_head(std::string& out, unsigned version, unsigned status, const Headers& headers,
-                bool keep_alive, std::optional<std::uint64_t> content_length);
-void write_head_generally(std::string& out, unsigned version, unsigned status,
-                          const Headers& headers, bool keep_alive,
-                          std::optional<std::uint64_t> content_length);
-
-// Percent-decoding of a path or query component; '+' means a blank only in
-// queries. A malformed escape stays as written.
-std::string percent_decode(std::string_view text, bool plus_is_space);
 
 }  // namespace varqo::http

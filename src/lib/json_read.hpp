@@ -39,6 +39,15 @@ std::string invalid_value(const Value& found, std::string_view expected);
 std::string invalid_length(std::size_t length, std::string_view expected);
 std::string missing_field(std::string_view key);
 
+// Deepest nesting of arrays and objects a reader takes: nesting is parsed
+// and written recursively, and a hostile text nested a million deep would
+// hold a thread for seconds or exhaust its stack.
+inline constexpr int max_depth = 128;
+
+// Whether the arrays and objects of `text` (JSON or not) nest no deeper than
+// `limit`, brackets inside strings aside. Linear, without parsing.
+bool nesting_within(std::string_view text, int limit = max_depth);
+
 ReadResult read(const Value& v, std::string& out);                 // a string
 ReadResult read(const Value& v, std::optional<std::string>& out);  // null or absent = none
 ReadResult read(const Value& v, bool& out);

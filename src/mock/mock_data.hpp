@@ -42,6 +42,16 @@ nlohmann::json record_from_fields(const std::vector<FieldDef>& fields, std::uint
 nlohmann::json record_from_row(const std::vector<FieldDef>& fields, const TextMap& row,
                                std::uint64_t id);
 
+// The record every answer with data starts from: from the first sample row
+// when there are rows, else from the field definitions.
+nlohmann::json record_for(const Dataset& data, std::uint64_t id);
+// Members of a JSON object body replace or join the record's members; any
+// other body leaves it as it is.
+void merge_body(nlohmann::json& record, const std::string& request_body);
+// The 400 answer to a body nested deeper than the readers take, which is
+// refused instead of parsed; nothing for any other body.
+std::optional<MockAnswer> refuse_deep(const std::string& request_body);
+
 MockAnswer respond_get(const Dataset& data, const std::optional<std::string>& id,
                        const std::string& body, std::uint16_t status,
                        std::optional<std::uint64_t> page, std::optional<std::uint64_t> limit);
@@ -100,6 +110,8 @@ class LazyRandom {
 };
 
 std::string fake_value(std::string_view token, LazyRandom& random);
+// The value of a "$randomNumber(min,max)" token.
+std::string random_number(std::string_view token, LazyRandom& random);
 // Throws RandomSourceError when a template needs a draw and no seed is had.
 std::string expand_templates(std::string_view text);
 std::string expand_templates(std::string_view text, LazyRandom& random);

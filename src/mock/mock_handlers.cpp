@@ -99,8 +99,8 @@ MockServerState::MockServerState(MockConfig started_with, std::string base_path,
       path(std::move(base_path)),
       port(bound_port),
       now(std::move(clock)),
-      postRecord(Dataset{config.fields, config.sampleData}),
-      answerHeaders(constant_headers(config)) {
+      post_record(Dataset{config.fields, config.sampleData}),
+      answer_headers(constant_headers(config)) {
   logs.resize(server_loop_count() + 1);
   for (auto& log : logs) log = std::make_unique<LoopLog>();
 }
@@ -116,6 +116,22 @@ MockServerState::Entry MockServerState::History::push(std::uint64_t sequence, En
   }
   ring_[(first_ + size_++) % ring_.size()] = {sequence, std::move(entry)};
   return dropped;
+}
+
+void MockServerState::History::drop_before(std::uint64_t sequence, std::vector<Entry>& out) {
+  while (size_ > 0 && ring_[first_].sequence < sequence) {
+    out.push_back(std::move(ring_[first_].entry));
+    first_ = (first_ + 1) % ring_.size();
+    --size_;
+  }
+}
+
+void MockServerState::forget_unseen(std::uint64_t newest) {
+  if (newest + 1 <= kHistoryLimit) return;
+  std::vector<Entry> dropped;  // freed once every lock is released
+  for (const auto& log : logs)
+    if (auto guard = log->mutex.try_lock())
+      log->history.drop_before(newest + 1 - kHistoryLimit, dropped);
 }
 
 void MockServerState::History::append_to(std::vector<Logged>& out) const {
@@ -181,7 +197,7 @@ namespace {
 
 // Admits a request under the rate limit, counting it in the window.
 awaitable<bool> admit(MockServerState& state) {
-  auto guard = co_await state.rateMutex.lock();
+  auto guard = co_await state.rate_mutex.lock();
   const auto now = state.now();
   if (window_size_after_expiry(state, now) >= state.config.rateLimit) co_return false;
   state.rateWindow.push_back(now);
@@ -198,7 +214,7 @@ Response rate_limited() {
 }
 
 awaitable<std::size_t> window_size(MockServerState& state) {
-  auto guard = co_await state.rateMutex.lock();
+  auto guard = co_await state.rate_mutex.lock();
   co_return state.rateWindow.size();
 }
 
@@ -223,7 +239,7 @@ awaitable<void> delay(std::uint64_t delay_ms) {
   std::uint16_t status = state.config.status;
   const std::vector<HeaderPair>* headers = &state.config.headers;
   const std::string* body = &state.config.body;
-  std::size_t configured = 0;  // which of `answerHeaders`
+  std::size_t configured = 0;  // which of `answer_headers`
   for (const auto& per_method : state.config.methodConfigs) {
     ++configured;
     if (http::equals_ignore_ascii_case(per_method.method, m)) {
@@ -255,7 +271,7 @@ awaitable<void> delay(std::uint64_t delay_ms) {
   if (m == "DELETE") {
     answer = respond_delete(data, id, *body);
   } else if (m == "POST") {
-    answer = respond_post(data, state.postRecord, request.body, *body);
+    answer = respond_post(data, state.post_record, request.body, *body);
   } else if (m == "GET") {
     answer = respond_get(data, id, *body, status, page, limit);
   } else {
@@ -277,10 +293,10 @@ awaitable<void> delay(std::uint64_t delay_ms) {
     }
   }
 
-  if (!preparable && !answer.totalCount && !state.answerHeaders.empty()) {
+  if (!preparable && !answer.totalCount && !state.answer_headers.empty()) {
     // Held without a count: the state outlives the answer as it does this
     // task, and a count would be one more memory line every loop writes.
-    response.sharedHeaders = {std::shared_ptr<void>(), state.answerHeaders[configured].get()};
+    response.sharedHeaders = {std::shared_ptr<void>(), state.answer_headers[configured].get()};
     return response;
   }
   response.set_header("content-type", "application/json");
@@ -330,11 +346,18 @@ awaitable<Response> handle_mock_request(const std::shared_ptr<MockServerState>& 
     auto entry =
         std::make_shared<const RequestLogEntry>(RequestLogEntry{m, request.capture, request.body});
     MockServerState::Entry dropped;  // freed once the lock is released
-    auto& log = state->own_log();
-    auto guard = log.mutex.try_lock();
-    if (!guard) guard.emplace(co_await log.mutex.lock());
-    dropped = log.history.push(state->logSequence.fetch_add(1, std::memory_order_relaxed),
-                               std::move(entry));
+    std::uint64_t sequence = 0;
+    {
+      auto& log = state->own_log();
+      auto guard = log.mutex.try_lock();
+      if (!guard) guard.emplace(co_await log.mutex.lock());
+      sequence = state->log_sequence.fetch_add(1, std::memory_order_relaxed);
+      dropped = log.history.push(sequence, std::move(entry));
+    }
+    // Other loops' logs are looked at only now and then, and after every
+    // large body, so that what the logs hold stays near what the history
+    // shows without every request touching every loop's lock.
+    if (request.body.size() >= kLargeLogEntry || sequence % 16 == 0) state->forget_unseen(sequence);
   }
 
   if (state->config.delayMs > 0) co_await delay(state->config.delayMs);

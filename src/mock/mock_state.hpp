@@ -42,6 +42,9 @@ void write(std::string& out, const RequestLogEntry& entry);
 std::size_t written_length(const RequestLogEntry& entry);
 
 constexpr std::size_t kHistoryLimit = 50;
+// A logged body this large makes its request clear the other loops' logs of
+// entries the history no longer shows.
+constexpr std::size_t kLargeLogEntry = 64 * 1024;
 
 // Answers made once and shared, by resource id, page and limit. Bounded: a
 // full store starts over.
@@ -90,7 +93,10 @@ struct MockServerState {
     // the entry that made room for it or that no longer counts among the
     // newest across all loops, if any.
     Entry push(std::uint64_t sequence, Entry entry);
+    // Moves the entries older than `sequence` to `out`.
+    void drop_before(std::uint64_t sequence, std::vector<Entry>& out);
     void append_to(std::vector<Logged>& out) const;  // oldest first
+    std::size_t size() const { return size_; }
 
    private:
     std::array<Logged, kHistoryLimit> ring_;
@@ -108,23 +114,28 @@ struct MockServerState {
   LoopLog& own_log();
   // The newest entries across all loops, oldest first, as one moment saw them.
   boost::asio::awaitable<std::vector<Entry>> history();
+  // Drops, from every loop's log whose lock is free, the entries that no
+  // longer count among the newest once `newest` is logged: a loop that
+  // stopped logging would otherwise keep its last entries, which can be
+  // megabytes each, for as long as the server runs.
+  void forget_unseen(std::uint64_t newest);
   // Taken while holding a loop's lock, so each loop's history is in order.
   // Alone in its memory line: every request on every loop writes it, and
   // the members every loop only reads stay out of that line.
-  alignas(64) std::atomic<std::uint64_t> logSequence{0};
+  alignas(64) std::atomic<std::uint64_t> log_sequence{0};
   alignas(64) std::vector<std::unique_ptr<LoopLog>> logs;  // by server loop, then the one off them
-  AsyncMutex rateMutex;
+  AsyncMutex rate_mutex;
   std::deque<std::chrono::steady_clock::time_point> rateWindow;
   // Answers to GET that cannot vary: no rate limit, no fake-data template.
   // Its lock is written on every loop, so it too keeps lines of its own.
   alignas(64) PreparedAnswers prepared;
   alignas(64) MonotonicClock now;
   // The record POST answers start from.
-  const RecordText postRecord;
+  const RecordText post_record;
   // The headers of answers without rate or paging headers, which never vary:
   // the first for the configured headers, then one per method configuration.
   // Empty under a rate limit.
-  const std::vector<std::shared_ptr<const http::PreparedHeaders>> answerHeaders;
+  const std::vector<std::shared_ptr<const http::PreparedHeaders>> answer_headers;
 };
 
 }  // namespace varqo::mock

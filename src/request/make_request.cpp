@@ -7,6 +7,7 @@
 
 #include "http/http_client.hpp"
 #include "http/http_text.hpp"
+#include "lib/json_read.hpp"
 #include "lib/json_write.hpp"
 #include "lib/utf8.hpp"
 
@@ -38,35 +39,11 @@ std::string base64(std::string_view bytes) {
   return out;
 }
 
-// Nesting deeper than this is not treated as JSON, so a hostile body cannot
-// exhaust the stack of the recursive writer.
-constexpr int max_json_depth = 128;
-
-bool nesting_within_limit(std::string_view text) {
-  int depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > max_json_depth) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
-
 // The body written anew (sorted keys, the writer's number form), or nothing
-// when it is not JSON.
+// when it is not JSON. Nesting past the readers' depth is not treated as
+// JSON, so a hostile body cannot exhaust the stack of the recursive writer.
 std::optional<std::string> rewrite_json(const std::string& body) {
-  if (!nesting_within_limit(body)) return std::nullopt;
+  if (!json::nesting_within(body)) return std::nullopt;
   json::Value parsed = json::Value::parse(body, nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded()) return std::nullopt;
   return json::to_text(parsed);

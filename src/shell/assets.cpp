@@ -7,15 +7,10 @@
 #include <brotli/decode.h>
 #include <brotli/encode.h>
 
+#include "lib/text.hpp"
+
 namespace varqo::shell {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 const EmbeddedAsset* find_exact(std::span<const EmbeddedAsset> table, std::string_view path) {
   for (const auto& asset : table)
@@ -79,23 +74,6 @@ RangeAnswer answer_range(std::string_view range_header, std::size_t size) {
   return {
       206, first, last - first + 1,
       "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size)};
-}
-
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(text[i]);
-  }
-  return out;
 }
 
 const EmbeddedAsset* find_asset(std::span<const EmbeddedAsset> table,

@@ -19,9 +19,6 @@ struct EmbeddedAsset {
 // The table generated at build time from dist/ (see embed_tool.cpp).
 std::span<const EmbeddedAsset> embedded_assets();
 
-// Percent escapes decoded; a malformed escape is kept as it stands.
-std::string percent_decode(std::string_view text);
-
 // The page answers every path: an exact file, the path with ".html", the path
 // with "/index.html", otherwise "/index.html" (the page routes by itself).
 // Nullptr only when the table has no "/index.html" at all.

@@ -16,6 +16,7 @@
 #include <boost/asio/io_context.hpp>
 #include <nlohmann/json.hpp>
 
+#include "lib/text.hpp"
 #include "mock/mock_handlers.hpp"
 
 namespace {
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Records with merged bodies are written by the JSON writer; unless a
   // template could have been expanded inside them, they must read back.
   const bool has_data = !config.fields.empty() || !config.sampleData.empty();
-  const std::string sent = body + target + varqo::http::percent_decode(target, false);
+  const std::string sent = body + target + varqo::percent_decode(target);
   const bool templated = sent.find("{{") != std::string::npos;
   if (has_data && (answer.status == 200 || answer.status == 201) && !templated &&
       request.method != "OPTIONS" && request.method != "HEAD" &&

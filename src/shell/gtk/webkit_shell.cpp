@@ -71,6 +71,8 @@ struct Shell {
   bool link_click_script = false;
   WebKitWebContext* web_context = nullptr;
   std::unique_ptr<MainWindow> main;
+  // The main window's web view while the window lives.
+  WebKitWebView* main_view = nullptr;
   // Login windows show outside pages: they share nothing with window "main"
   // (no app scheme, no stored cookies). Touched only on the main thread.
   WebKitWebContext* login_context = nullptr;
@@ -359,10 +361,8 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
                    data);
 }
 
-WebKitWebView* main_view(Shell& shell);
-
 GtkWidget* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
-  return GTK_WIDGET(main_view(*static_cast<Shell*>(data)));
+  return GTK_WIDGET(static_cast<Shell*>(data)->main_view);
 }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
@@ -373,9 +373,6 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
 }
-
-WebKitWebView* g_main_view = nullptr;
-WebKitWebView* main_view(Shell&) { return g_main_view; }
 
 void set_default_icon(std::span<const unsigned char> png) {
   if (png.empty()) return;
@@ -429,7 +426,7 @@ void create_main_window(Shell& shell) {
   g_object_unref(content);
   follow_pages(view, page);
   recover_ended_pages(view, config.main_window.label);
-  g_main_view = view;
+  shell.main_view = view;
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), config.main_window.title.c_str());
@@ -449,7 +446,7 @@ void create_main_window(Shell& shell) {
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto& shell = *static_cast<Shell*>(data);
                      shell.main->window_gone();
-                     g_main_view = nullptr;
+                     shell.main_view = nullptr;
                      gtk_main_quit();
                    }),
                    &shell);

@@ -6,6 +6,7 @@
 #include "auth/callbacks.hpp"
 #include "auth/fake_providers.hpp"
 #include "support/fetch.hpp"
+#include "support/raw_client.hpp"
 #include "support/run_task.hpp"
 
 namespace varqo::auth {
@@ -34,12 +35,21 @@ std::optional<std::optional<OAuthCallbackOutput>> entry(const std::shared_ptr<OA
       }(oauth, port));
 }
 
+// Whether connections to `port` are refused within a second.
+bool refused_soon(std::uint16_t port) {
+  for (int i = 0; i < 100; ++i) {
+    if (!varqo::testing::RawClient(port).connected()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
 const std::string timed_out = "not_found: Tiempo de espera agotado para el inicio de sesión";
 
 class BackendServer : public ::testing::Test {
  protected:
   std::shared_ptr<OAuthState> oauth = std::make_shared<OAuthState>();
-  http::ServerRegistry servers;  // stops the servers when the test ends
+  CallbackServers servers;  // stops the servers when the test ends
   OAuthServerOutput server;
 
   void SetUp() override {
@@ -61,7 +71,7 @@ TEST_F(BackendServer, PairArrivesThroughTheCallbackAndTheWait) {
       << "an empty slot is registered";
 
   // A pair that arrives while the wait sleeps is answered at the next poll.
-  auto waiting = start(wait_oauth_callback(oauth, server.port));
+  auto waiting = start(wait_oauth_callback(oauth, servers, server.port));
   std::this_thread::sleep_for(700ms);
   const auto page = fetch("GET", callback("state=" + server.state + "&userId=u%2B1&secret=s+2"));
   EXPECT_EQ(page.status, 200);
@@ -70,6 +80,7 @@ TEST_F(BackendServer, PairArrivesThroughTheCallbackAndTheWait) {
   ASSERT_EQ(waiting.wait_for(5s), std::future_status::ready);
   EXPECT_EQ(text_of(waiting.get()), R"({"userId":"u+1","secret":"s 2"})");
   EXPECT_EQ(entry(oauth, server.port), std::nullopt);
+  EXPECT_TRUE(refused_soon(server.port)) << "the server ends once its pair is taken";
 }
 
 TEST_F(BackendServer, HostileCallbackRequests) {
@@ -99,6 +110,10 @@ TEST_F(BackendServer, HostileCallbackRequests) {
     EXPECT_EQ(answer.body, c.body) << c.method << " " << c.query.substr(0, 80);
     if (c.status == 405) EXPECT_EQ(*answer.header("allow"), "GET,HEAD");
   }
+  // The route reads only the query: a body beyond a few KiB is refused.
+  const auto heavy =
+      fetch("GET", callback(right + "&userId=u&secret=s"), std::string(8 * 1024, 'x'));
+  EXPECT_EQ(heavy.status, 413);
   EXPECT_EQ(entry(oauth, server.port),
             std::optional<std::optional<OAuthCallbackOutput>>(std::optional<OAuthCallbackOutput>()))
       << "no refused request stored anything";
@@ -112,8 +127,8 @@ TEST_F(BackendServer, HostileCallbackRequests) {
 
 TEST_F(BackendServer, TwoWaitsForOnePortCompete) {
   const WaitPolls polls{30, 50ms};
-  auto first = start(wait_oauth_callback(oauth, server.port, polls));
-  auto second = start(wait_oauth_callback(oauth, server.port, polls));
+  auto first = start(wait_oauth_callback(oauth, servers, server.port, polls));
+  auto second = start(wait_oauth_callback(oauth, servers, server.port, polls));
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(fetch("GET", callback("state=" + server.state + "&userId=u&secret=s")).status, 200);
   const std::vector<std::string> answers = {text_of(finish(first)), text_of(finish(second))};
@@ -123,10 +138,11 @@ TEST_F(BackendServer, TwoWaitsForOnePortCompete) {
 
 TEST_F(BackendServer, WaitWithoutAPairTimesOutAndLeavesNoEntry) {
   const auto began = Clock::now();
-  EXPECT_EQ(text_of(finish(wait_oauth_callback(oauth, server.port, {4, 50ms}))), timed_out);
+  EXPECT_EQ(text_of(finish(wait_oauth_callback(oauth, servers, server.port, {4, 50ms}))),
+            timed_out);
   EXPECT_GE(Clock::now() - began, 200ms) << "four sleeps, the last after the last poll";
   EXPECT_EQ(entry(oauth, server.port), std::nullopt);
-  EXPECT_EQ(text_of(finish(wait_oauth_callback(oauth, 1, {2, 10ms}))), timed_out);
+  EXPECT_EQ(text_of(finish(wait_oauth_callback(oauth, servers, 1, {2, 10ms}))), timed_out);
 
   // A pair stored after the last poll re-creates the entry and stays.
   EXPECT_EQ(fetch("GET", callback("state=" + server.state + "&userId=u&secret=s")).status, 200);
@@ -135,10 +151,10 @@ TEST_F(BackendServer, WaitWithoutAPairTimesOutAndLeavesNoEntry) {
 
 TEST(BackendServers, EachCallHasItsOwnPortAndState) {
   auto oauth = std::make_shared<OAuthState>();
-  http::ServerRegistry servers;
+  CallbackServers servers;
   const auto a = finish(start_oauth_server(oauth, servers));
   const auto b = finish(start_oauth_server(oauth, servers));
-  EXPECT_EQ(varqo::testing::run(servers.size()), 2u);
+  EXPECT_EQ(varqo::testing::run(servers.running()), 2u);
   ASSERT_TRUE(a.ok() && b.ok());
   EXPECT_NE(a.value().port, b.value().port);
   EXPECT_NE(a.value().state, b.value().state);
@@ -147,6 +163,27 @@ TEST(BackendServers, EachCallHasItsOwnPortAndState) {
       fetch("GET", "http://127.0.0.1:" + std::to_string(b.value().port) +
                        "/callback?state=" + a.value().state + "&userId=u&secret=s");
   EXPECT_EQ(crossed.body, "State inválido");
+}
+
+// Servers nobody waits on do not pile up: starting one more stops the
+// oldest, and each stops at the end of its lifetime.
+TEST(BackendServers, OnlyAFewRunAndNoneForever) {
+  auto oauth = std::make_shared<OAuthState>();
+  CallbackServers servers({.lifetime = 1s, .open = 2});
+  std::vector<std::uint16_t> ports;
+  for (int k = 0; k < 3; ++k) {
+    const auto started = finish(start_oauth_server(oauth, servers));
+    ASSERT_TRUE(started.ok()) << text_of(started);
+    ports.push_back(started.value().port);
+  }
+  EXPECT_EQ(varqo::testing::run(servers.running()), 2u);
+  EXPECT_TRUE(refused_soon(ports[0])) << "the oldest made room";
+  for (const auto port : {ports[1], ports[2]})
+    EXPECT_EQ(fetch("GET", "http://127.0.0.1:" + std::to_string(port) + "/callback").status, 400);
+  std::this_thread::sleep_for(1200ms);
+  EXPECT_TRUE(refused_soon(ports[1]));
+  EXPECT_TRUE(refused_soon(ports[2]));
+  EXPECT_EQ(varqo::testing::run(servers.running()), 0u);
 }
 
 TEST(LoginNavigation, RecognisesOnlyTheConsoleSuccessPage) {

@@ -25,6 +25,7 @@
 #include "http/server.hpp"
 #include "lib/command_error.hpp"
 #include "lib/runtime.hpp"
+#include "lib/text.hpp"
 #include "support/loopback_server.hpp"
 #include "support/run_task.hpp"
 
@@ -50,8 +51,8 @@ inline std::optional<std::string> query_value(const std::string& target, const s
     const auto pair = query.substr(0, amp);
     query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
     const auto eq = pair.find('=');
-    if (http::percent_decode(pair.substr(0, eq), true) != key) continue;
-    found = eq == std::string_view::npos ? "" : http::percent_decode(pair.substr(eq + 1), true);
+    if (varqo::percent_decode(pair.substr(0, eq), true) != key) continue;
+    found = eq == std::string_view::npos ? "" : varqo::percent_decode(pair.substr(eq + 1), true);
   }
   return found;
 }

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "http/server.hpp"
+#include "http/server_head.hpp"
 #include "support/raw_client.hpp"
 
 namespace varqo::http {
@@ -163,6 +164,67 @@ TEST(ServerCore, SlowAndSilentClientsAreCut) {
     EXPECT_TRUE(closed);
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  EXPECT_TRUE(eventually([&] { return r.server->open_connections() == 0; }));
+}
+
+// Past the limit, the connection that waited longest for a request makes
+// room; connections in the middle of a request are never cut, and new ones
+// wait for them.
+TEST(ServerCore, OpenConnectionsAreBounded) {
+  const std::string get = "GET /x HTTP/1.1\r\nConnection: close\r\n\r\n";
+  {
+    Running r({.max_connections = 3});
+    RawClient oldest(r.server->port());
+    ASSERT_TRUE(eventually([&] { return r.server->open_connections() == 1; }));
+    RawClient idle_a(r.server->port()), idle_b(r.server->port());
+    ASSERT_TRUE(eventually([&] { return r.server->open_connections() == 3; }));
+    RawClient late(r.server->port());
+    late.send(get);
+    EXPECT_NE(late.read(2s).find("GET x 0"), std::string::npos);
+    bool closed = false;
+    oldest.read(2s, &closed);
+    EXPECT_TRUE(closed) << "the longest idle connection made room";
+    EXPECT_LE(r.server->open_connections(), 3u);
+  }
+  Running r({.max_connections = 3});
+  std::vector<std::unique_ptr<RawClient>> posting;
+  for (int k = 0; k < 3; ++k) {
+    posting.push_back(std::make_unique<RawClient>(r.server->port()));
+    posting.back()->send("POST /p HTTP/1.1\r\nConnection: close\r\nContent-Length: 4\r\n\r\nab");
+  }
+  ASSERT_TRUE(eventually([&] { return r.server->open_connections() == 3; }));
+  std::this_thread::sleep_for(200ms);  // every header read
+  RawClient late(r.server->port());
+  late.send(get);
+  EXPECT_EQ(late.read(500ms), "") << "waits while every connection is mid-request";
+  EXPECT_EQ(r.server->open_connections(), 3u);
+  posting[0]->send("cd");
+  EXPECT_NE(posting[0]->read(2s).find("POST p 4"), std::string::npos);
+  EXPECT_NE(late.read(2s).find("GET x 0"), std::string::npos);
+  for (std::size_t k = 1; k < posting.size(); ++k) {
+    bool closed = true;
+    posting[k]->read(100ms, &closed);
+    EXPECT_FALSE(closed) << "a request under way is not cut";
+  }
+}
+
+// A connection that waited in the system's queue can hold part of a request
+// and its peer's end of stream by the time it is accepted: the server still
+// sees the end instead of waiting out the body's deadline.
+TEST(ServerCore, AConnectionWhosePeerClosedBeforeItWasAcceptedEnds) {
+  Running r({.max_connections = 1});
+  RawClient first(r.server->port());
+  first.send("POST /p HTTP/1.1\r\nConnection: close\r\nContent-Length: 4\r\n\r\nab");
+  ASSERT_TRUE(eventually([&] { return r.server->open_connections() == 1; }));
+  std::this_thread::sleep_for(200ms);
+  RawClient queued(r.server->port());
+  queued.send("POST /p HTTP/1.1\r\nContent-Length: 100000\r\n\r\n" + std::string(5000, 'a'));
+  queued.finish_sending();
+  first.send("cd");
+  EXPECT_NE(first.read(2s).find("POST p 4"), std::string::npos);
+  bool closed = false;
+  queued.read(3s, &closed);
+  EXPECT_TRUE(closed);
   EXPECT_TRUE(eventually([&] { return r.server->open_connections() == 0; }));
 }
 

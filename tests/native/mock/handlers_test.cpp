@@ -151,27 +151,40 @@ TEST(HandleMockRequest, LogKeepsTheNewestFifty) {
   EXPECT_EQ(names(inspect)[0], "content-type");
 }
 
+// A POST handled on server loop `loop`; the index past the last loop stands
+// for a thread that is no server loop.
+void post_on_loop(const std::shared_ptr<MockServerState>& state, std::size_t loop,
+                  std::string body) {
+  const std::size_t loops = server_loop_count();
+  auto executor = loop < loops ? server_loop(loop).get_executor() : runtime_executor();
+  http::Request request;
+  request.method = "POST";
+  request.capture = "users";
+  request.body = std::move(body);
+  auto done = boost::asio::co_spawn(
+      executor,
+      [&]() -> boost::asio::awaitable<void> {
+        EXPECT_EQ(current_server_loop(), loop < loops ? std::optional(loop) : std::nullopt);
+        co_await handle_mock_request(state, request);
+      },
+      boost::asio::use_future);
+  ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  done.get();
+}
+
+std::size_t entries_held(const MockServerState& state) {
+  std::size_t n = 0;
+  for (const auto& log : state.logs) n += log->history.size();
+  return n;
+}
+
 // Each server loop logs on its own; history and inspect still answer the
 // newest fifty in the order they were logged, whichever loops took them.
 TEST(HandleMockRequest, LogSpansServerLoops) {
   Fixture f(config());
   const std::size_t loops = server_loop_count();
   const auto post_on = [&](std::size_t loop, int k) {
-    // The last index stands for a thread that is no server loop.
-    auto executor = loop < loops ? server_loop(loop).get_executor() : runtime_executor();
-    http::Request request;
-    request.method = "POST";
-    request.capture = "users";
-    request.body = std::to_string(k);
-    auto done = boost::asio::co_spawn(
-        executor,
-        [&, loop]() -> boost::asio::awaitable<void> {
-          EXPECT_EQ(current_server_loop(), loop < loops ? std::optional(loop) : std::nullopt);
-          co_await handle_mock_request(f.state, request);
-        },
-        boost::asio::use_future);
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    done.get();
+    post_on_loop(f.state, loop, std::to_string(k));
   };
   int k = 0;
   while (k < 40) post_on(static_cast<std::size_t>(k) % (loops + 1), ++k);
@@ -182,6 +195,22 @@ TEST(HandleMockRequest, LogSpansServerLoops) {
   for (std::size_t i = 0; i < history.size(); ++i)
     EXPECT_EQ(history[i]["body"], std::to_string(51 + i)) << i;
   EXPECT_EQ(run(handle_inspect(f.state)).body, R"({"method":"POST","path":"users","body":"100"})");
+}
+
+// What the logs hold follows what the history shows: a loop that stopped
+// logging lets go of its entries once fifty newer ones came in elsewhere, at
+// once after a large body, else within a few requests.
+TEST(HandleMockRequest, LogsHoldWhatTheHistoryShows) {
+  Fixture f(config());
+  const std::size_t off_loop = server_loop_count();
+  for (int k = 0; k < 50; ++k) post_on_loop(f.state, off_loop, std::string(kLargeLogEntry, 'x'));
+  for (int k = 0; k < 50; ++k) post_on_loop(f.state, 0, std::to_string(k));
+  EXPECT_LT(entries_held(*f.state), 50u + 16u);
+  post_on_loop(f.state, 0, std::string(kLargeLogEntry, 'y'));
+  EXPECT_EQ(entries_held(*f.state), 50u);
+  const auto history = nlohmann::json::parse(history_text(f.state));
+  ASSERT_EQ(history.size(), 50u);
+  EXPECT_EQ(history.front()["body"], "1");
 }
 
 TEST(HandleMockRequest, HeaderOrderAndReplacement) {

@@ -83,11 +83,13 @@ TEST(MockServerHostile, EveryRequestIsAnsweredAndTheServerLives) {
       "POST /users HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n";
   for (int k = 0; k < 20'000; ++k) trailer_flood += trailers;
   const std::vector<Case> cases = {
-      {"nested 25,000 deep",
-       with_length("POST /users HTTP/1.1\r\nConnection: close\r\n", deep(25'000)), "HTTP/1.1 201"},
+      {"nested 128 deep, as deep as bodies are read",
+       with_length("POST /users HTTP/1.1\r\nConnection: close\r\n", deep(127)), "HTTP/1.1 201"},
+      {"nested 129 deep", with_length("PUT /users/3 HTTP/1.1\r\nConnection: close\r\n", deep(128)),
+       "HTTP/1.1 400"},
       {"nested 1,000,000 deep",
-       with_length("PUT /users/3 HTTP/1.1\r\nConnection: close\r\n", deep(1'000'000)),
-       "HTTP/1.1 200"},
+       with_length("POST /users HTTP/1.1\r\nConnection: close\r\n", deep(1'000'000)),
+       "HTTP/1.1 400"},
       {"gzip coding, then a second request",
        "POST /users HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\nGET /users/smuggled "
        "HTTP/1.1\r\n\r\n",

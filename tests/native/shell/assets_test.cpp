@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/text.hpp"
 #include "shell/assets.hpp"
 
 namespace varqo::shell {

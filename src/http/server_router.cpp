@@ -3,17 +3,11 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "http/server.hpp"
+#include "lib/text.hpp"
 #include "lib/utf8.hpp"
 
 namespace varqo::http {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 Response plain(std::uint16_t status, std::string text) {
   Response response;
@@ -96,24 +90,6 @@ boost::asio::awaitable<Response> Router::route(Request request) const {
   if (route->extract.body && !is_valid_utf8(request.body))
     co_return plain(400, "Request body didn't contain valid UTF-8: invalid utf-8 sequence");
   co_return co_await route->handler(request);
-}
-
-std::string percent_decode(std::string_view text, bool plus_is_space) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '%' && i + 2 < text.size()) {
-      const int high = hex_value(text[i + 1]), low = hex_value(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(plus_is_space && c == '+' ? ' ' : c);
-  }
-  return out;
 }
 
 }  // namespace varqo::http
