@@ -77,6 +77,8 @@ struct Shell {
   std::map<std::string, std::shared_ptr<LoginWindowPort>> login_windows;
   // Where running downloads are being saved. Touched only on the main thread.
   std::set<std::filesystem::path> downloads;
+  // The page's open alert, confirm or prompt, if any. Main thread only.
+  GtkWidget* script_dialog = nullptr;
 };
 
 // The running shell, for login windows opened from command tasks.
@@ -146,6 +148,7 @@ class MainWindow final : public WindowPort {
   }
   void page_committed() { close_listener_ = false; }
   void window_gone() { window_ = nullptr; }
+  GtkWindow* window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
 
  private:
   static void on_close_handler_ran(GObject* source, GAsyncResult* result, gpointer data) {
@@ -359,6 +362,98 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
                    data);
 }
 
+// The page's alert, confirm and prompt (and the leave-page question) in the
+// app's own dialog rather than the engine's: the app's name as title,
+// Spanish buttons, modal to the main window; Enter accepts (the prompt's
+// entry too) and Escape cancels. The answer goes when the dialog closes, so
+// the main loop, and with it the bridge's answers, runs on meanwhile.
+struct OpenScriptDialog {
+  Shell* shell;
+  WebKitScriptDialog* script;
+  GtkWidget* entry;  // of a prompt
+};
+
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* script, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  const auto type = webkit_script_dialog_get_dialog_type(script);
+  GtkWidget* dialog = gtk_message_dialog_new(
+      shell.main ? shell.main->window() : nullptr,
+      GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_OTHER,
+      GTK_BUTTONS_NONE, "%s", webkit_script_dialog_get_message(script));
+  gtk_window_set_title(GTK_WINDOW(dialog), shell.context.config.product_name.c_str());
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER_ON_PARENT);
+  if (type != WEBKIT_SCRIPT_DIALOG_ALERT)
+    gtk_dialog_add_button(GTK_DIALOG(dialog), "_Cancelar", GTK_RESPONSE_CANCEL);
+  GtkWidget* accept = gtk_dialog_add_button(GTK_DIALOG(dialog), "_Aceptar", GTK_RESPONSE_OK);
+  gtk_style_context_add_class(gtk_widget_get_style_context(accept), "suggested-action");
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  // Room around the text, also where no window manager frames the dialog.
+  GtkWidget* message_area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+  gtk_container_set_border_width(GTK_CONTAINER(message_area), 12);
+  gtk_widget_set_size_request(message_area, 320, -1);
+  GtkWidget* entry = nullptr;
+  if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
+    entry = gtk_entry_new();
+    const char* initial = webkit_script_dialog_prompt_get_default_text(script);
+    gtk_entry_set_text(GTK_ENTRY(entry), initial ? initial : "");
+    gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+    gtk_container_add(GTK_CONTAINER(message_area), entry);
+    gtk_widget_show(entry);
+  }
+  // Otherwise the first button, "Cancelar", would take the focus and Enter.
+  gtk_widget_grab_focus(entry ? entry : accept);
+
+  auto* open = new OpenScriptDialog{&shell, webkit_script_dialog_ref(script), entry};
+  g_signal_connect(dialog, "response",
+                   G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
+                     const auto& open = *static_cast<OpenScriptDialog*>(data);
+                     const bool accepted = response == GTK_RESPONSE_OK;
+                     switch (webkit_script_dialog_get_dialog_type(open.script)) {
+                       case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+                       case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+                         webkit_script_dialog_confirm_set_confirmed(open.script, accepted);
+                         break;
+                       case WEBKIT_SCRIPT_DIALOG_PROMPT:
+                         // A prompt that is not accepted answers null.
+                         if (accepted)
+                           webkit_script_dialog_prompt_set_text(
+                               open.script, gtk_entry_get_text(GTK_ENTRY(open.entry)));
+                         break;
+                       case WEBKIT_SCRIPT_DIALOG_ALERT:
+                         break;
+                     }
+                     gtk_widget_destroy(GTK_WIDGET(dialog));
+                   }),
+                   open);
+  // However it goes (answered, or gone with its window or page), the page
+  // gets its answer once.
+  g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget* dialog, gpointer data) {
+                     std::unique_ptr<OpenScriptDialog> open(static_cast<OpenScriptDialog*>(data));
+                     webkit_script_dialog_close(open->script);
+                     webkit_script_dialog_unref(open->script);
+                     if (open->shell->script_dialog == dialog) open->shell->script_dialog = nullptr;
+                     GtkWindow* main = open->shell->main ? open->shell->main->window() : nullptr;
+                     if (main && !gtk_widget_in_destruction(GTK_WIDGET(main)))
+                       gtk_window_present(main);
+                   }),
+                   open);
+  // Without a window manager the keyboard follows only an explicit focus,
+  // which a window can take only once it is on screen.
+  g_signal_connect(dialog, "map-event",
+                   G_CALLBACK(+[](GtkWidget* dialog, GdkEvent*, gpointer) -> gboolean {
+                     gtk_window_present(GTK_WINDOW(dialog));
+                     return FALSE;
+                   }),
+                   nullptr);
+  shell.script_dialog = dialog;
+  gtk_widget_show(dialog);
+  return TRUE;
+}
+
+void close_script_dialog(Shell* shell) {
+  if (shell->script_dialog) gtk_widget_destroy(shell->script_dialog);
+}
+
 WebKitWebView* main_view(Shell& shell);
 
 GtkWidget* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
@@ -453,6 +548,11 @@ void create_main_window(Shell& shell) {
                      gtk_main_quit();
                    }),
                    &shell);
+  g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), &shell);
+  // A page that ends, or a view that goes, takes its open dialog with it
+  // (the dialog answers the view as it closes).
+  g_signal_connect_swapped(view, "web-process-terminated", G_CALLBACK(close_script_dialog), &shell);
+  g_signal_connect_swapped(view, "destroy", G_CALLBACK(close_script_dialog), &shell);
   // window.close() from the page.
   g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
                      static_cast<Shell*>(data)->main->destroy();
