@@ -13,6 +13,25 @@ import {
   waitFor,
 } from "./harness.mjs";
 
+/** A mock API as the list keeps it (and its cloud copy holds it). */
+export const mockApiRecord = (id, name) => ({
+  id,
+  name,
+  methods: ["GET"],
+  path: name.toLowerCase().replace(/\W+/g, "-"),
+  port: 0,
+  running: false,
+  serverId: null,
+  statusCode: 200,
+  responseBody: "[]",
+  responseHeaders: [],
+  delayMs: 0,
+  methodBodies: {},
+  fields: [],
+  sampleData: [],
+  pinned: false,
+});
+
 export function steps(app) {
   const { driver } = app;
   const find = (css) => driver.findElement(By.css(css));

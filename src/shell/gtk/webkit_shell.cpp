@@ -149,6 +149,7 @@ class MainWindow final : public WindowPort {
   void page_committed() { close_listener_ = false; }
   void window_gone() { window_ = nullptr; }
   GtkWindow* window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
+  WebKitWebView* view() const { return view_; }
 
  private:
   static void on_close_handler_ran(GObject* source, GAsyncResult* result, gpointer data) {
@@ -314,18 +315,52 @@ WebKitUserContentManager* make_content_manager(Shell& shell, std::shared_ptr<Pag
 }
 
 // A file a page offers (an <a download> link) is saved in the download
-// folder under a name no other file has, never over one; where it went, or
-// why it failed, is said on standard error.
+// folder under a name no other file has, never over one. Where it went, or
+// why it failed, is said on standard error and to the main window's page
+// when the file came from it.
+struct DownloadRecord {
+  Shell* shell;
+  DownloadOutcome outcome;
+  std::optional<std::filesystem::path> path;  // once it has one
+  bool reported = false;
+};
+
+void report_download(WebKitDownload* download, DownloadRecord& record, std::string failure = {}) {
+  if (record.reported) return;
+  record.reported = true;
+  record.outcome.failure = std::move(failure);
+  Shell& shell = *record.shell;
+  // Only the app's own page in the main window hears of it.
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  if (!view || !shell.main || view != shell.main->view() ||
+      uri_origin(shell.main->current_uri()) != shell.origin)
+    return;
+  const std::string script = download_outcome_script(record.outcome);
+  webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+}
+
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
-  auto& shell = *static_cast<Shell*>(data);
+  auto& record = *static_cast<DownloadRecord*>(data);
+  auto& shell = *record.shell;
   const auto folder = download_folder();
+  record.outcome.folder = folder;
+  record.outcome.file_name = download_file_name(suggested ? suggested : "");
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  const auto path = free_download_path(folder, download_file_name(suggested ? suggested : ""),
+  if (error) {
+    std::cerr << "Download not saved: cannot make the folder " << folder.string() << ": "
+              << error.message() << std::endl;
+    report_download(download, record, "folder");
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  const auto path = free_download_path(folder, record.outcome.file_name,
                                        [&](const auto& p) { return shell.downloads.contains(p); });
   gchar* uri = path ? g_filename_to_uri(path->c_str(), nullptr, nullptr) : nullptr;
   if (!uri) {
     std::cerr << "Download not saved: no free file name in " << folder.string() << std::endl;
+    report_download(download, record, "name");
     webkit_download_cancel(download);
     return TRUE;
   }
@@ -333,33 +368,40 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
   webkit_download_set_destination(download, uri);
   g_free(uri);
   shell.downloads.insert(*path);
-  g_object_set_data_full(G_OBJECT(download), "varqo-path", new std::filesystem::path(*path),
-                         [](gpointer p) { delete static_cast<std::filesystem::path*>(p); });
+  record.path = *path;
+  record.outcome.file_name = path->filename().string();
   return TRUE;
 }
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
-  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), data);
+  auto* record = new DownloadRecord{static_cast<Shell*>(data), {}, {}, false};
+  g_object_set_data_full(G_OBJECT(download), "varqo-download", record,
+                         [](gpointer p) { delete static_cast<DownloadRecord*>(p); });
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), record);
   g_signal_connect(
-      download, "failed", G_CALLBACK(+[](WebKitDownload* download, GError* error, gpointer) {
-        const auto* path = static_cast<std::filesystem::path*>(
-            g_object_get_data(G_OBJECT(download), "varqo-path"));
-        std::cerr << "Download " << (path ? "to " + path->string() + " " : "")
+      download, "failed", G_CALLBACK(+[](WebKitDownload* download, GError* error, gpointer data) {
+        auto& record = *static_cast<DownloadRecord*>(data);
+        if (record.reported) return;
+        std::cerr << "Download " << (record.path ? "to " + record.path->string() + " " : "")
                   << "failed: " << (error ? error->message : "unknown error") << std::endl;
-        g_object_set_data(G_OBJECT(download), "varqo-failed", download);
+        const bool ours = error && error->domain == WEBKIT_DOWNLOAD_ERROR;
+        report_download(download, record,
+                        ours && error->code == WEBKIT_DOWNLOAD_ERROR_DESTINATION ? "write"
+                        : ours && error->code == WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER
+                            ? "cancelled"
+                            : "failed");
       }),
-      nullptr);
+      record);
   // Emitted after "failed" too.
   g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* download, gpointer data) {
-                     auto& shell = *static_cast<Shell*>(data);
-                     const auto* path = static_cast<std::filesystem::path*>(
-                         g_object_get_data(G_OBJECT(download), "varqo-path"));
-                     if (!path) return;
-                     if (!g_object_get_data(G_OBJECT(download), "varqo-failed"))
-                       std::cerr << "Download saved to " << path->string() << std::endl;
-                     shell.downloads.erase(*path);
+                     auto& record = *static_cast<DownloadRecord*>(data);
+                     if (!record.path) return;
+                     record.shell->downloads.erase(*record.path);
+                     if (record.reported) return;
+                     std::cerr << "Download saved to " << record.path->string() << std::endl;
+                     report_download(download, record);
                    }),
-                   data);
+                   record);
 }
 
 // The page's alert, confirm and prompt (and the leave-page question) in the
