@@ -12,6 +12,8 @@ packages=(
   gstreamer1.0-plugins-good gstreamer1.0-libav
   libgtest-dev libgmock-dev libbenchmark-dev
   gnome-keyring libsecret-tools dbus dbus-x11 xvfb xauth x11-utils webkit2gtk-driver xdotool
+  # The end-to-end tests read the app's own dialogs through the accessibility tree.
+  at-spi2-core python3-gi gir1.2-atspi-2.0
   ca-certificates curl
   # The tests check the installation's desktop entry.
   desktop-file-utils

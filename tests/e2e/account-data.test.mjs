@@ -5,28 +5,9 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { appTest, By, fakeBackend, launchApp, until, waitFor } from "./harness.mjs";
-import { steps } from "./steps.mjs";
+import { mockApiRecord as mockApi, steps } from "./steps.mjs";
 
 const password = "clave-segura";
-
-/** A mock API as the list keeps it. */
-const mockApi = (id, name) => ({
-  id,
-  name,
-  methods: ["GET"],
-  path: name.toLowerCase().replace(/\W+/g, "-"),
-  port: 0,
-  running: false,
-  serverId: null,
-  statusCode: 200,
-  responseBody: "[]",
-  responseHeaders: [],
-  delayMs: 0,
-  methodBodies: {},
-  fields: [],
-  sampleData: [],
-  pinned: false,
-});
 
 const NADIA_API = "0a1b2c3d-1111-4aaa-8bbb-000000000001";
 const SHARED_API = "0a1b2c3d-2222-4aaa-8bbb-000000000002";

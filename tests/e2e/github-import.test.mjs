@@ -90,13 +90,10 @@ test(
       // An address that names no repository: the alert, and the address stays.
       await (await gh.button("Agregar repositorio")).click();
       await gh.addByAddress("https://gitlab.com/acme/petstore");
-      await driver.wait(until.alertIsPresent(), 10000);
-      const alert = await driver.switchTo().alert();
       assert.equal(
-        await alert.getText(),
+        await gh.answerDialog(),
         `Error: URL de GitHub inválida. Ej: ${github.web.url}/owner/repo`,
       );
-      await alert.accept();
       const field = await gh.find('input[aria-label="URL del repositorio"]');
       assert.equal(await field.getAttribute("value"), "https://gitlab.com/acme/petstore");
 

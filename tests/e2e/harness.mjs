@@ -298,6 +298,59 @@ export function closeLikeWindowManager() {
   return ids.length;
 }
 
+/**
+ * The X window of the app's own dialog (alert, confirm or prompt) shown over
+ * window "main" now, if any: a visible "Varqo" window transient for another.
+ */
+export function shownDialog() {
+  let ids;
+  try {
+    ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Varqo$"], {
+      encoding: "utf8",
+    });
+  } catch {
+    return undefined; // none at all
+  }
+  return ids
+    .trim()
+    .split("\n")
+    .find((id) =>
+      execFileSync("xprop", ["-id", id, "WM_TRANSIENT_FOR"], { encoding: "utf8" }).includes(
+        "(WINDOW)",
+      ),
+    );
+}
+
+/** Waits for the app's dialog; answers its X window. */
+export const dialogWindow = () => waitFor(shownDialog, "the app's dialog");
+
+/** Presses `keys` (xdotool's key names) in the dialog window `id`, as the keyboard does. */
+export function dialogKeys(id, ...keys) {
+  execFileSync("xdotool", ["windowfocus", "--sync", id]);
+  execFileSync("xdotool", ["key", "--clearmodifiers", ...keys]);
+}
+
+/** Types `text` into the dialog window `id`. */
+export function dialogType(id, text) {
+  execFileSync("xdotool", ["windowfocus", "--sync", id]);
+  execFileSync("xdotool", ["type", "--delay", "30", text]);
+}
+
+/** What an app started with this in its `env` shows to assistive tools. */
+export const accessibleEnv = { GTK_A11Y: undefined, NO_AT_BRIDGE: undefined };
+
+/**
+ * The app's open dialogs as the accessibility tree shows them: [{ title,
+ * texts, buttons, entries }]. The app must run with `accessibleEnv`.
+ */
+export function accessibleDialogs() {
+  const out = execFileSync("/usr/bin/python3", [join(here, "dialog_widgets.py")], {
+    encoding: "utf8",
+    timeout: 20000,
+  });
+  return JSON.parse(out);
+}
+
 let snapshotTool;
 /**
  * Saves what the display shows as artifacts/NAME.png, the window as the user

@@ -3,7 +3,34 @@
 // them, run a request and read its answer in the side panel.
 import { execFileSync } from "node:child_process";
 import { Key } from "selenium-webdriver";
-import { By, until, waitFor } from "./harness.mjs";
+import {
+  By,
+  dialogKeys,
+  dialogType,
+  dialogWindow,
+  shownDialog,
+  until,
+  waitFor,
+} from "./harness.mjs";
+
+/** A mock API as the list keeps it (and its cloud copy holds it). */
+export const mockApiRecord = (id, name) => ({
+  id,
+  name,
+  methods: ["GET"],
+  path: name.toLowerCase().replace(/\W+/g, "-"),
+  port: 0,
+  running: false,
+  serverId: null,
+  statusCode: 200,
+  responseBody: "[]",
+  responseHeaders: [],
+  delayMs: 0,
+  methodBodies: {},
+  fields: [],
+  sampleData: [],
+  pinned: false,
+});
 
 export function steps(app) {
   const { driver } = app;
@@ -245,13 +272,20 @@ export function steps(app) {
     async loadFlowFile(path) {
       await find('[data-testid="flow-file-input"]').sendKeys(path);
     },
-    /** The text of the alert or prompt now open; answers it (with `reply` for a prompt). */
+    /**
+     * The text of the alert, confirm or prompt now open; accepts it from the
+     * keyboard, typing `reply` into a prompt first.
+     */
     async answerDialog(reply) {
       await driver.wait(until.alertIsPresent(), 10000);
-      const dialog = driver.switchTo().alert();
-      const text = await dialog.getText();
-      if (reply !== undefined) await dialog.sendKeys(reply);
-      await dialog.accept();
+      const text = await driver.switchTo().alert().getText();
+      const dialog = await dialogWindow();
+      if (reply !== undefined) {
+        dialogKeys(dialog, "ctrl+a");
+        dialogType(dialog, reply);
+      }
+      dialogKeys(dialog, "Return");
+      await waitFor(() => !shownDialog(), "the dialog to close");
       return text;
     },
     async openHistory() {

@@ -18,6 +18,7 @@ import { MainWorkspace } from "../workspace/MainWorkspace";
 import { SettingsScreen } from "../workspace/settings/SettingsScreen";
 import { declareAccountRecords } from "./accountRecords";
 import { OnboardingScreen } from "./OnboardingScreen";
+import { DownloadNotice } from "../shell/DownloadNotice";
 import { useScreenStore, type Screen } from "../shell/screenStore";
 
 // The screens of other subsystems that the workspace shows in its places
@@ -81,6 +82,7 @@ export function AppRoot() {
           {screens[screen]()}
         </div>
       )}
+      <DownloadNotice />
     </>
   );
 }

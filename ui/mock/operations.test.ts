@@ -200,6 +200,9 @@ describe("list helpers", () => {
     ["Users API", "mock-users-api.json"],
     ["  Mi   API \t de  Prueba ", "mock--mi-api-de-prueba-.json"],
     ["ÁRBOL", "mock-árbol.json"],
+    ["API v1/v2 Pedidos", "mock-api-v1-v2-pedidos.json"],
+    ["a\\b / c", "mock-a-b---c.json"],
+    ["../../x", "mock-..-..-x.json"],
   ])("exports %j as %s", (name, file) => expect(exportFileName(name)).toBe(file));
 });
 

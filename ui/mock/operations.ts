@@ -181,7 +181,8 @@ export function withEdits(
 // ---- Export and cURL ---------------------------------------------------
 
 export function exportFileName(name: string): string {
-  return "mock-" + name.replace(/\s+/g, "-").toLowerCase() + ".json";
+  // A folder separator would cut the name where the file is saved.
+  return "mock-" + name.replace(/\s+/g, "-").replace(/[/\\]/g, "-").toLowerCase() + ".json";
 }
 
 /** One shell word whatever it holds: single quotes, each inner one written '\''. */

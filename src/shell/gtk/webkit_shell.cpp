@@ -79,6 +79,8 @@ struct Shell {
   std::map<std::string, std::shared_ptr<LoginWindowPort>> login_windows;
   // Where running downloads are being saved. Touched only on the main thread.
   std::set<std::filesystem::path> downloads;
+  // The page's open alert, confirm or prompt, if any. Main thread only.
+  GtkWidget* script_dialog = nullptr;
 };
 
 // The running shell, for login windows opened from command tasks.
@@ -148,6 +150,8 @@ class MainWindow final : public WindowPort {
   }
   void page_committed() { close_listener_ = false; }
   void window_gone() { window_ = nullptr; }
+  GtkWindow* window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
+  WebKitWebView* view() const { return view_; }
 
  private:
   static void on_close_handler_ran(GObject* source, GAsyncResult* result, gpointer data) {
@@ -313,18 +317,52 @@ WebKitUserContentManager* make_content_manager(Shell& shell, std::shared_ptr<Pag
 }
 
 // A file a page offers (an <a download> link) is saved in the download
-// folder under a name no other file has, never over one; where it went, or
-// why it failed, is said on standard error.
+// folder under a name no other file has, never over one. Where it went, or
+// why it failed, is said on standard error and to the main window's page
+// when the file came from it.
+struct DownloadRecord {
+  Shell* shell;
+  DownloadOutcome outcome;
+  std::optional<std::filesystem::path> path;  // once it has one
+  bool reported = false;
+};
+
+void report_download(WebKitDownload* download, DownloadRecord& record, std::string failure = {}) {
+  if (record.reported) return;
+  record.reported = true;
+  record.outcome.failure = std::move(failure);
+  Shell& shell = *record.shell;
+  // Only the app's own page in the main window hears of it.
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  if (!view || !shell.main || view != shell.main->view() ||
+      uri_origin(shell.main->current_uri()) != shell.origin)
+    return;
+  const std::string script = download_outcome_script(record.outcome);
+  webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+}
+
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
-  auto& shell = *static_cast<Shell*>(data);
+  auto& record = *static_cast<DownloadRecord*>(data);
+  auto& shell = *record.shell;
   const auto folder = download_folder();
+  record.outcome.folder = folder;
+  record.outcome.file_name = download_file_name(suggested ? suggested : "");
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  const auto path = free_download_path(folder, download_file_name(suggested ? suggested : ""),
+  if (error) {
+    std::cerr << "Download not saved: cannot make the folder " << folder.string() << ": "
+              << error.message() << std::endl;
+    report_download(download, record, "folder");
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  const auto path = free_download_path(folder, record.outcome.file_name,
                                        [&](const auto& p) { return shell.downloads.contains(p); });
   gchar* uri = path ? g_filename_to_uri(path->c_str(), nullptr, nullptr) : nullptr;
   if (!uri) {
     std::cerr << "Download not saved: no free file name in " << folder.string() << std::endl;
+    report_download(download, record, "name");
     webkit_download_cancel(download);
     return TRUE;
   }
@@ -332,33 +370,132 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
   webkit_download_set_destination(download, uri);
   g_free(uri);
   shell.downloads.insert(*path);
-  g_object_set_data_full(G_OBJECT(download), "varqo-path", new std::filesystem::path(*path),
-                         [](gpointer p) { delete static_cast<std::filesystem::path*>(p); });
+  record.path = *path;
+  record.outcome.file_name = path->filename().string();
   return TRUE;
 }
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
-  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), data);
+  auto* record = new DownloadRecord{static_cast<Shell*>(data), {}, {}, false};
+  g_object_set_data_full(G_OBJECT(download), "varqo-download", record,
+                         [](gpointer p) { delete static_cast<DownloadRecord*>(p); });
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), record);
   g_signal_connect(
-      download, "failed", G_CALLBACK(+[](WebKitDownload* download, GError* error, gpointer) {
-        const auto* path = static_cast<std::filesystem::path*>(
-            g_object_get_data(G_OBJECT(download), "varqo-path"));
-        std::cerr << "Download " << (path ? "to " + path->string() + " " : "")
+      download, "failed", G_CALLBACK(+[](WebKitDownload* download, GError* error, gpointer data) {
+        auto& record = *static_cast<DownloadRecord*>(data);
+        if (record.reported) return;
+        std::cerr << "Download " << (record.path ? "to " + record.path->string() + " " : "")
                   << "failed: " << (error ? error->message : "unknown error") << std::endl;
-        g_object_set_data(G_OBJECT(download), "varqo-failed", download);
+        const bool ours = error && error->domain == WEBKIT_DOWNLOAD_ERROR;
+        report_download(download, record,
+                        ours && error->code == WEBKIT_DOWNLOAD_ERROR_DESTINATION ? "write"
+                        : ours && error->code == WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER
+                            ? "cancelled"
+                            : "failed");
       }),
-      nullptr);
+      record);
   // Emitted after "failed" too.
   g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* download, gpointer data) {
-                     auto& shell = *static_cast<Shell*>(data);
-                     const auto* path = static_cast<std::filesystem::path*>(
-                         g_object_get_data(G_OBJECT(download), "varqo-path"));
-                     if (!path) return;
-                     if (!g_object_get_data(G_OBJECT(download), "varqo-failed"))
-                       std::cerr << "Download saved to " << path->string() << std::endl;
-                     shell.downloads.erase(*path);
+                     auto& record = *static_cast<DownloadRecord*>(data);
+                     if (!record.path) return;
+                     record.shell->downloads.erase(*record.path);
+                     if (record.reported) return;
+                     std::cerr << "Download saved to " << record.path->string() << std::endl;
+                     report_download(download, record);
                    }),
-                   data);
+                   record);
+}
+
+// The page's alert, confirm and prompt (and the leave-page question) in the
+// app's own dialog rather than the engine's: the app's name as title,
+// Spanish buttons, modal to the main window; Enter accepts (the prompt's
+// entry too) and Escape cancels. The answer goes when the dialog closes, so
+// the main loop, and with it the bridge's answers, runs on meanwhile.
+struct OpenScriptDialog {
+  Shell* shell;
+  WebKitScriptDialog* script;
+  GtkWidget* entry;  // of a prompt
+};
+
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* script, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  const auto type = webkit_script_dialog_get_dialog_type(script);
+  GtkWidget* dialog = gtk_message_dialog_new(
+      shell.main ? shell.main->window() : nullptr,
+      GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_OTHER,
+      GTK_BUTTONS_NONE, "%s", webkit_script_dialog_get_message(script));
+  gtk_window_set_title(GTK_WINDOW(dialog), shell.context.config.product_name.c_str());
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER_ON_PARENT);
+  if (type != WEBKIT_SCRIPT_DIALOG_ALERT)
+    gtk_dialog_add_button(GTK_DIALOG(dialog), "_Cancelar", GTK_RESPONSE_CANCEL);
+  GtkWidget* accept = gtk_dialog_add_button(GTK_DIALOG(dialog), "_Aceptar", GTK_RESPONSE_OK);
+  gtk_style_context_add_class(gtk_widget_get_style_context(accept), "suggested-action");
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  // Room around the text, also where no window manager frames the dialog.
+  GtkWidget* message_area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+  gtk_container_set_border_width(GTK_CONTAINER(message_area), 12);
+  gtk_widget_set_size_request(message_area, 320, -1);
+  GtkWidget* entry = nullptr;
+  if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
+    entry = gtk_entry_new();
+    const char* initial = webkit_script_dialog_prompt_get_default_text(script);
+    gtk_entry_set_text(GTK_ENTRY(entry), initial ? initial : "");
+    gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+    gtk_container_add(GTK_CONTAINER(message_area), entry);
+    gtk_widget_show(entry);
+  }
+  // Otherwise the first button, "Cancelar", would take the focus and Enter.
+  gtk_widget_grab_focus(entry ? entry : accept);
+
+  auto* open = new OpenScriptDialog{&shell, webkit_script_dialog_ref(script), entry};
+  g_signal_connect(dialog, "response",
+                   G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
+                     const auto& open = *static_cast<OpenScriptDialog*>(data);
+                     const bool accepted = response == GTK_RESPONSE_OK;
+                     switch (webkit_script_dialog_get_dialog_type(open.script)) {
+                       case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+                       case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+                         webkit_script_dialog_confirm_set_confirmed(open.script, accepted);
+                         break;
+                       case WEBKIT_SCRIPT_DIALOG_PROMPT:
+                         // A prompt that is not accepted answers null.
+                         if (accepted)
+                           webkit_script_dialog_prompt_set_text(
+                               open.script, gtk_entry_get_text(GTK_ENTRY(open.entry)));
+                         break;
+                       case WEBKIT_SCRIPT_DIALOG_ALERT:
+                         break;
+                     }
+                     gtk_widget_destroy(GTK_WIDGET(dialog));
+                   }),
+                   open);
+  // However it goes (answered, or gone with its window or page), the page
+  // gets its answer once.
+  g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget* dialog, gpointer data) {
+                     std::unique_ptr<OpenScriptDialog> open(static_cast<OpenScriptDialog*>(data));
+                     webkit_script_dialog_close(open->script);
+                     webkit_script_dialog_unref(open->script);
+                     if (open->shell->script_dialog == dialog) open->shell->script_dialog = nullptr;
+                     GtkWindow* main = open->shell->main ? open->shell->main->window() : nullptr;
+                     if (main && !gtk_widget_in_destruction(GTK_WIDGET(main)))
+                       gtk_window_present(main);
+                   }),
+                   open);
+  // Without a window manager the keyboard follows only an explicit focus,
+  // which a window can take only once it is on screen.
+  g_signal_connect(dialog, "map-event",
+                   G_CALLBACK(+[](GtkWidget* dialog, GdkEvent*, gpointer) -> gboolean {
+                     gtk_window_present(GTK_WINDOW(dialog));
+                     return FALSE;
+                   }),
+                   nullptr);
+  shell.script_dialog = dialog;
+  gtk_widget_show(dialog);
+  return TRUE;
+}
+
+void close_script_dialog(Shell* shell) {
+  if (shell->script_dialog) gtk_widget_destroy(shell->script_dialog);
 }
 
 GtkWidget* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
@@ -450,6 +587,11 @@ void create_main_window(Shell& shell) {
                      gtk_main_quit();
                    }),
                    &shell);
+  g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), &shell);
+  // A page that ends, or a view that goes, takes its open dialog with it
+  // (the dialog answers the view as it closes).
+  g_signal_connect_swapped(view, "web-process-terminated", G_CALLBACK(close_script_dialog), &shell);
+  g_signal_connect_swapped(view, "destroy", G_CALLBACK(close_script_dialog), &shell);
   // window.close() from the page.
   g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
                      static_cast<Shell*>(data)->main->destroy();
