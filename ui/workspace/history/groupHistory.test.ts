@@ -92,6 +92,14 @@ it("refreshes every titled group in node order, in place or first, when a flow i
   ]);
 });
 
+it("drops only the last stored entry when a save places a new group and the last one", () => {
+  // Stored newest first: g19 … g0.
+  const stored = Array.from({ length: 20 }, (_, i) => entry("g" + (19 - i)));
+  const nodes = [urlNode("n", { title: "Nuevo" }), urlNode("g0", { title: "g0" })];
+  const list = refreshedHistory(stored, nodes, [], 7);
+  expect(list.map((e) => e.id)).toEqual(["n", ...stored.slice(0, 19).map((e) => e.id)]);
+});
+
 describe("a full store", () => {
   const big = (id: string): GroupHistoryEntry => ({ ...entry(id), url: "r".repeat(1_000_000) });
 

@@ -68,14 +68,20 @@ export function readGroupHistory(storage: Storage = localStorage): GroupHistoryE
   }
 }
 
-/** Puts the entry in place of the one with its id, or first; keeps the first 20. */
-export function placeEntry(
+/**
+ * Puts each entry in place of the one with its id, or first, then keeps the
+ * first 20. The list is cut once, after every placement: cutting after each
+ * one could drop an entry that a later placement would only have moved down.
+ */
+export function placeEntries(
   list: GroupHistoryEntry[],
-  entry: GroupHistoryEntry,
+  entries: GroupHistoryEntry[],
 ): GroupHistoryEntry[] {
-  const at = list.findIndex((e) => e?.id === entry.id);
-  const next = at >= 0 ? list.map((e, i) => (i === at ? entry : e)) : [entry, ...list];
-  return next.slice(0, GROUP_HISTORY_LIMIT);
+  const placed = entries.reduce((acc, entry) => {
+    const at = acc.findIndex((e) => e?.id === entry.id);
+    return at >= 0 ? acc.map((e, i) => (i === at ? entry : e)) : [entry, ...acc];
+  }, list);
+  return placed.slice(0, GROUP_HISTORY_LIMIT);
 }
 
 /** The list with a fresh entry for every titled group head, in node order. */
@@ -85,9 +91,11 @@ export function refreshedHistory(
   edges: FlowEdge[],
   now: number = Date.now(),
 ): GroupHistoryEntry[] {
-  return nodes
-    .filter(isTitledUrlNode)
-    .reduce((acc, head) => placeEntry(acc, buildGroupHistoryEntry(head, nodes, edges, now)), list);
+  const heads = nodes.filter(isTitledUrlNode);
+  return placeEntries(
+    list,
+    heads.map((head) => buildGroupHistoryEntry(head, nodes, edges, now)),
+  );
 }
 
 export function storeGroupHistory(
@@ -106,7 +114,7 @@ export function writeGroupHistoryEntry(
   entry: GroupHistoryEntry,
   storage: Storage = localStorage,
 ): StoreFailure | null {
-  return storeGroupHistory(placeEntry(readGroupHistory(storage), entry), storage);
+  return storeGroupHistory(placeEntries(readGroupHistory(storage), [entry]), storage);
 }
 
 /**
