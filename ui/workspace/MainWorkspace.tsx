@@ -85,8 +85,7 @@ function Workspace() {
   useCanvasShortcuts({
     undo,
     redo,
-    setNodes: canvas.setNodes,
-    setEdges: canvas.setEdges,
+    applySnapshot: canvas.applySnapshot,
     nodes,
     edges,
     selectedNode,

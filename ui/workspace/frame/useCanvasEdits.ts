@@ -16,6 +16,7 @@ import { useCallback, useEffect, useRef } from "react";
 import { useUserStore } from "../../account/userStore";
 import { buildGroupHistoryEntry, isTitledUrlNode, recordGroupEntry } from "../history/groupHistory";
 import { isUrlNode, type FlowEdge, type FlowNode, type NodeDataPatch } from "../records";
+import { useExecutionStore } from "../run/executionStore";
 import { useRunEngine } from "../run/useRunEngine";
 import { useUndoStore, type CanvasSnapshot } from "../undo/undoStore";
 import { autoLayout as layOut } from "./autoLayout";
@@ -67,8 +68,12 @@ export function useCanvasEdits() {
     },
     [setNodes, setEdges],
   );
+  // An undo or redo: the nodes it brings back bring their shown results back.
   const applySnapshot = useCallback(
-    (s: CanvasSnapshot) => setCanvas({ nodes: s.nodes, edges: s.edges }),
+    (s: CanvasSnapshot) => {
+      setCanvas({ nodes: s.nodes, edges: s.edges });
+      useExecutionStore.getState().restoreFrom(s.nodes);
+    },
     [setCanvas],
   );
 

@@ -6,7 +6,8 @@ import { MainWorkspace } from "../MainWorkspace";
 import { installCanvasPolyfills } from "../testing/polyfills";
 import { HISTORY_KEY, readGroupHistory } from "../history/groupHistory";
 import type { FlowEdge, FlowNode } from "../records";
-import { edge, requestNode, urlNode } from "../testing/factories";
+import { edge, requestNode, response, urlNode } from "../testing/factories";
+import { useExecutionStore } from "../run/executionStore";
 import { useUndoStore } from "../undo/undoStore";
 import type { DiscoveredEndpoint } from "../../account/discoveredEndpoint";
 import { MOCK_APIS_KEY, type MockApi } from "../../mock/mockApis";
@@ -154,6 +155,35 @@ describe("MainWorkspace", () => {
     const panelUrl = within(panel).getByDisplayValue("http://node");
     fireEvent.change(panelUrl, { target: { value: "http://panel" } });
     expect(readGroupHistory()[0].url).toBe("http://panel");
+  });
+
+  it("drops the run state of a deleted node; an undo brings back what its data holds", () => {
+    const older = response({ status: 201, body: "old" });
+    const last = response({ status: 404, body: "last" });
+    showCanvas([requestNode("a", { method: "GET", response: last }), requestNode("b")]);
+    act(() =>
+      useExecutionStore.setState({
+        loading: { a: true },
+        responses: { a: last, b: response() },
+        responseHistory: { a: [older, last], b: [response()] },
+      }),
+    );
+    fireEvent.click(within(nodeEl("b") as HTMLElement).getByText("GET"));
+    const variables = () => within(screen.getByRole("complementary", { name: "Inspector" }));
+    expect(variables().getByText("a(404)")).toBeInTheDocument();
+
+    fireEvent.contextMenu(nodeEl("a"));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Eliminar" }));
+    const state = () => useExecutionStore.getState();
+    expect([state().loading, Object.keys(state().responses)]).toEqual([{}, ["b"]]);
+    expect(Object.keys(state().responseHistory)).toEqual(["b"]);
+    fireEvent.click(within(nodeEl("b") as HTMLElement).getByText("GET"));
+    expect(variables().queryByText("a(404)")).toBeNull();
+
+    fireEvent.click(screen.getByLabelText("Deshacer (Ctrl+Z)"));
+    expect(state().responses.a).toEqual(last);
+    expect(state().responseHistory.a).toEqual([last]);
+    expect(variables().getByText("a(404)")).toBeInTheDocument();
   });
 
   it("refreshes every titled group's entry when the edge count changes", () => {
