@@ -12,9 +12,15 @@ import {
   type NodeChange,
   type XYPosition,
 } from "@xyflow/react";
-import { useCallback, useEffect, useRef } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { useUserStore } from "../../account/userStore";
-import { buildGroupHistoryEntry, isTitledUrlNode, recordGroupEntry } from "../history/groupHistory";
+import { beforeLeaving } from "../../shell/leaving";
+import {
+  buildGroupHistoryEntry,
+  isTitledUrlNode,
+  recordGroupEntries,
+} from "../history/groupHistory";
+import { followPending, pendingEntries } from "../history/pendingEntries";
 import { isUrlNode, type FlowEdge, type FlowNode, type NodeDataPatch } from "../records";
 import { useExecutionStore } from "../run/executionStore";
 import { useRunEngine } from "../run/useRunEngine";
@@ -77,11 +83,32 @@ export function useCanvasEdits() {
     [setCanvas],
   );
 
-  const record = useCallback((urlNode: FlowNode) => {
-    const entry = buildGroupHistoryEntry(urlNode, nodesRef.current, edgesRef.current);
-    const failure = recordGroupEntry(entry, userIdRef.current, services.upsertCloudHistory);
-    useStorageNotice.getState().report("history", failure);
-  }, []);
+  // History entries wait for a pause in the edits; leaving a field, leaving
+  // the screen and closing the window write them at once.
+  const [pending] = useState(() =>
+    pendingEntries((entries) => {
+      const failure = recordGroupEntries(entries, userIdRef.current, services.upsertCloudHistory);
+      useStorageNotice.getState().report("history", failure);
+    }),
+  );
+  useEffect(() => {
+    const flush = () => pending.flush();
+    const stopLeaving = beforeLeaving(flush);
+    const stopFollowing = followPending(pending);
+    document.addEventListener("focusout", flush);
+    return () => {
+      stopLeaving();
+      stopFollowing();
+      document.removeEventListener("focusout", flush);
+      flush();
+    };
+  }, [pending]);
+
+  const record = useCallback(
+    (urlNode: FlowNode) =>
+      pending.add(buildGroupHistoryEntry(urlNode, nodesRef.current, edgesRef.current)),
+    [pending],
+  );
 
   const setNodeData = useCallback(
     (nodeId: string, fields: NodeDataPatch) => {

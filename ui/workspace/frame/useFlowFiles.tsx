@@ -12,7 +12,7 @@ import {
   readFlowFile,
   serializeFlow,
 } from "../history/flowFile";
-import { readGroupHistory, refreshedHistory, storeGroupHistory } from "../history/groupHistory";
+import { refreshGroupHistory } from "../history/groupHistory";
 import { useStorageNotice } from "./StorageNotice";
 import type { CanvasEdits } from "./useCanvasEdits";
 
@@ -39,9 +39,8 @@ export function useFlowFiles(
 
   const saveFlow = useCallback(() => {
     const flow = current();
-    const history = refreshedHistory(readGroupHistory(), flow.nodes, flow.edges);
     // A full store costs the history refresh, never the file.
-    useStorageNotice.getState().report("history", storeGroupHistory(history));
+    useStorageNotice.getState().report("history", refreshGroupHistory(flow.nodes, flow.edges));
     downloadText(flowFileName(), serializeFlow(flow), FLOW_MEDIA_TYPE);
   }, [current]);
 

@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import type { AccountUser } from "../../account/userStore";
 import { useUserStore } from "../../account/userStore";
+import { onCloseRequested } from "../../shell/appWindow";
 import { useScreenStore } from "../../shell/screenStore";
 import { MainWorkspace } from "../MainWorkspace";
 import { installCanvasPolyfills } from "../testing/polyfills";
@@ -144,17 +145,69 @@ describe("MainWorkspace", () => {
     const panel = screen.getByRole("complementary", { name: "Inspector" });
     const title = within(panel).getByPlaceholderText("e.g. Obtener usuario");
     fireEvent.change(title, { target: { value: "U" } });
+    fireEvent.focusOut(title);
     expect(readGroupHistory().map((e) => [e.id, e.title])).toEqual([["u", "U"]]);
     fireEvent.change(title, { target: { value: "Us" } });
+    fireEvent.focusOut(title);
     expect(readGroupHistory().map((e) => [e.id, e.title])).toEqual([["u", "Us"]]);
 
-    fireEvent.change(within(nodeEl("u") as HTMLElement).getByLabelText("URL"), {
-      target: { value: "http://node" },
-    });
+    const nodeUrl = within(nodeEl("u") as HTMLElement).getByLabelText("URL");
+    fireEvent.change(nodeUrl, { target: { value: "http://node" } });
+    fireEvent.focusOut(nodeUrl);
     expect(readGroupHistory()[0].url).toBe("");
     const panelUrl = within(panel).getByDisplayValue("http://node");
     fireEvent.change(panelUrl, { target: { value: "http://panel" } });
+    fireEvent.focusOut(panelUrl);
     expect(readGroupHistory()[0].url).toBe("http://panel");
+  });
+
+  describe("quick title edits", () => {
+    const historyWrites = () => {
+      const setItem = vi.spyOn(Storage.prototype, "setItem");
+      return () => setItem.mock.calls.filter(([key]) => key === HISTORY_KEY).length;
+    };
+    const typeTitle = (text: string) => {
+      fireEvent.click(nodeEl("u"));
+      const panel = screen.getByRole("complementary", { name: "Inspector" });
+      const title = within(panel).getByPlaceholderText("e.g. Obtener usuario");
+      for (let i = 1; i <= text.length; i++)
+        fireEvent.change(title, { target: { value: text.slice(0, i) } });
+    };
+    afterEach(() => vi.restoreAllMocks());
+
+    it("write the history once after a pause, with the last title", async () => {
+      showCanvas([urlNode("u")]);
+      const writes = historyWrites();
+      typeTitle("Usuarios activos de la tienda");
+      expect(writes()).toBe(0);
+      await waitFor(() => expect(readGroupHistory()).toHaveLength(1));
+      expect(writes()).toBe(1);
+      expect(readGroupHistory()[0].title).toBe("Usuarios activos de la tienda");
+    });
+
+    it("are written when the window is asked to close right after the last keystroke", async () => {
+      const calls: string[] = [];
+      window.__VARQO_IPC__ = {
+        invoke: async (name) => void calls.push(name + ":" + readGroupHistory()[0]?.title),
+      };
+      await onCloseRequested(() => {});
+      showCanvas([urlNode("u")]);
+      const writes = historyWrites();
+      typeTitle("Pedidos");
+      window.__VARQO_ON_CLOSE_REQUESTED__!();
+      expect(writes()).toBe(1);
+      expect(readGroupHistory()[0].title).toBe("Pedidos");
+      await waitFor(() => expect(calls).toContain("plugin:window|destroy:Pedidos"));
+      delete window.__VARQO_IPC__;
+      delete window.__VARQO_ON_CLOSE_REQUESTED__;
+    });
+
+    it("are written when the page is hidden or unloaded", () => {
+      showCanvas([urlNode("u")]);
+      typeTitle("Clientes");
+      window.dispatchEvent(new Event("pagehide"));
+      expect(readGroupHistory()[0].title).toBe("Clientes");
+    });
   });
 
   it("drops the run state of a deleted node; an undo brings back what its data holds", () => {
@@ -186,9 +239,9 @@ describe("MainWorkspace", () => {
     expect(variables().getByText("a(404)")).toBeInTheDocument();
   });
 
-  it("refreshes every titled group's entry when the edge count changes", () => {
+  it("refreshes every titled group's entry when the edge count changes", async () => {
     showCanvas([urlNode("g", { title: "G" }), requestNode("a")], [edge("g", "a")]);
-    expect(readGroupHistory()[0]).toMatchObject({ id: "g", methodCount: 1 });
+    await waitFor(() => expect(readGroupHistory()[0]).toMatchObject({ id: "g", methodCount: 1 }));
   });
 
   it.each([

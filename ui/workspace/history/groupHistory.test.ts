@@ -3,8 +3,8 @@ import {
   buildGroupHistoryEntry,
   HISTORY_KEY,
   readGroupHistory,
-  recordGroupEntry,
-  refreshedHistory,
+  recordGroupEntries,
+  refreshGroupHistory,
   writeGroupHistoryEntry,
   type GroupHistoryEntry,
 } from "./groupHistory";
@@ -68,8 +68,8 @@ describe("cloud copy", () => {
   it("is made only for a signed-in user, and its failure is only logged", async () => {
     const errors = vi.spyOn(console, "error").mockImplementation(() => {});
     const cloud = vi.fn(() => Promise.reject(new Error("down")));
-    recordGroupEntry(entry("g"), null, cloud);
-    recordGroupEntry(entry("g"), "user-1", cloud);
+    recordGroupEntries([entry("g")], null, cloud);
+    recordGroupEntries([entry("g")], "user-1", cloud);
     await vi.waitFor(() =>
       expect(errors).toHaveBeenCalledWith("[varqo] save history:", expect.any(Error)),
     );
@@ -83,9 +83,9 @@ describe("cloud copy", () => {
 it("refreshes every titled group in node order, in place or first, when a flow is saved", () => {
   const second = urlNode("v", { title: "Pedidos" });
   const untitled = urlNode("w", { url: "x" });
-  const stored = [entry("old"), entry("u", "stale")];
-  const list = refreshedHistory(stored, [head, a, untitled, second], [edge("u", "a")], 7);
-  expect(list.map((e) => [e.id, e.title, e.methodCount])).toEqual([
+  localStorage.setItem(HISTORY_KEY, JSON.stringify([entry("old"), entry("u", "stale")]));
+  refreshGroupHistory([head, a, untitled, second], [edge("u", "a")]);
+  expect(readGroupHistory().map((e) => [e.id, e.title, e.methodCount])).toEqual([
     ["v", "Pedidos", 0],
     ["old", "old", 0],
     ["u", "Usuarios", 1],
@@ -96,8 +96,12 @@ it("drops only the last stored entry when a save places a new group and the last
   // Stored newest first: g19 … g0.
   const stored = Array.from({ length: 20 }, (_, i) => entry("g" + (19 - i)));
   const nodes = [urlNode("n", { title: "Nuevo" }), urlNode("g0", { title: "g0" })];
-  const list = refreshedHistory(stored, nodes, [], 7);
-  expect(list.map((e) => e.id)).toEqual(["n", ...stored.slice(0, 19).map((e) => e.id)]);
+  localStorage.setItem(HISTORY_KEY, JSON.stringify(stored));
+  refreshGroupHistory(nodes, []);
+  expect(readGroupHistory().map((e) => e.id)).toEqual([
+    "n",
+    ...stored.slice(0, 19).map((e) => e.id),
+  ]);
 });
 
 describe("a full store", () => {
@@ -107,7 +111,7 @@ describe("a full store", () => {
     for (const id of ["g1", "g2", "g3", "g4"]) expect(writeGroupHistoryEntry(big(id))).toBeNull();
     const before = localStorage.getItem(HISTORY_KEY);
     const cloud = vi.fn(() => Promise.resolve());
-    expect(recordGroupEntry(big("g5"), "user-1", cloud)).toBe("full");
+    expect(recordGroupEntries([big("g5")], "user-1", cloud)).toBe("full");
     expect(localStorage.getItem(HISTORY_KEY)).toBe(before);
     await vi.waitFor(() => expect(cloud).toHaveBeenCalledTimes(1));
   });

@@ -2,7 +2,7 @@
 // the nodes directly behind it), kept locally and, for a signed-in user, in
 // the cloud. Entries are written as the groups change, never by the user.
 import { isUrlNode, type FlowEdge, type FlowNode, type UrlNodeData } from "../records";
-import { storeItem, type StoreFailure } from "./storage";
+import { storeItem, type HistoryWriteFailure, type StoreFailure } from "./storage";
 
 export type GroupHistoryEntry = {
   /** The URL node's id: one entry per group head. */
@@ -84,20 +84,6 @@ export function placeEntries(
   return placed.slice(0, GROUP_HISTORY_LIMIT);
 }
 
-/** The list with a fresh entry for every titled group head, in node order. */
-export function refreshedHistory(
-  list: GroupHistoryEntry[],
-  nodes: FlowNode[],
-  edges: FlowEdge[],
-  now: number = Date.now(),
-): GroupHistoryEntry[] {
-  const heads = nodes.filter(isTitledUrlNode);
-  return placeEntries(
-    list,
-    heads.map((head) => buildGroupHistoryEntry(head, nodes, edges, now)),
-  );
-}
-
 export function storeGroupHistory(
   list: GroupHistoryEntry[],
   storage: Storage = localStorage,
@@ -105,35 +91,100 @@ export function storeGroupHistory(
   return storeItem(HISTORY_KEY, JSON.stringify(list), storage);
 }
 
-/**
- * Replaces the entry with the same id where it stands, or puts a new one
- * first, and keeps the first 20: a group that keeps changing keeps its place.
- * A full store leaves the stored list as it was.
- */
-export function writeGroupHistoryEntry(
-  entry: GroupHistoryEntry,
-  storage: Storage = localStorage,
-): StoreFailure | null {
-  return storeGroupHistory(placeEntries(readGroupHistory(storage), [entry]), storage);
+function hasAnswers(node: unknown): boolean {
+  const data = (node as { data?: Record<string, unknown> } | null)?.data;
+  return !!data && typeof data === "object" && ("response" in data || "responses" in data);
+}
+
+/** The entry with the answers kept on its nodes left out; they come back by running again. */
+function withoutAnswers(entry: GroupHistoryEntry): GroupHistoryEntry {
+  return {
+    ...entry,
+    nodes: entry.nodes.map((node) => {
+      if (!hasAnswers(node)) return node;
+      const {
+        response: _response,
+        responses: _responses,
+        ...data
+      } = node.data as Record<string, unknown>;
+      return { ...node, data } as FlowNode;
+    }),
+  };
 }
 
 /**
- * Local write, then the cloud copy when a user is signed in. The copy is not
- * awaited: typing in a group's name starts one per keystroke. Answers why the
- * local write failed, or null; the cloud copy goes ahead either way.
+ * Places the entries in the stored list and stores it. When the store has no
+ * room for them, the answers kept on their nodes are left out, from the
+ * largest entry down, until the list fits: a group whose stored answers are
+ * too large is still kept, without them. Only when even that does not fit is
+ * the store full, and the stored list stays as it was.
  */
-export function recordGroupEntry(
+export function writeGroupHistoryEntries(
+  entries: GroupHistoryEntry[],
+  storage: Storage = localStorage,
+): HistoryWriteFailure | null {
+  const list = readGroupHistory(storage);
+  const failure = storeGroupHistory(placeEntries(list, entries), storage);
+  if (failure !== "full") return failure;
+  const heaviest = entries
+    .filter((e) => Array.isArray(e.nodes) && e.nodes.some(hasAnswers))
+    .map((e) => ({ entry: e, size: JSON.stringify(e).length }))
+    .sort((a, b) => b.size - a.size)
+    .map((e) => e.entry);
+  let lighter = entries;
+  const answersLeftOut: string[] = [];
+  for (const entry of heaviest) {
+    lighter = lighter.map((e) => (e === entry ? withoutAnswers(e) : e));
+    answersLeftOut.push(entry.title);
+    const outcome = storeGroupHistory(placeEntries(list, lighter), storage);
+    if (outcome === null) return { answersLeftOut };
+    if (outcome !== "full") return outcome;
+  }
+  return "full";
+}
+
+/** Writes one entry; see writeGroupHistoryEntries. */
+export function writeGroupHistoryEntry(
   entry: GroupHistoryEntry,
+  storage: Storage = localStorage,
+): HistoryWriteFailure | null {
+  return writeGroupHistoryEntries([entry], storage);
+}
+
+/** "Guardar": a fresh entry for every titled group on the canvas, stored at once. */
+export function refreshGroupHistory(
+  nodes: FlowNode[],
+  edges: FlowEdge[],
+  storage: Storage = localStorage,
+): HistoryWriteFailure | null {
+  const now = Date.now();
+  const heads = nodes.filter(isTitledUrlNode);
+  if (heads.length === 0) return storeGroupHistory(readGroupHistory(storage), storage);
+  return writeGroupHistoryEntries(
+    heads.map((head) => buildGroupHistoryEntry(head, nodes, edges, now)),
+    storage,
+  );
+}
+
+/**
+ * Local write of the entries, then one cloud copy of each when a user is
+ * signed in. The copies are not awaited. Answers why the local write fell
+ * short, or null; the cloud copies go ahead either way.
+ */
+export function recordGroupEntries(
+  entries: GroupHistoryEntry[],
   userId: string | null | undefined,
   cloud: CloudHistoryWriter | null,
   storage: Storage = localStorage,
-): StoreFailure | null {
-  const failure = writeGroupHistoryEntry(entry, storage);
+): HistoryWriteFailure | null {
+  const failure = writeGroupHistoryEntries(entries, storage);
   if (userId && cloud) {
-    // A writer that throws at once is reported the same way as one that rejects.
-    void Promise.resolve()
-      .then(() => cloud(userId, entry))
-      .catch((error) => console.error("[varqo] save history:", error));
+    for (const entry of entries) {
+      // A writer that throws at once is reported the same way as one that rejects.
+      void Promise.resolve()
+        .then(() => cloud(userId, entry))
+        .catch((error) => console.error("[varqo] save history:", error));
+    }
   }
   return failure;
 }
