@@ -40,14 +40,17 @@ import {
   type Canvas,
   type DeleteDecision,
 } from "./operations";
+import { forgetRecovered, recoveredWorkspace } from "./recovery";
 import { workspaceServices as services } from "./services";
 import { useStorageNotice } from "./StorageNotice";
 
 export type CanvasEdits = ReturnType<typeof useCanvasEdits>;
 
 export function useCanvasEdits() {
-  const [nodes, setNodes] = useNodesState<FlowNode>([]);
-  const [edges, setEdges] = useEdgesState<FlowEdge>([]);
+  // After a crash, the canvas the page showed; otherwise an empty one.
+  const [recovered] = useState(recoveredWorkspace);
+  const [nodes, setNodes] = useNodesState<FlowNode>(recovered?.nodes ?? []);
+  const [edges, setEdges] = useEdgesState<FlowEdge>(recovered?.edges ?? []);
   const userId = useUserStore((s) => s.user?.$id);
 
   // Operations read the lists as they stand now, not as they were when the
@@ -122,6 +125,15 @@ export function useCanvasEdits() {
     },
     [record, setNodes],
   );
+
+  // A canvas brought back after a crash: its nodes' results return, and its
+  // groups' entries are written again, for edits the crash cut short.
+  useEffect(() => {
+    if (!recovered) return;
+    forgetRecovered();
+    useExecutionStore.getState().restoreFrom(recovered.nodes);
+    for (const n of recovered.nodes) if (isTitledUrlNode(n)) record(n);
+  }, [recovered, record]);
 
   // Every change of the edge count refreshes the entry of every titled group.
   const edgeCount = useRef(edges.length);
@@ -199,6 +211,7 @@ export function useCanvasEdits() {
   return {
     nodes,
     edges,
+    recoveredViewport: recovered?.viewport,
     setNodes,
     setEdges,
     current,

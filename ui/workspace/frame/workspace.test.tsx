@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import type { AccountUser } from "../../account/userStore";
 import { useUserStore } from "../../account/userStore";
 import { onCloseRequested } from "../../shell/appWindow";
@@ -15,6 +15,7 @@ import { MOCK_APIS_KEY, type MockApi } from "../../mock/mockApis";
 import { installNativeBridge } from "../../account/testing";
 import { useCloudCopyStatus } from "../../account/cloudSync";
 import { WorkspaceSlotsProvider, type WorkspaceSlots } from "./slots";
+import { RECOVERY_KEY, takeRecovery } from "./recovery";
 
 installCanvasPolyfills();
 
@@ -237,6 +238,45 @@ describe("MainWorkspace", () => {
     expect(state().responses.a).toEqual(last);
     expect(state().responseHistory.a).toEqual([last]);
     expect(variables().getByText("a(404)")).toBeInTheDocument();
+  });
+
+  it("after a crash, starts from the record: canvas, panels, results; a reload it makes drops it", async () => {
+    const last = response({ status: 201 });
+    useExecutionStore.setState({ loading: {}, responses: {}, responseHistory: {} });
+    sessionStorage.setItem(
+      RECOVERY_KEY,
+      JSON.stringify({
+        owner: null,
+        screen: "main",
+        nodes: [
+          urlNode("g", { title: "Usuarios" }),
+          requestNode("a", { method: "GET", response: last }),
+        ],
+        edges: [edge("g", "a")],
+        panels: { showEnvPanel: true, selectedId: "a" },
+        environments: { profiles: [], activeProfile: "dev" },
+      }),
+    );
+    expect(takeRecovery()).not.toBeNull();
+    render(<MainWorkspace />);
+    expect(nodeIds()).toEqual(["g", "a"]);
+    expect(screen.getByRole("complementary", { name: "Inspector" })).toHaveTextContent("a(201)");
+    expect(screen.getByText("Variables")).toBeInTheDocument();
+    expect(useExecutionStore.getState().responses.a).toEqual(last);
+    await waitFor(() => expect(readGroupHistory().map((e) => e.title)).toEqual(["Usuarios"]));
+    await waitFor(() =>
+      expect(JSON.parse(sessionStorage.getItem(RECOVERY_KEY)!).panels).toMatchObject({
+        selectedId: "a",
+        showEnvPanel: true,
+      }),
+    );
+
+    window.dispatchEvent(new Event("pagehide"));
+    expect(sessionStorage.getItem(RECOVERY_KEY)).toBeNull();
+    cleanup();
+    // The record is taken once: the next workspace starts empty.
+    render(<MainWorkspace />);
+    expect(nodeIds()).toEqual([]);
   });
 
   it("refreshes every titled group's entry when the edge count changes", async () => {
