@@ -5,10 +5,12 @@ import {
   readGroupHistory,
   recordGroupEntries,
   refreshGroupHistory,
+  HISTORY_ENTRY_LIMIT,
+  writeGroupHistoryEntries,
   writeGroupHistoryEntry,
   type GroupHistoryEntry,
 } from "./groupHistory";
-import { edge, requestNode, urlNode } from "../testing/factories";
+import { edge, requestNode, response, urlNode } from "../testing/factories";
 
 const head = urlNode("u", { title: "Usuarios" });
 const a = requestNode("a");
@@ -102,6 +104,45 @@ it("drops only the last stored entry when a save places a new group and the last
     "n",
     ...stored.slice(0, 19).map((e) => e.id),
   ]);
+});
+
+describe("answers kept in the history", () => {
+  const withAnswer = (id: string, chars: number): GroupHistoryEntry => ({
+    ...entry(id, "T-" + id),
+    nodes: [
+      requestNode("m" + id, { method: "GET", response: response({ body: "b".repeat(chars) }) }),
+    ],
+  });
+  const storedAnswer = (id: string) =>
+    (readGroupHistory().find((e) => e.id === id)?.nodes[0].data as Record<string, unknown>)
+      ?.response;
+
+  it.each([
+    ["are kept on an entry within the limit", 1000, null, true],
+    [
+      "are left out of an entry past the limit, and said",
+      HISTORY_ENTRY_LIMIT,
+      { answersLeftOut: ["T-g"] },
+      false,
+    ],
+  ])("%s", (_, chars, outcome, kept) => {
+    expect(writeGroupHistoryEntry(withAnswer("g", chars))).toEqual(outcome);
+    expect(storedAnswer("g") !== undefined).toBe(kept);
+    expect(readGroupHistory()[0].nodes[0].data).toMatchObject({ method: "GET" });
+  });
+
+  it("are left out, largest first, when the store has no room, before it counts as full", () => {
+    localStorage.setItem("filler", "x".repeat(4_900_000));
+    expect(writeGroupHistoryEntries([withAnswer("a", 50_000), withAnswer("b", 90_000)])).toEqual({
+      answersLeftOut: ["T-b"],
+    });
+    // The largest goes first, and only as many as the room asks for.
+    expect([storedAnswer("a") !== undefined, storedAnswer("b")]).toEqual([true, undefined]);
+    localStorage.removeItem("filler");
+    const room = 5_000_000 - localStorage.getItem(HISTORY_KEY)!.length - HISTORY_KEY.length;
+    localStorage.setItem("filler", "x".repeat(room - 100));
+    expect(writeGroupHistoryEntry(withAnswer("c", 10))).toBe("full");
+  });
 });
 
 describe("a full store", () => {

@@ -112,33 +112,48 @@ function withoutAnswers(entry: GroupHistoryEntry): GroupHistoryEntry {
   };
 }
 
+// The page's store holds about five million characters in all: twenty
+// entries of this size fill it. Every write rewrites the whole list, so an
+// entry carrying megabytes of answers would be written again with every
+// edit of any group.
+export const HISTORY_ENTRY_LIMIT = 256 * 1024;
+
 /**
- * Places the entries in the stored list and stores it. When the store has no
- * room for them, the answers kept on their nodes are left out, from the
- * largest entry down, until the list fits: a group whose stored answers are
- * too large is still kept, without them. Only when even that does not fit is
- * the store full, and the stored list stays as it was.
+ * Places the entries in the stored list and stores it. An entry larger than
+ * HISTORY_ENTRY_LIMIT is kept without the answers on its nodes (they come
+ * back by running the requests again). When the store still has no room,
+ * answers are left out of the other entries written, from the largest down,
+ * until the list fits. Only when even that does not fit is the store full,
+ * and the stored list stays as it was.
  */
 export function writeGroupHistoryEntries(
   entries: GroupHistoryEntry[],
   storage: Storage = localStorage,
 ): HistoryWriteFailure | null {
   const list = readGroupHistory(storage);
-  const failure = storeGroupHistory(placeEntries(list, entries), storage);
-  if (failure !== "full") return failure;
-  const heaviest = entries
-    .filter((e) => Array.isArray(e.nodes) && e.nodes.some(hasAnswers))
-    .map((e) => ({ entry: e, size: JSON.stringify(e).length }))
-    .sort((a, b) => b.size - a.size)
-    .map((e) => e.entry);
-  let lighter = entries;
+  const sized = entries.map((entry) => ({ entry, size: JSON.stringify(entry).length }));
+  const carriesAnswers = (e: GroupHistoryEntry) =>
+    Array.isArray(e.nodes) && e.nodes.some(hasAnswers);
   const answersLeftOut: string[] = [];
+  let lighter = sized.map(({ entry, size }) => {
+    if (size <= HISTORY_ENTRY_LIMIT || !carriesAnswers(entry)) return entry;
+    answersLeftOut.push(entry.title);
+    return withoutAnswers(entry);
+  });
+  const outcome = () => (answersLeftOut.length > 0 ? { answersLeftOut } : null);
+  const failure = storeGroupHistory(placeEntries(list, lighter), storage);
+  if (failure === null) return outcome();
+  if (failure !== "full") return failure;
+  const heaviest = sized
+    .filter(({ entry }) => lighter.includes(entry) && carriesAnswers(entry))
+    .sort((a, b) => b.size - a.size)
+    .map(({ entry }) => entry);
   for (const entry of heaviest) {
     lighter = lighter.map((e) => (e === entry ? withoutAnswers(e) : e));
     answersLeftOut.push(entry.title);
-    const outcome = storeGroupHistory(placeEntries(list, lighter), storage);
-    if (outcome === null) return { answersLeftOut };
-    if (outcome !== "full") return outcome;
+    const next = storeGroupHistory(placeEntries(list, lighter), storage);
+    if (next === null) return outcome();
+    if (next !== "full") return next;
   }
   return "full";
 }
