@@ -353,25 +353,36 @@ export function accessibleDialogs() {
 
 let snapshotTool;
 /**
- * Saves what the display shows as artifacts/NAME.png, the window as the user
- * sees it, once the last change has had time to paint and fade in. For
- * screens where the WebDriver screenshot does not complete.
+ * What the display shows now, read from the X server: { width, height, rgb }
+ * with three bytes a pixel, row after row. Works when no driver session is
+ * left (after the page's web process died).
  */
-export async function displayShot(name) {
-  await sleep(700);
+export function displayPixels() {
   if (!snapshotTool) {
     snapshotTool = join(mkdtempSync(join(tmpdir(), "varqo-shot-")), "x_snapshot");
     execFileSync("cc", ["-O1", "-o", snapshotTool, join(here, "x_snapshot.c"), "-lX11"]);
   }
   const ppm = execFileSync(snapshotTool, { maxBuffer: 64 << 20 });
   const [head, width, height] = /^P6\n(\d+) (\d+)\n255\n/.exec(ppm.toString("latin1", 0, 32));
-  const w = Number(width);
-  const h = Number(height);
-  const start = head.length;
+  return { width: Number(width), height: Number(height), rgb: ppm.subarray(head.length) };
+}
+
+/**
+ * Saves what the display shows as artifacts/NAME.png, the window as the user
+ * sees it, once the last change has had time to paint and fade in. For
+ * screens where the WebDriver screenshot does not complete.
+ */
+export async function displayShot(name) {
+  await sleep(700);
+  savePng(name, displayPixels());
+}
+
+/** Writes pixels from displayPixels as artifacts/NAME.png. */
+export function savePng(name, { width: w, height: h, rgb }) {
   // PNG rows: a filter byte (none) before each row of RGB.
   const raw = Buffer.alloc(h * (w * 3 + 1));
   for (let y = 0; y < h; y++) {
-    ppm.copy(raw, y * (w * 3 + 1) + 1, start + y * w * 3, start + (y + 1) * w * 3);
+    rgb.copy(raw, y * (w * 3 + 1) + 1, y * w * 3, (y + 1) * w * 3);
   }
   const chunk = (type, data) => {
     const head = Buffer.alloc(8);

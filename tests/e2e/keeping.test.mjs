@@ -6,7 +6,7 @@ import { mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync } from 
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
-import { appTest, By, freshHome, launchApp, waitFor } from "./harness.mjs";
+import { appTest, By, freshHome, launchApp, until, waitFor } from "./harness.mjs";
 import { steps } from "./steps.mjs";
 
 const LOAD_ERROR = "Error al cargar el archivo";
@@ -309,7 +309,8 @@ appTest(
         ),
       "the title on the node",
     );
-    const notice = await ws.find('[role="alert"]');
+    // The history is written after a pause in typing.
+    const notice = await driver.wait(until.elementLocated(By.css('[role="alert"]')), 10000);
     assert.match(await notice.getText(), /el almacenamiento local está lleno/);
     assert.equal(await title.getAttribute("value"), "Grupo con historial lleno");
     await app.screenshot("full-store");

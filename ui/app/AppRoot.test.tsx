@@ -5,6 +5,8 @@ import type { AccountUser } from "../account/userStore";
 import { useUserStore } from "../account/userStore";
 import { AppRoot } from "./AppRoot";
 import { useScreenStore } from "../shell/screenStore";
+import { useEnvironmentStore } from "../workspace/environments/environmentStore";
+import { RECOVERY_KEY, RESTORING_KEY } from "../workspace/frame/recovery";
 
 const session = vi.hoisted(() => ({ getCurrentUser: vi.fn(), signOut: vi.fn() }));
 const guard = vi.hoisted(() => ({ installCloseGuard: vi.fn() }));
@@ -34,6 +36,7 @@ function renderRoot() {
 
 describe("AppRoot", () => {
   beforeEach(() => {
+    sessionStorage.clear();
     useScreenStore.setState({ screen: "onboarding" });
     useUserStore.setState({ user: null });
     session.getCurrentUser.mockReset().mockResolvedValue(null);
@@ -104,5 +107,40 @@ describe("AppRoot", () => {
     act(() => useScreenStore.getState().goBack());
     expect(screen.getByText("pantalla principal")).toBeInTheDocument();
     expect(container.firstElementChild).toHaveClass("screen-enter");
+  });
+  describe("after a crash", () => {
+    const record = (owner: string | null, screen = "main") =>
+      sessionStorage.setItem(
+        RECOVERY_KEY,
+        JSON.stringify({
+          owner,
+          screen,
+          nodes: [],
+          edges: [],
+          panels: {},
+          environments: { profiles: [{ name: "qa", vars: [] }], activeProfile: "qa" },
+        }),
+      );
+
+    it.each([
+      ["the workspace", "main", "pantalla principal"],
+      ["the settings", "settings", "pantalla de ajustes"],
+    ])("comes back to %s the record names, with its environments", async (_, where, shown) => {
+      record(null, where);
+      renderRoot();
+      expect(await screen.findByText(shown)).toBeInTheDocument();
+      expect(useEnvironmentStore.getState().activeProfile).toBe("qa");
+    });
+
+    it.each([
+      ["a restore that did not last", null, true],
+      ["another owner's record", "u9", false],
+    ])("starts afresh with %s", async (_, owner, restoredBefore) => {
+      record(owner);
+      if (restoredBefore) sessionStorage.setItem(RESTORING_KEY, "1");
+      renderRoot();
+      expect(await screen.findByText("01")).toBeInTheDocument();
+      expect(sessionStorage.getItem(RECOVERY_KEY)).toBeNull();
+    });
   });
 });

@@ -13,6 +13,14 @@ import { resumeSession } from "../account/signOut";
 import { plugMockApiCloud } from "../mock/cloud";
 import { installCloseGuard } from "../mock/closeGuard";
 import { MockApiScreen } from "../mock/screen/MockApiScreen";
+import { useEnvironmentStore } from "../workspace/environments/environmentStore";
+import {
+  dropRecovery,
+  forgetRecovered,
+  recordRecoveryScreen,
+  takeRecovery,
+  type Recovery,
+} from "../workspace/frame/recovery";
 import { WorkspaceSlotsProvider, type WorkspaceSlots } from "../workspace/frame/slots";
 import { MainWorkspace } from "../workspace/MainWorkspace";
 import { SettingsScreen } from "../workspace/settings/SettingsScreen";
@@ -32,6 +40,14 @@ plugMockApiCloud({
   remove: (userId, apiId) => queueCloudDelete("mockApi", userId, apiId),
 });
 
+/** After a crash: the environments and the screen as they were; the workspace brings its canvas. */
+function returnToWorkspace(recovery: Recovery): void {
+  useEnvironmentStore.setState(recovery.environments);
+  const screens = useScreenStore.getState();
+  if (recovery.screen === "settings") screens.goToSettings();
+  else screens.goToMain();
+}
+
 export function AppRoot() {
   const screen = useScreenStore((s) => s.screen);
   const keepWorkspace = useScreenStore((s) => s.keepWorkspace);
@@ -46,10 +62,20 @@ export function AppRoot() {
     started.current = true;
 
     declareAccountRecords();
+    // Taken before the owner is settled: a change of owner drops it.
+    const recovery = takeRecovery();
     void resumeSession().then((user) => {
       // The local records follow: another account's left with it.
       setSignedInUser(user);
-      if (user) useScreenStore.getState().goToMain();
+      if (recovery && recovery.owner === (user?.$id ?? null)) returnToWorkspace(recovery);
+      else {
+        forgetRecovered();
+        dropRecovery();
+        if (user) useScreenStore.getState().goToMain();
+      }
+      useScreenStore.subscribe((now, before) => {
+        if (now.screen !== before.screen) recordRecoveryScreen(now.screen);
+      });
       startCloudCopies();
       setChecking(false);
     });

@@ -10,6 +10,8 @@ import { forgetMockApis, mockApiCloudSource } from "../mock/mockApiStore";
 import { RUNNING_SERVERS_KEY } from "../mock/runningServers";
 import { COLLECTIONS_KEY } from "../workspace/history/collections";
 import { HISTORY_KEY, historyCloudSource } from "../workspace/history/groupHistory";
+import { dropRecovery, forgetRecovered } from "../workspace/frame/recovery";
+import { flushPendingHistory } from "../workspace/history/pendingEntries";
 import { useExecutionStore } from "../workspace/run/executionStore";
 import { useUndoStore } from "../workspace/undo/undoStore";
 
@@ -22,6 +24,9 @@ export function declareAccountRecords(): void {
     keys: [HISTORY_KEY, COLLECTIONS_KEY],
     // The canvas itself goes with the screen; what it leaves in the page's stores goes here.
     forget() {
+      flushPendingHistory();
+      dropRecovery();
+      forgetRecovered();
       useUndoStore.setState({ past: [], future: [] });
       useExecutionStore.setState({ loading: {}, responses: {}, responseHistory: {} });
     },

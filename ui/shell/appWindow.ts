@@ -2,6 +2,7 @@
 // These go through the shell's window commands, which only window "main" at
 // the application's own origin may call.
 import { invoke } from "./ipc";
+import { finishBeforeLeaving } from "./leaving";
 
 export interface CloseRequestedEvent {
   /** Keeps the window open. */
@@ -26,6 +27,8 @@ declare global {
 export async function onCloseRequested(handler: CloseHandler): Promise<() => void> {
   await invoke("plugin:event|listen", { event: "close-requested" });
   window.__VARQO_ON_CLOSE_REQUESTED__ = () => {
+    // Whatever the handler decides, pending writes go now.
+    finishBeforeLeaving();
     let prevented = false;
     const event = { preventDefault: () => void (prevented = true) };
     void Promise.resolve(handler(event)).then(() => {
@@ -40,10 +43,12 @@ export async function onCloseRequested(handler: CloseHandler): Promise<() => voi
 
 /** Asks the shell to close the window (the close request is raised again). */
 export function closeWindow(): Promise<void> {
+  finishBeforeLeaving();
   return invoke("plugin:window|close");
 }
 
 /** Destroys the window at once, without a close request. */
 export function destroyWindow(): Promise<void> {
+  finishBeforeLeaving();
   return invoke("plugin:window|destroy");
 }

@@ -2,8 +2,9 @@
 // their changes live in useCanvasEdits, what is open around them in
 // usePanels, and what other screens hand back in useHandovers; this file
 // joins them and lays out the frame.
-import { ReactFlowProvider } from "@xyflow/react";
+import { ReactFlowProvider, useStore } from "@xyflow/react";
 import { useCallback, useMemo, useRef } from "react";
+import { localOwner } from "../account/ownerMarks";
 import { useUserStore } from "../account/userStore";
 import { useScreenStore } from "../shell/screenStore";
 import { NodeContextMenu } from "./canvas/NodeContextMenu";
@@ -14,6 +15,7 @@ import { CollectionsSection } from "./frame/CollectionsSection";
 import { DialogHost } from "./frame/DialogHost";
 import { GroupSearchPopover } from "./frame/GroupSearchPopover";
 import { MainArea } from "./frame/MainArea";
+import { useRecoveryRecord } from "./frame/recovery";
 import type { Canvas } from "./frame/operations";
 import { Sidebar } from "./frame/Sidebar";
 import { signOutOfWorkspace } from "./frame/signOut";
@@ -26,6 +28,7 @@ import { useCollections } from "./frame/useCollections";
 import { useFlowFiles } from "./frame/useFlowFiles";
 import { useHandovers } from "./frame/useHandovers";
 import { usePanels } from "./frame/usePanels";
+import { useEnvironmentStore } from "./environments/environmentStore";
 import { NodeSidePanel } from "./inspector/NodeSidePanel";
 import { isLocked, type FlowNode } from "./records";
 import { useCanvasShortcuts, useUndoRedo } from "./undo";
@@ -87,14 +90,52 @@ function Workspace() {
   useCanvasShortcuts({
     undo,
     redo,
-    setNodes: canvas.setNodes,
-    setEdges: canvas.setEdges,
+    applySnapshot: canvas.applySnapshot,
     nodes,
     edges,
     selectedNode,
     deleteNode,
     enabled: shown && !panels.showMockApi && !panels.showGithubSection,
   });
+
+  const profiles = useEnvironmentStore((s) => s.profiles);
+  const activeProfile = useEnvironmentStore((s) => s.activeProfile);
+  const { showMockApi, showGithubSection, showEnvPanel, showExportCode, sidebarMode } = panels;
+  const [x, y, zoom] = useStore((s) => s.transform);
+  // What a reload after a crash brings back.
+  useRecoveryRecord(
+    () => ({
+      owner: localOwner(),
+      screen: "main",
+      nodes,
+      edges,
+      panels: {
+        sidebarMode,
+        selectedId,
+        showMockApi,
+        showGithubSection,
+        showEnvPanel,
+        showExportCode,
+      },
+      viewport: { x, y, zoom },
+      environments: { profiles, activeProfile },
+    }),
+    [
+      nodes,
+      edges,
+      sidebarMode,
+      selectedId,
+      showMockApi,
+      showGithubSection,
+      showEnvPanel,
+      showExportCode,
+      x,
+      y,
+      zoom,
+      profiles,
+      activeProfile,
+    ],
+  );
 
   // The panel shows the selected node as it is in the list now.
   const liveSelected = useMemo(

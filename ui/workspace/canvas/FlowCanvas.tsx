@@ -5,6 +5,7 @@ import {
   BackgroundVariant,
   ReactFlow,
   useReactFlow,
+  type Viewport,
   type Connection,
   type Edge,
   type EdgeTypes,
@@ -63,6 +64,8 @@ export type FlowCanvasProps = {
   /** Set by the canvas: centres the viewport on a node and selects it. */
   focusNodeRef: MutableRefObject<FocusNode | null>;
   dark?: boolean;
+  /** Where the view starts instead of fitting the nodes (a canvas brought back). */
+  initialViewport?: Viewport;
 };
 
 export function FlowCanvas({
@@ -77,6 +80,7 @@ export function FlowCanvas({
   onNodeContext,
   focusNodeRef,
   dark = false,
+  initialViewport,
 }: FlowCanvasProps) {
   const { screenToFlowPosition, setCenter } = useReactFlow();
   // The handlers below read the lists through refs so that they stay the same
@@ -191,8 +195,9 @@ export function FlowCanvas({
         zoomOnScroll
         zoomOnPinch
         panOnDrag
-        fitView
+        fitView={!initialViewport}
         fitViewOptions={fitViewOptions}
+        defaultViewport={initialViewport}
         style={fullSize}
         proOptions={proOptions}
         onlyRenderVisibleElements={onlyInView}

@@ -56,6 +56,7 @@ export function MainArea({
         onNodeContext={panels.openContextMenu}
         focusNodeRef={focusNodeRef}
         dark={dark}
+        initialViewport={canvas.recoveredViewport}
       />
       {nodes.length === 0 && !panels.selectedNode && <GetStarted />}
     </>

@@ -3,36 +3,33 @@
 // that typing in a group's name with a full store shows one notice, not one
 // per keystroke, and a later write that succeeds takes its line away.
 import { create } from "zustand";
-import { storeFailureText, type StoreFailure } from "../history/storage";
+import { storeFailureText, type HistoryWriteFailure } from "../history/storage";
 import { CloseIcon } from "../../shell/icons";
 
 type Source = "history" | "collections";
 
 type StorageNoticeStore = {
-  failures: Partial<Record<Source, StoreFailure>>;
+  /** What the user reads, per source. */
+  failures: Partial<Record<Source, string>>;
   /** Records the outcome of one write: a failure, or null for a write that went through. */
-  report(source: Source, failure: StoreFailure | null): void;
+  report(source: Source, failure: HistoryWriteFailure | null): void;
   dismiss(): void;
 };
 
 export const useStorageNotice = create<StorageNoticeStore>()((set) => ({
   failures: {},
   report: (source, failure) =>
-    set((s) =>
-      s.failures[source] === (failure ?? undefined)
-        ? s
-        : { failures: { ...s.failures, [source]: failure ?? undefined } },
-    ),
+    set((s) => {
+      const text = failure ? storeFailureText(source, failure) : undefined;
+      return s.failures[source] === text ? s : { failures: { ...s.failures, [source]: text } };
+    }),
   dismiss: () => set({ failures: {} }),
 }));
 
 export function StorageNotice() {
   const failures = useStorageNotice((s) => s.failures);
   const dismiss = useStorageNotice((s) => s.dismiss);
-  const lines = (Object.keys(failures) as Source[]).flatMap((source) => {
-    const failure = failures[source];
-    return failure ? [storeFailureText(source, failure)] : [];
-  });
+  const lines = Object.values(failures).filter((text): text is string => !!text);
   if (lines.length === 0) return null;
   return (
     <div

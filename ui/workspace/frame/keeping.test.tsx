@@ -9,7 +9,7 @@ import { COLLECTIONS_KEY } from "../history/collections";
 import { MAX_FLOW_FILE_BYTES } from "../history/flowFile";
 import { HISTORY_KEY, readGroupHistory, type GroupHistoryEntry } from "../history/groupHistory";
 import type { FlowEdge, FlowNode } from "../records";
-import { edge, requestNode, urlNode } from "../testing/factories";
+import { edge, requestNode, response, urlNode } from "../testing/factories";
 import { installCanvasPolyfills } from "../testing/polyfills";
 import { useUndoStore } from "../undo/undoStore";
 import { workspaceServices } from "./services";
@@ -473,7 +473,9 @@ describe("a full local store", () => {
     const panel = screen.getByRole("complementary", { name: "Inspector" });
     const title = within(panel).getByDisplayValue("G");
     fireEvent.change(title, { target: { value: "G" + "r".repeat(20_000) } });
+    fireEvent.focusOut(title);
     fireEvent.change(title, { target: { value: "Grupo" + "r".repeat(20_000) } });
+    fireEvent.focusOut(title);
     expect(nodeEl("u")).toHaveTextContent(/^Grupor+/);
     expect(screen.getAllByRole("alert")).toHaveLength(1);
     expect(screen.getByRole("alert")).toHaveTextContent(
@@ -483,6 +485,7 @@ describe("a full local store", () => {
 
     localStorage.removeItem("filler");
     fireEvent.change(title, { target: { value: "Grupo" } });
+    fireEvent.focusOut(title);
     expect(screen.queryByRole("alert")).toBeNull();
     expect(readGroupHistory()[0].title).toBe("Grupo");
   });
@@ -493,6 +496,27 @@ describe("a full local store", () => {
     const file = await save();
     expect(JSON.parse(file.text).nodes).toHaveLength(1);
     expect(screen.getByRole("alert")).toHaveTextContent("el almacenamiento local está lleno");
+  });
+
+  it("keeps a group whose answers alone are too large without them, and says so", async () => {
+    const huge = response({ body: "x".repeat(2_000_000) });
+    const small = response({ body: "{}" });
+    showCanvas(
+      [
+        urlNode("g", { title: "Usuarios" }),
+        requestNode("a", { method: "POST", response: huge, responses: [huge, huge] }),
+        urlNode("h", { title: "Pedidos" }),
+        requestNode("b", { method: "GET", response: small }),
+      ],
+      [edge("g", "a"), edge("h", "b")],
+    );
+    await save();
+    expect(screen.getByRole("alert")).toHaveTextContent(
+      'Las respuestas guardadas del grupo "Usuarios" son demasiado grandes para el almacenamiento local: el historial guarda el grupo sin ellas',
+    );
+    expect(screen.getByRole("alert")).not.toHaveTextContent("lleno");
+    const byId = Object.fromEntries(readGroupHistory().map((e) => [e.id, e.nodes[1].data]));
+    expect(byId).toEqual({ g: { method: "POST" }, h: { method: "GET", response: small } });
   });
 
   it("keeps a new collection in memory when it cannot be stored", () => {

@@ -12,10 +12,17 @@ import {
   type NodeChange,
   type XYPosition,
 } from "@xyflow/react";
-import { useCallback, useEffect, useRef } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { useUserStore } from "../../account/userStore";
-import { buildGroupHistoryEntry, isTitledUrlNode, recordGroupEntry } from "../history/groupHistory";
+import { beforeLeaving } from "../../shell/leaving";
+import {
+  buildGroupHistoryEntry,
+  isTitledUrlNode,
+  recordGroupEntries,
+} from "../history/groupHistory";
+import { followPending, pendingEntries } from "../history/pendingEntries";
 import { isUrlNode, type FlowEdge, type FlowNode, type NodeDataPatch } from "../records";
+import { useExecutionStore } from "../run/executionStore";
 import { useRunEngine } from "../run/useRunEngine";
 import { useUndoStore, type CanvasSnapshot } from "../undo/undoStore";
 import { autoLayout as layOut } from "./autoLayout";
@@ -33,14 +40,17 @@ import {
   type Canvas,
   type DeleteDecision,
 } from "./operations";
+import { forgetRecovered, recoveredWorkspace } from "./recovery";
 import { workspaceServices as services } from "./services";
 import { useStorageNotice } from "./StorageNotice";
 
 export type CanvasEdits = ReturnType<typeof useCanvasEdits>;
 
 export function useCanvasEdits() {
-  const [nodes, setNodes] = useNodesState<FlowNode>([]);
-  const [edges, setEdges] = useEdgesState<FlowEdge>([]);
+  // After a crash, the canvas the page showed; otherwise an empty one.
+  const [recovered] = useState(recoveredWorkspace);
+  const [nodes, setNodes] = useNodesState<FlowNode>(recovered?.nodes ?? []);
+  const [edges, setEdges] = useEdgesState<FlowEdge>(recovered?.edges ?? []);
   const userId = useUserStore((s) => s.user?.$id);
 
   // Operations read the lists as they stand now, not as they were when the
@@ -67,16 +77,41 @@ export function useCanvasEdits() {
     },
     [setNodes, setEdges],
   );
+  // An undo or redo: the nodes it brings back bring their shown results back.
   const applySnapshot = useCallback(
-    (s: CanvasSnapshot) => setCanvas({ nodes: s.nodes, edges: s.edges }),
+    (s: CanvasSnapshot) => {
+      setCanvas({ nodes: s.nodes, edges: s.edges });
+      useExecutionStore.getState().restoreFrom(s.nodes);
+    },
     [setCanvas],
   );
 
-  const record = useCallback((urlNode: FlowNode) => {
-    const entry = buildGroupHistoryEntry(urlNode, nodesRef.current, edgesRef.current);
-    const failure = recordGroupEntry(entry, userIdRef.current, services.upsertCloudHistory);
-    useStorageNotice.getState().report("history", failure);
-  }, []);
+  // History entries wait for a pause in the edits; leaving a field, leaving
+  // the screen and closing the window write them at once.
+  const [pending] = useState(() =>
+    pendingEntries((entries) => {
+      const failure = recordGroupEntries(entries, userIdRef.current, services.upsertCloudHistory);
+      useStorageNotice.getState().report("history", failure);
+    }),
+  );
+  useEffect(() => {
+    const flush = () => pending.flush();
+    const stopLeaving = beforeLeaving(flush);
+    const stopFollowing = followPending(pending);
+    document.addEventListener("focusout", flush);
+    return () => {
+      stopLeaving();
+      stopFollowing();
+      document.removeEventListener("focusout", flush);
+      flush();
+    };
+  }, [pending]);
+
+  const record = useCallback(
+    (urlNode: FlowNode) =>
+      pending.add(buildGroupHistoryEntry(urlNode, nodesRef.current, edgesRef.current)),
+    [pending],
+  );
 
   const setNodeData = useCallback(
     (nodeId: string, fields: NodeDataPatch) => {
@@ -90,6 +125,15 @@ export function useCanvasEdits() {
     },
     [record, setNodes],
   );
+
+  // A canvas brought back after a crash: its nodes' results return, and its
+  // groups' entries are written again, for edits the crash cut short.
+  useEffect(() => {
+    if (!recovered) return;
+    forgetRecovered();
+    useExecutionStore.getState().restoreFrom(recovered.nodes);
+    for (const n of recovered.nodes) if (isTitledUrlNode(n)) record(n);
+  }, [recovered, record]);
 
   // Every change of the edge count refreshes the entry of every titled group.
   const edgeCount = useRef(edges.length);
@@ -167,6 +211,7 @@ export function useCanvasEdits() {
   return {
     nodes,
     edges,
+    recoveredViewport: recovered?.viewport,
     setNodes,
     setEdges,
     current,

@@ -13,7 +13,7 @@ import {
   readFlowFile,
   serializeFlow,
 } from "../history/flowFile";
-import { readGroupHistory, refreshedHistory, storeGroupHistory } from "../history/groupHistory";
+import { refreshGroupHistory } from "../history/groupHistory";
 import { copyFailureReason } from "../undo/undoStore";
 import { useStorageNotice } from "./StorageNotice";
 import type { CanvasEdits } from "./useCanvasEdits";
@@ -44,9 +44,8 @@ export function useFlowFiles(
   const saveFlow = useCallback(() => {
     const flow = current();
     try {
-      const history = refreshedHistory(readGroupHistory(), flow.nodes, flow.edges);
       // A full store costs the history refresh, never the file.
-      useStorageNotice.getState().report("history", storeGroupHistory(history));
+      useStorageNotice.getState().report("history", refreshGroupHistory(flow.nodes, flow.edges));
       downloadText(flowFileName(), serializeFlow(flow), FLOW_MEDIA_TYPE);
     } catch (error) {
       // A canvas that cannot be written out (nested too deep to copy).

@@ -1,9 +1,11 @@
 // What the frame shows around the canvas: the sidebar's mode, the selected
 // node's side panel, the context menu, the right-hand panels, the two full
-// screens and the dialogs. All of it starts closed with every new workspace.
+// screens and the dialogs. All of it starts closed with every new workspace,
+// but for the places a crash interrupted.
 import { useCallback, useMemo, useState, type MouseEvent } from "react";
 import type { FlowNode } from "../records";
 import type { GroupDeleteInfo } from "./DialogHost";
+import { recoveredWorkspace, type RecoveredPanels } from "./recovery";
 import type { SidebarMode } from "./Sidebar";
 
 export type ContextMenuState = { x: number; y: number; node: FlowNode };
@@ -25,11 +27,23 @@ type FlagSetters = { [F in Flag as `set${Capitalize<F>}`]: FlagSetter };
 export type Panels = ReturnType<typeof usePanels>;
 
 export function usePanels() {
-  const [sidebarMode, setSidebarMode] = useState<SidebarMode>("options");
-  const [selectedNode, setSelectedNode] = useState<FlowNode | null>(null);
+  const [sidebarMode, setSidebarMode] = useState<SidebarMode>(
+    () => recoveredWorkspace()?.panels.sidebarMode ?? "options",
+  );
+  const [selectedNode, setSelectedNode] = useState<FlowNode | null>(() => {
+    const recovered = recoveredWorkspace();
+    return recovered?.nodes.find((n) => n.id === recovered.panels.selectedId) ?? null;
+  });
   const [contextMenu, setContextMenu] = useState<ContextMenuState | null>(null);
   const [groupDeleteInfo, setGroupDeleteInfo] = useState<GroupDeleteInfo | null>(null);
-  const [flags, setFlags] = useState(closed);
+  // After a crash, the places that were open open again.
+  const [flags, setFlags] = useState(() => {
+    const panels = recoveredWorkspace()?.panels;
+    const open = (flag: Flag) => panels?.[flag as keyof RecoveredPanels] === true;
+    return Object.fromEntries(
+      Object.keys(closed).map((f) => [f, open(f as Flag)]),
+    ) as typeof closed;
+  });
 
   const setters = useMemo(() => {
     const setter =

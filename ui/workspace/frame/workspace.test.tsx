@@ -1,18 +1,21 @@
-import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import type { AccountUser } from "../../account/userStore";
 import { useUserStore } from "../../account/userStore";
+import { onCloseRequested } from "../../shell/appWindow";
 import { useScreenStore } from "../../shell/screenStore";
 import { MainWorkspace } from "../MainWorkspace";
 import { installCanvasPolyfills } from "../testing/polyfills";
 import { HISTORY_KEY, readGroupHistory } from "../history/groupHistory";
 import type { FlowEdge, FlowNode } from "../records";
-import { edge, requestNode, urlNode } from "../testing/factories";
+import { edge, requestNode, response, urlNode } from "../testing/factories";
+import { useExecutionStore } from "../run/executionStore";
 import { useUndoStore } from "../undo/undoStore";
 import type { DiscoveredEndpoint } from "../../account/discoveredEndpoint";
 import { MOCK_APIS_KEY, type MockApi } from "../../mock/mockApis";
 import { installNativeBridge } from "../../account/testing";
 import { useCloudCopyStatus } from "../../account/cloudSync";
 import { WorkspaceSlotsProvider, type WorkspaceSlots } from "./slots";
+import { RECOVERY_KEY, takeRecovery } from "./recovery";
 
 installCanvasPolyfills();
 
@@ -145,22 +148,142 @@ describe("MainWorkspace", () => {
     const panel = screen.getByRole("complementary", { name: "Inspector" });
     const title = within(panel).getByPlaceholderText("e.g. Obtener usuario");
     fireEvent.change(title, { target: { value: "U" } });
+    fireEvent.focusOut(title);
     expect(readGroupHistory().map((e) => [e.id, e.title])).toEqual([["u", "U"]]);
     fireEvent.change(title, { target: { value: "Us" } });
+    fireEvent.focusOut(title);
     expect(readGroupHistory().map((e) => [e.id, e.title])).toEqual([["u", "Us"]]);
 
-    fireEvent.change(within(nodeEl("u") as HTMLElement).getByLabelText("URL"), {
-      target: { value: "http://node" },
-    });
+    const nodeUrl = within(nodeEl("u") as HTMLElement).getByLabelText("URL");
+    fireEvent.change(nodeUrl, { target: { value: "http://node" } });
+    fireEvent.focusOut(nodeUrl);
     expect(readGroupHistory()[0].url).toBe("");
     const panelUrl = within(panel).getByDisplayValue("http://node");
     fireEvent.change(panelUrl, { target: { value: "http://panel" } });
+    fireEvent.focusOut(panelUrl);
     expect(readGroupHistory()[0].url).toBe("http://panel");
   });
 
-  it("refreshes every titled group's entry when the edge count changes", () => {
+  describe("quick title edits", () => {
+    const historyWrites = () => {
+      const setItem = vi.spyOn(Storage.prototype, "setItem");
+      return () => setItem.mock.calls.filter(([key]) => key === HISTORY_KEY).length;
+    };
+    const typeTitle = (text: string) => {
+      fireEvent.click(nodeEl("u"));
+      const panel = screen.getByRole("complementary", { name: "Inspector" });
+      const title = within(panel).getByPlaceholderText("e.g. Obtener usuario");
+      for (let i = 1; i <= text.length; i++)
+        fireEvent.change(title, { target: { value: text.slice(0, i) } });
+    };
+    afterEach(() => vi.restoreAllMocks());
+
+    it("write the history once after a pause, with the last title", async () => {
+      showCanvas([urlNode("u")]);
+      const writes = historyWrites();
+      typeTitle("Usuarios activos de la tienda");
+      expect(writes()).toBe(0);
+      await waitFor(() => expect(readGroupHistory()).toHaveLength(1));
+      expect(writes()).toBe(1);
+      expect(readGroupHistory()[0].title).toBe("Usuarios activos de la tienda");
+    });
+
+    it("are written when the window is asked to close right after the last keystroke", async () => {
+      const calls: string[] = [];
+      window.__VARQO_IPC__ = {
+        invoke: async (name) => void calls.push(name + ":" + readGroupHistory()[0]?.title),
+      };
+      await onCloseRequested(() => {});
+      showCanvas([urlNode("u")]);
+      const writes = historyWrites();
+      typeTitle("Pedidos");
+      window.__VARQO_ON_CLOSE_REQUESTED__!();
+      expect(writes()).toBe(1);
+      expect(readGroupHistory()[0].title).toBe("Pedidos");
+      await waitFor(() => expect(calls).toContain("plugin:window|destroy:Pedidos"));
+      delete window.__VARQO_IPC__;
+      delete window.__VARQO_ON_CLOSE_REQUESTED__;
+    });
+
+    it("are written when the page is hidden or unloaded", () => {
+      showCanvas([urlNode("u")]);
+      typeTitle("Clientes");
+      window.dispatchEvent(new Event("pagehide"));
+      expect(readGroupHistory()[0].title).toBe("Clientes");
+    });
+  });
+
+  it("drops the run state of a deleted node; an undo brings back what its data holds", () => {
+    const older = response({ status: 201, body: "old" });
+    const last = response({ status: 404, body: "last" });
+    showCanvas([requestNode("a", { method: "GET", response: last }), requestNode("b")]);
+    act(() =>
+      useExecutionStore.setState({
+        loading: { a: true },
+        responses: { a: last, b: response() },
+        responseHistory: { a: [older, last], b: [response()] },
+      }),
+    );
+    fireEvent.click(within(nodeEl("b") as HTMLElement).getByText("GET"));
+    const variables = () => within(screen.getByRole("complementary", { name: "Inspector" }));
+    expect(variables().getByText("a(404)")).toBeInTheDocument();
+
+    fireEvent.contextMenu(nodeEl("a"));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Eliminar" }));
+    const state = () => useExecutionStore.getState();
+    expect([state().loading, Object.keys(state().responses)]).toEqual([{}, ["b"]]);
+    expect(Object.keys(state().responseHistory)).toEqual(["b"]);
+    fireEvent.click(within(nodeEl("b") as HTMLElement).getByText("GET"));
+    expect(variables().queryByText("a(404)")).toBeNull();
+
+    fireEvent.click(screen.getByLabelText("Deshacer (Ctrl+Z)"));
+    expect(state().responses.a).toEqual(last);
+    expect(state().responseHistory.a).toEqual([last]);
+    expect(variables().getByText("a(404)")).toBeInTheDocument();
+  });
+
+  it("after a crash, starts from the record: canvas, panels, results; a reload it makes drops it", async () => {
+    const last = response({ status: 201 });
+    useExecutionStore.setState({ loading: {}, responses: {}, responseHistory: {} });
+    sessionStorage.setItem(
+      RECOVERY_KEY,
+      JSON.stringify({
+        owner: null,
+        screen: "main",
+        nodes: [
+          urlNode("g", { title: "Usuarios" }),
+          requestNode("a", { method: "GET", response: last }),
+        ],
+        edges: [edge("g", "a")],
+        panels: { showEnvPanel: true, selectedId: "a" },
+        environments: { profiles: [], activeProfile: "dev" },
+      }),
+    );
+    expect(takeRecovery()).not.toBeNull();
+    render(<MainWorkspace />);
+    expect(nodeIds()).toEqual(["g", "a"]);
+    expect(screen.getByRole("complementary", { name: "Inspector" })).toHaveTextContent("a(201)");
+    expect(screen.getByText("Variables")).toBeInTheDocument();
+    expect(useExecutionStore.getState().responses.a).toEqual(last);
+    await waitFor(() => expect(readGroupHistory().map((e) => e.title)).toEqual(["Usuarios"]));
+    await waitFor(() =>
+      expect(JSON.parse(sessionStorage.getItem(RECOVERY_KEY)!).panels).toMatchObject({
+        selectedId: "a",
+        showEnvPanel: true,
+      }),
+    );
+
+    window.dispatchEvent(new Event("pagehide"));
+    expect(sessionStorage.getItem(RECOVERY_KEY)).toBeNull();
+    cleanup();
+    // The record is taken once: the next workspace starts empty.
+    render(<MainWorkspace />);
+    expect(nodeIds()).toEqual([]);
+  });
+
+  it("refreshes every titled group's entry when the edge count changes", async () => {
     showCanvas([urlNode("g", { title: "G" }), requestNode("a")], [edge("g", "a")]);
-    expect(readGroupHistory()[0]).toMatchObject({ id: "g", methodCount: 1 });
+    await waitFor(() => expect(readGroupHistory()[0]).toMatchObject({ id: "g", methodCount: 1 }));
   });
 
   it.each([

@@ -3,12 +3,14 @@ import {
   buildGroupHistoryEntry,
   HISTORY_KEY,
   readGroupHistory,
-  recordGroupEntry,
-  refreshedHistory,
+  recordGroupEntries,
+  refreshGroupHistory,
+  HISTORY_ENTRY_LIMIT,
+  writeGroupHistoryEntries,
   writeGroupHistoryEntry,
   type GroupHistoryEntry,
 } from "./groupHistory";
-import { edge, requestNode, urlNode } from "../testing/factories";
+import { edge, requestNode, response, urlNode } from "../testing/factories";
 
 const head = urlNode("u", { title: "Usuarios" });
 const a = requestNode("a");
@@ -68,8 +70,8 @@ describe("cloud copy", () => {
   it("is made only for a signed-in user, and its failure is only logged", async () => {
     const errors = vi.spyOn(console, "error").mockImplementation(() => {});
     const cloud = vi.fn(() => Promise.reject(new Error("down")));
-    recordGroupEntry(entry("g"), null, cloud);
-    recordGroupEntry(entry("g"), "user-1", cloud);
+    recordGroupEntries([entry("g")], null, cloud);
+    recordGroupEntries([entry("g")], "user-1", cloud);
     await vi.waitFor(() =>
       expect(errors).toHaveBeenCalledWith("[varqo] save history:", expect.any(Error)),
     );
@@ -83,13 +85,64 @@ describe("cloud copy", () => {
 it("refreshes every titled group in node order, in place or first, when a flow is saved", () => {
   const second = urlNode("v", { title: "Pedidos" });
   const untitled = urlNode("w", { url: "x" });
-  const stored = [entry("old"), entry("u", "stale")];
-  const list = refreshedHistory(stored, [head, a, untitled, second], [edge("u", "a")], 7);
-  expect(list.map((e) => [e.id, e.title, e.methodCount])).toEqual([
+  localStorage.setItem(HISTORY_KEY, JSON.stringify([entry("old"), entry("u", "stale")]));
+  refreshGroupHistory([head, a, untitled, second], [edge("u", "a")]);
+  expect(readGroupHistory().map((e) => [e.id, e.title, e.methodCount])).toEqual([
     ["v", "Pedidos", 0],
     ["old", "old", 0],
     ["u", "Usuarios", 1],
   ]);
+});
+
+it("drops only the last stored entry when a save places a new group and the last one", () => {
+  // Stored newest first: g19 … g0.
+  const stored = Array.from({ length: 20 }, (_, i) => entry("g" + (19 - i)));
+  const nodes = [urlNode("n", { title: "Nuevo" }), urlNode("g0", { title: "g0" })];
+  localStorage.setItem(HISTORY_KEY, JSON.stringify(stored));
+  refreshGroupHistory(nodes, []);
+  expect(readGroupHistory().map((e) => e.id)).toEqual([
+    "n",
+    ...stored.slice(0, 19).map((e) => e.id),
+  ]);
+});
+
+describe("answers kept in the history", () => {
+  const withAnswer = (id: string, chars: number): GroupHistoryEntry => ({
+    ...entry(id, "T-" + id),
+    nodes: [
+      requestNode("m" + id, { method: "GET", response: response({ body: "b".repeat(chars) }) }),
+    ],
+  });
+  const storedAnswer = (id: string) =>
+    (readGroupHistory().find((e) => e.id === id)?.nodes[0].data as Record<string, unknown>)
+      ?.response;
+
+  it.each([
+    ["are kept on an entry within the limit", 1000, null, true],
+    [
+      "are left out of an entry past the limit, and said",
+      HISTORY_ENTRY_LIMIT,
+      { answersLeftOut: ["T-g"] },
+      false,
+    ],
+  ])("%s", (_, chars, outcome, kept) => {
+    expect(writeGroupHistoryEntry(withAnswer("g", chars))).toEqual(outcome);
+    expect(storedAnswer("g") !== undefined).toBe(kept);
+    expect(readGroupHistory()[0].nodes[0].data).toMatchObject({ method: "GET" });
+  });
+
+  it("are left out, largest first, when the store has no room, before it counts as full", () => {
+    localStorage.setItem("filler", "x".repeat(4_900_000));
+    expect(writeGroupHistoryEntries([withAnswer("a", 50_000), withAnswer("b", 90_000)])).toEqual({
+      answersLeftOut: ["T-b"],
+    });
+    // The largest goes first, and only as many as the room asks for.
+    expect([storedAnswer("a") !== undefined, storedAnswer("b")]).toEqual([true, undefined]);
+    localStorage.removeItem("filler");
+    const room = 5_000_000 - localStorage.getItem(HISTORY_KEY)!.length - HISTORY_KEY.length;
+    localStorage.setItem("filler", "x".repeat(room - 100));
+    expect(writeGroupHistoryEntry(withAnswer("c", 10))).toBe("full");
+  });
 });
 
 describe("a full store", () => {
@@ -99,7 +152,7 @@ describe("a full store", () => {
     for (const id of ["g1", "g2", "g3", "g4"]) expect(writeGroupHistoryEntry(big(id))).toBeNull();
     const before = localStorage.getItem(HISTORY_KEY);
     const cloud = vi.fn(() => Promise.resolve());
-    expect(recordGroupEntry(big("g5"), "user-1", cloud)).toBe("full");
+    expect(recordGroupEntries([big("g5")], "user-1", cloud)).toBe("full");
     expect(localStorage.getItem(HISTORY_KEY)).toBe(before);
     await vi.waitFor(() => expect(cloud).toHaveBeenCalledTimes(1));
   });

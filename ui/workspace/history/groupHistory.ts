@@ -2,7 +2,7 @@
 // the nodes directly behind it), kept locally and, for a signed-in user, in
 // the cloud. Entries are written as the groups change, never by the user.
 import { isUrlNode, type FlowEdge, type FlowNode, type UrlNodeData } from "../records";
-import { storeItem, type StoreFailure } from "./storage";
+import { storeItem, type HistoryWriteFailure, type StoreFailure } from "./storage";
 
 export type GroupHistoryEntry = {
   /** The URL node's id: one entry per group head. */
@@ -68,26 +68,20 @@ export function readGroupHistory(storage: Storage = localStorage): GroupHistoryE
   }
 }
 
-/** Puts the entry in place of the one with its id, or first; keeps the first 20. */
-export function placeEntry(
+/**
+ * Puts each entry in place of the one with its id, or first, then keeps the
+ * first 20. The list is cut once, after every placement: cutting after each
+ * one could drop an entry that a later placement would only have moved down.
+ */
+export function placeEntries(
   list: GroupHistoryEntry[],
-  entry: GroupHistoryEntry,
+  entries: GroupHistoryEntry[],
 ): GroupHistoryEntry[] {
-  const at = list.findIndex((e) => e?.id === entry.id);
-  const next = at >= 0 ? list.map((e, i) => (i === at ? entry : e)) : [entry, ...list];
-  return next.slice(0, GROUP_HISTORY_LIMIT);
-}
-
-/** The list with a fresh entry for every titled group head, in node order. */
-export function refreshedHistory(
-  list: GroupHistoryEntry[],
-  nodes: FlowNode[],
-  edges: FlowEdge[],
-  now: number = Date.now(),
-): GroupHistoryEntry[] {
-  return nodes
-    .filter(isTitledUrlNode)
-    .reduce((acc, head) => placeEntry(acc, buildGroupHistoryEntry(head, nodes, edges, now)), list);
+  const placed = entries.reduce((acc, entry) => {
+    const at = acc.findIndex((e) => e?.id === entry.id);
+    return at >= 0 ? acc.map((e, i) => (i === at ? entry : e)) : [entry, ...acc];
+  }, list);
+  return placed.slice(0, GROUP_HISTORY_LIMIT);
 }
 
 export function storeGroupHistory(
@@ -97,35 +91,115 @@ export function storeGroupHistory(
   return storeItem(HISTORY_KEY, JSON.stringify(list), storage);
 }
 
+function hasAnswers(node: unknown): boolean {
+  const data = (node as { data?: Record<string, unknown> } | null)?.data;
+  return !!data && typeof data === "object" && ("response" in data || "responses" in data);
+}
+
+/** The entry with the answers kept on its nodes left out; they come back by running again. */
+function withoutAnswers(entry: GroupHistoryEntry): GroupHistoryEntry {
+  return {
+    ...entry,
+    nodes: entry.nodes.map((node) => {
+      if (!hasAnswers(node)) return node;
+      const {
+        response: _response,
+        responses: _responses,
+        ...data
+      } = node.data as Record<string, unknown>;
+      return { ...node, data } as FlowNode;
+    }),
+  };
+}
+
+// The page's store holds about five million characters in all: twenty
+// entries of this size fill it. Every write rewrites the whole list, so an
+// entry carrying megabytes of answers would be written again with every
+// edit of any group.
+export const HISTORY_ENTRY_LIMIT = 256 * 1024;
+
 /**
- * Replaces the entry with the same id where it stands, or puts a new one
- * first, and keeps the first 20: a group that keeps changing keeps its place.
- * A full store leaves the stored list as it was.
+ * Places the entries in the stored list and stores it. An entry larger than
+ * HISTORY_ENTRY_LIMIT is kept without the answers on its nodes (they come
+ * back by running the requests again). When the store still has no room,
+ * answers are left out of the other entries written, from the largest down,
+ * until the list fits. Only when even that does not fit is the store full,
+ * and the stored list stays as it was.
  */
+export function writeGroupHistoryEntries(
+  entries: GroupHistoryEntry[],
+  storage: Storage = localStorage,
+): HistoryWriteFailure | null {
+  const list = readGroupHistory(storage);
+  const sized = entries.map((entry) => ({ entry, size: JSON.stringify(entry).length }));
+  const carriesAnswers = (e: GroupHistoryEntry) =>
+    Array.isArray(e.nodes) && e.nodes.some(hasAnswers);
+  const answersLeftOut: string[] = [];
+  let lighter = sized.map(({ entry, size }) => {
+    if (size <= HISTORY_ENTRY_LIMIT || !carriesAnswers(entry)) return entry;
+    answersLeftOut.push(entry.title);
+    return withoutAnswers(entry);
+  });
+  const outcome = () => (answersLeftOut.length > 0 ? { answersLeftOut } : null);
+  const failure = storeGroupHistory(placeEntries(list, lighter), storage);
+  if (failure === null) return outcome();
+  if (failure !== "full") return failure;
+  const heaviest = sized
+    .filter(({ entry }) => lighter.includes(entry) && carriesAnswers(entry))
+    .sort((a, b) => b.size - a.size)
+    .map(({ entry }) => entry);
+  for (const entry of heaviest) {
+    lighter = lighter.map((e) => (e === entry ? withoutAnswers(e) : e));
+    answersLeftOut.push(entry.title);
+    const next = storeGroupHistory(placeEntries(list, lighter), storage);
+    if (next === null) return outcome();
+    if (next !== "full") return next;
+  }
+  return "full";
+}
+
+/** Writes one entry; see writeGroupHistoryEntries. */
 export function writeGroupHistoryEntry(
   entry: GroupHistoryEntry,
   storage: Storage = localStorage,
-): StoreFailure | null {
-  return storeGroupHistory(placeEntry(readGroupHistory(storage), entry), storage);
+): HistoryWriteFailure | null {
+  return writeGroupHistoryEntries([entry], storage);
+}
+
+/** "Guardar": a fresh entry for every titled group on the canvas, stored at once. */
+export function refreshGroupHistory(
+  nodes: FlowNode[],
+  edges: FlowEdge[],
+  storage: Storage = localStorage,
+): HistoryWriteFailure | null {
+  const now = Date.now();
+  const heads = nodes.filter(isTitledUrlNode);
+  if (heads.length === 0) return storeGroupHistory(readGroupHistory(storage), storage);
+  return writeGroupHistoryEntries(
+    heads.map((head) => buildGroupHistoryEntry(head, nodes, edges, now)),
+    storage,
+  );
 }
 
 /**
- * Local write, then the cloud copy when a user is signed in. The copy is not
- * awaited: typing in a group's name starts one per keystroke. Answers why the
- * local write failed, or null; the cloud copy goes ahead either way.
+ * Local write of the entries, then one cloud copy of each when a user is
+ * signed in. The copies are not awaited. Answers why the local write fell
+ * short, or null; the cloud copies go ahead either way.
  */
-export function recordGroupEntry(
-  entry: GroupHistoryEntry,
+export function recordGroupEntries(
+  entries: GroupHistoryEntry[],
   userId: string | null | undefined,
   cloud: CloudHistoryWriter | null,
   storage: Storage = localStorage,
-): StoreFailure | null {
-  const failure = writeGroupHistoryEntry(entry, storage);
+): HistoryWriteFailure | null {
+  const failure = writeGroupHistoryEntries(entries, storage);
   if (userId && cloud) {
-    // A writer that throws at once is reported the same way as one that rejects.
-    void Promise.resolve()
-      .then(() => cloud(userId, entry))
-      .catch((error) => console.error("[varqo] save history:", error));
+    for (const entry of entries) {
+      // A writer that throws at once is reported the same way as one that rejects.
+      void Promise.resolve()
+        .then(() => cloud(userId, entry))
+        .catch((error) => console.error("[varqo] save history:", error));
+    }
   }
   return failure;
 }

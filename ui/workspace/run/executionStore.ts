@@ -1,7 +1,8 @@
 // Per-node run state of the page, in memory only. Every action replaces the
-// map it changes so that observers see the change.
+// map it changes so that observers see the change. The state of a node goes
+// with the node: answers can be large, and a long session deletes many nodes.
 import { create } from "zustand";
-import type { ResponseOutput } from "../records";
+import type { FlowNode, ResponseOutput } from "../records";
 
 export const HISTORY_LIMIT = 20;
 
@@ -18,7 +19,24 @@ export type ExecutionState = {
   setExecuteFn(fn: ExecuteFn | null): void;
   setResponse(nodeId: string, response: ResponseOutput): void;
   pushToHistory(nodeId: string, response: ResponseOutput): void;
+  /** Drops everything held for nodes whose ids are not in `nodeIds`. */
+  keepOnly(nodeIds: ReadonlySet<string>): void;
+  /**
+   * Nodes that come back (an undo, a reload after a crash) bring back the
+   * result their data holds, for the nodes that have none stored.
+   */
+  restoreFrom(nodes: readonly FlowNode[]): void;
 };
+
+function without<T>(map: Record<string, T>, keep: ReadonlySet<string>): Record<string, T> {
+  if (Object.keys(map).every((id) => keep.has(id))) return map;
+  return Object.fromEntries(Object.entries(map).filter(([id]) => keep.has(id)));
+}
+
+function storedResult(node: FlowNode): ResponseOutput | null {
+  const response = (node.data as { response?: unknown }).response;
+  return response && typeof response === "object" ? (response as ResponseOutput) : null;
+}
 
 export function createExecutionStore() {
   return create<ExecutionState>()((set) => ({
@@ -26,7 +44,14 @@ export function createExecutionStore() {
     executeFn: null,
     responses: {},
     responseHistory: {},
-    setLoading: (nodeId, flag) => set((s) => ({ loading: { ...s.loading, [nodeId]: flag } })),
+    // An idle node has no entry, so the map holds only the runs under way.
+    setLoading: (nodeId, flag) =>
+      set((s) => {
+        if (flag) return { loading: { ...s.loading, [nodeId]: true } };
+        if (!(nodeId in s.loading)) return s;
+        const { [nodeId]: _idle, ...rest } = s.loading;
+        return { loading: rest };
+      }),
     setExecuteFn: (fn) => set({ executeFn: fn }),
     setResponse: (nodeId, response) =>
       set((s) => ({ responses: { ...s.responses, [nodeId]: response } })),
@@ -37,6 +62,32 @@ export function createExecutionStore() {
           [nodeId]: [...(s.responseHistory[nodeId] ?? []), response].slice(-HISTORY_LIMIT),
         },
       })),
+    keepOnly: (nodeIds) =>
+      set((s) => {
+        const loading = without(s.loading, nodeIds);
+        const responses = without(s.responses, nodeIds);
+        const responseHistory = without(s.responseHistory, nodeIds);
+        const same =
+          loading === s.loading &&
+          responses === s.responses &&
+          responseHistory === s.responseHistory;
+        return same ? s : { loading, responses, responseHistory };
+      }),
+    restoreFrom: (nodes) =>
+      set((s) => {
+        const back = nodes.flatMap((node) => {
+          const result = node.id in s.responses ? null : storedResult(node);
+          return result ? [[node.id, result] as const] : [];
+        });
+        if (back.length === 0) return s;
+        return {
+          responses: { ...s.responses, ...Object.fromEntries(back) },
+          responseHistory: {
+            ...s.responseHistory,
+            ...Object.fromEntries(back.map(([id, result]) => [id, [result]])),
+          },
+        };
+      }),
   }));
 }
 

@@ -87,7 +87,7 @@ describe("runRequestNode", () => {
     ]);
     expect(writes).toEqual([["m", { response: ok("{}"), responses: [ok("{}")] }]]);
     expect(loadingSeen).toEqual([true]);
-    expect(exec().loading.m).toBe(false);
+    expect(exec().loading).toEqual({});
     expect(exec().responses.m).toEqual(ok("{}"));
     expect(exec().responseHistory.m).toEqual([ok("{}")]);
   });
@@ -238,7 +238,7 @@ describe("runRequestNode", () => {
     expect(writes).toEqual([["m", { response: failure, responses: undefined }]]);
     expect(exec().responses.m).toEqual(failure);
     expect(exec().responseHistory.m).toEqual([failure]);
-    expect(exec().loading.m).toBe(false);
+    expect(exec().loading).toEqual({});
   });
 
   it("a bridge refusal text becomes the failure body as it stands", async () => {
@@ -259,7 +259,7 @@ describe("runRequestNode", () => {
     await act(() => vi.advanceTimersByTimeAsync(1));
     await run;
     expect(exec().responses.m.body).toBe("Error: invoke timeout: make_request");
-    expect(exec().loading.m).toBe(false);
+    expect(exec().loading).toEqual({});
   });
 
   it("reads one snapshot of the stored results for the whole run", async () => {
@@ -285,6 +285,17 @@ describe("runRequestNode", () => {
     expect(inputs).toHaveLength(0);
     expect(writes).toHaveLength(0);
     expect(exec().loading).toEqual({});
+  });
+
+  it.each([
+    ["an answer", ok("late")],
+    ["a failure", { reject: new Error("down") }],
+  ] as const)("stores nothing when %s arrives for a node deleted meanwhile", async (_, outcome) => {
+    fakeBridge([outcome]);
+    const { ctx, writes } = canvas([requestNode("m")], []);
+    await runRequestNode("m", { ...ctx, isOnCanvas: () => false });
+    expect(writes).toEqual([]);
+    expect([exec().loading, exec().responses, exec().responseHistory]).toEqual([{}, {}, {}]);
   });
 
   it("keeps only the last 20 results in a node's history", () => {

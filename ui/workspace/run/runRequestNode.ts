@@ -32,6 +32,8 @@ export type RunContext = {
   edges: FlowEdge[];
   /** Merges the fields into the node's data; a field given as undefined is removed. */
   setNodeData(nodeId: string, fields: NodeDataPatch): void;
+  /** Whether the node is on the canvas now; a run of a node deleted meanwhile stores nothing. */
+  isOnCanvas?(nodeId: string): boolean;
 };
 
 /**
@@ -162,10 +164,12 @@ export async function runRequestNode(nodeId: string, canvas: RunContext): Promis
       );
     }
     const last = answers[answers.length - 1];
+    if (canvas.isOnCanvas?.(nodeId) === false) return;
     setNodeData(nodeId, { response: last, responses: answers });
     execution.setResponse(nodeId, last);
     execution.pushToHistory(nodeId, last);
   } catch (error) {
+    if (canvas.isOnCanvas?.(nodeId) === false) return;
     const failure = failureRecord(error);
     setNodeData(nodeId, { response: failure, responses: undefined });
     execution.setResponse(nodeId, failure);

@@ -1,7 +1,7 @@
 // Installs the run function over the canvas as it stands, so that a click
 // always runs against the current nodes and edges, and removes it when the
-// workspace goes away.
-import { useEffect } from "react";
+// workspace goes away. Run state of nodes that left the canvas is dropped.
+import { useEffect, useRef } from "react";
 import type { FlowEdge, FlowNode } from "../records";
 import { useExecutionStore } from "./executionStore";
 import { runRequestNode, type RunContext } from "./runRequestNode";
@@ -11,9 +11,17 @@ export function useRunEngine(
   edges: FlowEdge[],
   setNodeData: RunContext["setNodeData"],
 ): void {
+  const live = useRef(nodes);
+  live.current = nodes;
+
   useEffect(() => {
     const { setExecuteFn } = useExecutionStore.getState();
-    setExecuteFn((nodeId) => runRequestNode(nodeId, { nodes, edges, setNodeData }));
+    const isOnCanvas = (id: string) => live.current.some((n) => n.id === id);
+    setExecuteFn((nodeId) => runRequestNode(nodeId, { nodes, edges, setNodeData, isOnCanvas }));
     return () => setExecuteFn(null);
   }, [nodes, edges, setNodeData]);
+
+  useEffect(() => {
+    useExecutionStore.getState().keepOnly(new Set(nodes.map((n) => n.id)));
+  }, [nodes]);
 }

@@ -80,8 +80,7 @@ describe("canvas shortcuts", () => {
     const o: CanvasShortcutOptions = {
       undo: vi.fn(() => snapshot),
       redo: vi.fn(() => snapshot),
-      setNodes: vi.fn(),
-      setEdges: vi.fn(),
+      applySnapshot: vi.fn(),
       nodes,
       edges: [],
       selectedNode: selected,
@@ -110,14 +109,16 @@ describe("canvas shortcuts", () => {
     expect(o[fn]).toHaveBeenCalledWith(o.nodes, o.edges);
     expect(o[fn === "undo" ? "redo" : "undo"]).not.toHaveBeenCalled();
     expect(e.defaultPrevented).toBe(true);
-    expect(o.setNodes).toHaveBeenCalledWith([expect.objectContaining({ id: "restored" })]);
+    expect(o.applySnapshot).toHaveBeenCalledWith(
+      expect.objectContaining({ nodes: [expect.objectContaining({ id: "restored" })] }),
+    );
   });
 
   it("applies nothing when there is nothing to undo", () => {
     const o = setup([], null);
     o.undo = vi.fn(() => null);
     handleCanvasKey(press({ key: "z", ctrlKey: true }), o);
-    expect(o.setNodes).not.toHaveBeenCalled();
+    expect(o.applySnapshot).not.toHaveBeenCalled();
   });
 
   it.each(["Delete", "Supr", "Backspace"])("%s on the canvas deletes the selected node", (key) => {
@@ -175,8 +176,7 @@ describe("useCanvasShortcuts", () => {
     const options: CanvasShortcutOptions = {
       undo,
       redo: vi.fn(() => null),
-      setNodes: vi.fn(),
-      setEdges: vi.fn(),
+      applySnapshot: vi.fn(),
       nodes: [],
       edges: [],
       selectedNode: null,

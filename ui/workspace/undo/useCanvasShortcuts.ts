@@ -9,8 +9,8 @@ import type { CanvasSnapshot } from "./undoStore";
 export type CanvasShortcutOptions = {
   undo(nodes: FlowNode[], edges: FlowEdge[]): CanvasSnapshot | null;
   redo(nodes: FlowNode[], edges: FlowEdge[]): CanvasSnapshot | null;
-  setNodes(nodes: FlowNode[]): void;
-  setEdges(edges: FlowEdge[]): void;
+  /** Puts an undone or redone state on the canvas. */
+  applySnapshot(snapshot: CanvasSnapshot): void;
   nodes: FlowNode[];
   edges: FlowEdge[];
   selectedNode: FlowNode | null | undefined;
@@ -38,9 +38,7 @@ export function handleCanvasKey(event: KeyboardEvent, o: CanvasShortcutOptions):
   const key = event.key.toLowerCase();
   const ctrl = event.ctrlKey || event.metaKey;
   const apply = (snapshot: CanvasSnapshot | null) => {
-    if (!snapshot) return;
-    o.setNodes(snapshot.nodes);
-    o.setEdges(snapshot.edges);
+    if (snapshot) o.applySnapshot(snapshot);
   };
 
   if (ctrl && key === "z" && !event.shiftKey) {
@@ -62,15 +60,13 @@ export function handleCanvasKey(event: KeyboardEvent, o: CanvasShortcutOptions):
 }
 
 export function useCanvasShortcuts(options: CanvasShortcutOptions): void {
-  const { undo, redo, setNodes, setEdges, nodes, edges, selectedNode, deleteNode, enabled } =
-    options;
+  const { undo, redo, applySnapshot, nodes, edges, selectedNode, deleteNode, enabled } = options;
   useEffect(() => {
     if (!enabled) return;
     const current = {
       undo,
       redo,
-      setNodes,
-      setEdges,
+      applySnapshot,
       nodes,
       edges,
       selectedNode,
@@ -80,5 +76,5 @@ export function useCanvasShortcuts(options: CanvasShortcutOptions): void {
     const onKey = (e: KeyboardEvent) => handleCanvasKey(e, current);
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [undo, redo, setNodes, setEdges, nodes, edges, selectedNode, deleteNode, enabled]);
+  }, [undo, redo, applySnapshot, nodes, edges, selectedNode, deleteNode, enabled]);
 }
