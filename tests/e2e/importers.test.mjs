@@ -117,7 +117,8 @@ test(
       require.resolve("@readme/oas-examples/3.0/yaml/petstore.yaml"),
       "utf8",
     );
-    const app = await launchApp({ backend: await fakeBackend() });
+    const backend = await fakeBackend();
+    const app = await launchApp({ backend });
     try {
       const user = steps(app);
       const { driver } = app;
@@ -152,6 +153,7 @@ test(
       throw error;
     } finally {
       await app.quit();
+      await backend.close();
     }
   },
 );
