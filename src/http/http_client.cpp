@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -52,19 +53,26 @@ bool is_redirect(int code) {
   return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
 }
 
+// A Content-Length value; one too long for any integer reads as the largest,
+// so that it is refused as too large rather than taken for no length at all.
 std::optional<std::uint64_t> decimal(std::string_view text) {
-  if (text.empty() || text.size() > 19) return std::nullopt;
+  if (text.empty()) return std::nullopt;
+  constexpr auto largest = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t n = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    n = n > (largest - digit) / 10 ? largest : n * 10 + digit;
   }
   return n;
 }
 
 std::string size_text(std::size_t bytes) {
-  constexpr std::size_t mib = 1024 * 1024;
-  return bytes % mib == 0 ? std::to_string(bytes / mib) + " MiB" : std::to_string(bytes) + " bytes";
+  constexpr std::size_t kib = 1024;
+  constexpr std::size_t mib = 1024 * kib;
+  if (bytes % mib == 0) return std::to_string(bytes / mib) + " MiB";
+  if (bytes % kib == 0) return std::to_string(bytes / kib) + " KiB";
+  return std::to_string(bytes) + " bytes";
 }
 
 // `reference` (a Location value) resolved against `base`, in libcurl's
@@ -220,6 +228,8 @@ struct Transfer {
   bool final_head = false;  // the head of the answer that will be returned is complete
   bool follow = false;      // the head just read is a redirect to follow
   bool too_large = false;
+  std::size_t trailer_bytes = 0;
+  bool too_many_trailers = false;
   std::vector<HeaderPair> head;
   std::string body;
 
@@ -248,8 +258,16 @@ struct Transfer {
   }
 
   // False ends the transfer: a redirect is followed without reading its
-  // body, and an answer announced beyond the size limit is not read at all.
+  // body, an answer announced beyond the size limit is not read at all, and
+  // trailers stop at theirs.
   bool on_header_line(std::string_view line) {
+    if (!in_head && final_head) {
+      // Trailers after a chunked body: not part of the head, but libcurl
+      // keeps them, so they count against their own limit.
+      trailer_bytes += line.size();
+      too_many_trailers = trailer_bytes > max_trailer_bytes;
+      return !too_many_trailers;
+    }
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.starts_with("HTTP/")) {
       code = 0;
@@ -265,7 +283,7 @@ struct Transfer {
       body.clear();
       return true;
     }
-    if (!in_head) return true;  // trailers after a chunked body are not part of the head
+    if (!in_head) return true;
     if (line.empty()) {
       in_head = false;
       if (is_redirect(code) && !location.empty()) {
@@ -433,6 +451,9 @@ struct Transfer {
   ClientOutcome outcome(CURLcode result) {
     if (too_large)
       return ClientFailure{Stage::body, "response body larger than " + size_text(max_body)};
+    if (too_many_trailers)
+      return ClientFailure{Stage::body,
+                           "response trailers larger than " + size_text(max_trailer_bytes)};
     if (result == CURLE_OK) {
       long status = 0;
       curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);

@@ -25,6 +25,11 @@ namespace varqo::http_client {
 // answer never ends.
 inline constexpr std::size_t max_body_bytes = 64 * 1024 * 1024;
 
+// The most trailer bytes after a chunked body (the lines after its last
+// chunk), as much as a local server reads: libcurl keeps every line it is
+// handed, and a peer could send them without end.
+inline constexpr std::size_t max_trailer_bytes = 64 * 1024;
+
 struct ClientRequest {
   std::string method;  // sent byte for byte; the caller has checked it is a token
   std::string url;
@@ -54,7 +59,8 @@ struct ClientFailure {
   Stage stage = Stage::send;
   // The client's wording: "builder error", "error sending request for url
   // (http://host/)", "error following redirect for url (...)", "request or
-  // response body error", "response body larger than 64 MiB".
+  // response body error", "response body larger than 64 MiB", "response
+  // trailers larger than 64 KiB".
   std::string text;
 };
 
