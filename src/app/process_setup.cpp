@@ -1,6 +1,7 @@
 #include "app/process_setup.hpp"
 
 #include <langinfo.h>
+#include <sys/resource.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -22,6 +23,13 @@ void prefer_utf8_locale() {
   // character handling still takes hold, and a later failing set-up (the
   // toolkit's) leaves it in place.
   if (!std::setlocale(LC_ALL, "")) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+void raise_open_file_limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 }  // namespace varqo

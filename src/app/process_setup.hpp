@@ -1,7 +1,7 @@
 #pragma once
 
 // What the app's process sets up for itself before any thread or toolkit
-// starts: process-wide state that children inherit.
+// starts: both change process-wide state that children inherit.
 
 namespace varqo {
 
@@ -13,5 +13,10 @@ namespace varqo {
 // a UTF-8 locale is left as the user set it. Changes the environment, so
 // the toolkit's own locale set-up and the web processes see the same.
 void prefer_utf8_locale();
+
+// Raises the soft limit on open files to the hard one. Every connection of
+// a mock or sign-in server, every request and every web process holds some,
+// and a desktop's usual soft limit of 1,024 is soon reached.
+void raise_open_file_limit();
 
 }  // namespace varqo

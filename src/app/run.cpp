@@ -51,8 +51,9 @@ shell::AppContext create_app_context() {
 }  // namespace
 
 void run(int argc, char** argv) {
-  // Before any thread starts: it changes what the whole process shares.
+  // Before any thread starts: both change what the whole process shares.
   prefer_utf8_locale();
+  raise_open_file_limit();
   std::optional<shell::AppContext> context;
   const auto refused = shell::run_on_stack(shell::context_stack_size, [&context] {
     try {

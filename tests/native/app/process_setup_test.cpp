@@ -1,7 +1,8 @@
-// The process's own set-up: its locale's character set.
+// The process's own set-up: its locale's character set and its open-file limit.
 #include <gtest/gtest.h>
 
 #include <langinfo.h>
+#include <sys/resource.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -48,6 +49,20 @@ TEST(PreferUtf8Locale, CharacterHandlingBecomesUtf8OnlyWhereItWasNot) {
     std::setlocale(LC_ALL, "");
     EXPECT_STREQ(nl_langinfo(CODESET), "UTF-8");
   }
+}
+
+TEST(RaiseOpenFileLimit, TheSoftLimitReachesTheHardOne) {
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  if (limit.rlim_max <= 64) GTEST_SKIP() << "the hard limit leaves nothing to raise";
+  limit.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+
+  raise_open_file_limit();
+  rlimit after{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &after), 0);
+  EXPECT_EQ(after.rlim_cur, limit.rlim_max);
+  EXPECT_EQ(after.rlim_max, limit.rlim_max);
 }
 
 }  // namespace
