@@ -3,7 +3,6 @@
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -113,44 +112,6 @@ std::string origin_of(const std::string& url) {
 }
 
 class Engine;
-
-// A hint to the processor that this thread is waiting in a loop.
-inline void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__)
-  asm volatile("yield");
-#endif
-}
-
-// How long a transfer polls its sockets without sleeping after each step.
-// Only where the peer (a local server, say) has processors of its own: on
-// two or three the spinning thread would hold the one the peer needs, and
-// yielding it instead loses the thread its turn to whatever else runs there.
-// Nor while other programs keep the processors busy: a spinning thread that
-// is preempted waits a whole turn, where a sleeping one would be woken at
-// once, so spinning stops for a while after that happens.
-std::atomic<std::chrono::steady_clock::rep> spin_again_at{0};
-
-std::chrono::microseconds spin_for() {
-  static const auto spin = std::chrono::microseconds(usable_processors() >= 4 ? 200 : 0);
-  if (std::chrono::steady_clock::now().time_since_epoch().count() <
-      spin_again_at.load(std::memory_order_relaxed))
-    return {};
-  return spin;
-}
-
-void stop_spinning_for_a_while() {
-  spin_again_at.store(
-      (std::chrono::steady_clock::now() + std::chrono::seconds(1)).time_since_epoch().count(),
-      std::memory_order_relaxed);
-}
-
-long involuntary_switches() {
-  rusage usage{};
-  ::getrusage(RUSAGE_THREAD, &usage);
-  return usage.ru_nivcsw;
-}
 
 // Multi handles kept for the next transfers: setting one up costs more than
 // the rest of a loopback request's own work. A multi handle keeps nothing of
@@ -512,27 +473,19 @@ struct Transfer {
   }
 
   // Drives the transfer on the calling thread until it ends, or answers
-  // nothing once `until` has passed with the transfer still running. For
-  // `spin` after each step it polls without sleeping: an answer that follows
-  // at once is then read without the cost of waking this thread up.
-  std::optional<ClientOutcome> run_until(std::chrono::steady_clock::time_point until,
-                                         std::chrono::steady_clock::duration spin) {
+  // nothing once `until` has passed with the transfer still running.
+  std::optional<ClientOutcome> run_until(std::chrono::steady_clock::time_point until) {
     std::vector<pollfd> ready;
-    auto stepped = std::chrono::steady_clock::now();
-    const long switches = spin > spin.zero() ? involuntary_switches() : 0;
     for (;;) {
       const auto now = std::chrono::steady_clock::now();
       if (now >= until) return std::nullopt;
       if (due && *due <= now) {
         act(CURL_SOCKET_TIMEOUT, 0);
         if (auto done = settle()) return done;
-        stepped = now;
         continue;
       }
-      const bool spinning = now - stepped < spin;
-      const auto wait = spinning ? std::chrono::nanoseconds(0)
-                                 : std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                       (due ? std::min(*due, until) : until) - now);
+      const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(
+          (due ? std::min(*due, until) : until) - now);
       ready.clear();
       for (const auto& [fd, what] : sockets)
         ready.push_back({fd,
@@ -543,19 +496,10 @@ struct Transfer {
                           static_cast<long>(wait.count() % 1'000'000'000)};
       const int count = ::ppoll(ready.data(), ready.size(), &span, nullptr);
       if (count < 0 && errno != EINTR) return std::nullopt;  // the transfer thread carries on
-      if (count <= 0) {
-        if (spinning && involuntary_switches() != switches) {
-          spin = {};
-          stop_spinning_for_a_while();
-        } else if (spinning) {
-          for (int i = 0; i < 64; ++i) relax();
-        }
-        continue;
-      }
+      if (count <= 0) continue;
       for (const auto& p : ready)
         if (p.revents) act(p.fd, events_of(p.revents));
       if (auto done = settle()) return done;
-      stepped = std::chrono::steady_clock::now();
     }
   }
 
@@ -803,7 +747,7 @@ boost::asio::awaitable<ClientOutcome> perform(ClientRequest request) {
     co_return ClientFailure{Stage::build, "builder error"};
   transfer->note_due();
   if (running_here.fetch_add(1, std::memory_order_acquire) < here_at_once) {
-    auto outcome = transfer->run_until(std::chrono::steady_clock::now() + here_for, spin_for());
+    auto outcome = transfer->run_until(std::chrono::steady_clock::now() + here_for);
     running_here.fetch_sub(1, std::memory_order_release);
     if (outcome) co_return std::move(*outcome);
   } else {
