@@ -1,6 +1,6 @@
 // Peak resident memory of the native side when one peer sends without end:
 // a mock server fed a flood of chunk trailers, make_request reading large
-// and endless answers, and a mock server whose full request history is read
+// and endless answers and endless trailers, and a mock server whose full request history is read
 // by several clients at once. Each case runs in a fresh varqo-invoke, whose
 // peak (VmHWM) is read when the case is over; with a second binary (an older
 // build) both are measured in the same run, side by side.
@@ -62,8 +62,18 @@ const answers = http.createServer((request, response) => {
 await new Promise((r) => answers.listen(0, "127.0.0.1", r));
 const answersPort = answers.address().port;
 
-function fetchOnce(invoke, path, limitSeconds) {
-  const input = { url: `http://127.0.0.1:${answersPort}${path}`, method: "GET", headers: [] };
+// A peer that ends a chunked body, then sends trailer lines without end.
+const trailers = net.createServer((socket) => {
+  socket.on("error", () => {});
+  socket.once("data", () => {
+    socket.write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n");
+    pour(socket, Buffer.from(`X-Trailer: ${"y".repeat(1000)}\r\n`.repeat(1024)), Infinity);
+  });
+});
+await new Promise((r) => trailers.listen(0, "127.0.0.1", r));
+
+function fetchOnce(invoke, path, limitSeconds, port = answersPort) {
+  const input = { url: `http://127.0.0.1:${port}${path}`, method: "GET", headers: [] };
   const started = Date.now();
   const call = invoke.call("make_request", { input }).then((a) => {
     const seconds = ((Date.now() - started) / 1000).toFixed(1);
@@ -119,6 +129,10 @@ const cases = [
     (i) => fetchOnce(i, "/endless", endlessSeconds),
   ],
   [
+    `make_request, endless trailers after a chunked body (cut at ${endlessSeconds} s)`,
+    (i) => fetchOnce(i, "/", endlessSeconds, trailers.address().port),
+  ],
+  [
     `${historyReaders} concurrent /__history reads, 50 x ${historyEntryKiB} KiB of control bytes`,
     history,
   ],
@@ -148,4 +162,5 @@ for (const [name, run] of cases) {
     console.log(`  baseline / current: ${(row[1].peak / row[0].peak).toFixed(1)}x`);
 }
 answers.close();
+trailers.close();
 process.exit(0);

@@ -5,6 +5,10 @@
 # credential store is the real Secret Service. Exits non-zero if any fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The same text handling whatever the caller's locale: a fresh machine's root
+# shell has none, and tools such as xdotool then read no title holding "ó".
+# C.UTF-8 comes with the C library.
+export LC_ALL=C.UTF-8
 scripts/deps.sh
 scripts/build.sh
 . scripts/node-path.sh

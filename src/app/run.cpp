@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "app/commands.hpp"
+#include "app/process_setup.hpp"
 #include "lib/runtime.hpp"
 #include "shell/app.hpp"
 #include "shell/assets.hpp"
@@ -50,6 +51,9 @@ shell::AppContext create_app_context() {
 }  // namespace
 
 void run(int argc, char** argv) {
+  // Before any thread starts: both change what the whole process shares.
+  prefer_utf8_locale();
+  raise_open_file_limit();
   std::optional<shell::AppContext> context;
   const auto refused = shell::run_on_stack(shell::context_stack_size, [&context] {
     try {

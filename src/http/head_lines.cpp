@@ -6,16 +6,6 @@
 #include "http/http_text.hpp"
 
 namespace varqo::http {
-namespace {
-
-// Header values go out without surrounding blanks.
-std::string_view trim_blanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-}  // namespace
 
 bool sendable_header(std::string_view name, std::string_view value) {
   // A handler's Content-Length or Transfer-Encoding would contradict what is

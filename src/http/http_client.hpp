@@ -1,64 +1,18 @@
 #pragma once
 
-// The HTTP client behind `make_request`: libcurl transfers that start on the
-// awaiting coroutine's thread and, unless they end within a millisecond or
-// so, move to one process-wide transfer thread, so a waiting request holds a
-// worker of the runtime only briefly. Every transfer is independent: a new connection, no cookie
-// store, no DNS or TLS session carried over from an earlier call.
-
-#include <chrono>
-#include <cstddef>
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <variant>
-#include <vector>
+// The HTTP client behind `make_request`: perform, awaited on a runtime worker.
+//
+// libcurl transfers start on the awaiting coroutine's thread and, unless
+// they end within a millisecond or so, move to one process-wide transfer
+// thread, so a waiting request holds a worker of the runtime only briefly.
+// Every transfer is independent: a new connection, no cookie store, no DNS
+// or TLS session carried over from an earlier call.
 
 #include <boost/asio/awaitable.hpp>
 
-#include "lib/header_pair.hpp"
+#include "http/client_records.hpp"
 
 namespace varqo::http_client {
-
-// The largest response body a request may receive: far more than anyone
-// reads in the response viewer, far less than would exhaust memory when an
-// answer never ends.
-inline constexpr std::size_t max_body_bytes = 64 * 1024 * 1024;
-
-struct ClientRequest {
-  std::string method;  // sent byte for byte; the caller has checked it is a token
-  std::string url;
-  // In wire order; names are sent in lower case. The client owns the
-  // framing: a Content-Length that is not the body's real length and any
-  // Transfer-Encoding are left out, and the body goes out with its length.
-  std::vector<HeaderPair> headers;
-  std::optional<std::string> body;
-  std::chrono::milliseconds limit{30'000};  // connect to end of body, redirects included
-  std::size_t max_body = max_body_bytes;
-};
-
-struct ClientResponse {
-  std::uint16_t status = 0;
-  // The final response's header lines in order of arrival, names in lower
-  // case, values as received (without surrounding blanks).
-  std::vector<HeaderPair> headers;
-  std::string body;  // raw bytes, never decompressed
-};
-
-struct ClientFailure {
-  enum class Stage {
-    build,  // the client itself could not be set up
-    send,   // before the final response head was complete
-    body    // while the final response body arrived
-  };
-  Stage stage = Stage::send;
-  // The client's wording: "builder error", "error sending request for url
-  // (http://host/)", "error following redirect for url (...)", "request or
-  // response body error", "response body larger than 64 MiB".
-  std::string text;
-};
-
-using ClientOutcome = std::variant<ClientResponse, ClientFailure>;
 
 // Sends one request and reads the whole response, following up to ten
 // redirects the way browsers and common HTTP libraries do: 301, 302 and 303

@@ -30,6 +30,14 @@ constexpr bool equals_ignore_ascii_case(std::string_view a, std::string_view b) 
   return true;
 }
 
+// `text` without the blanks (spaces and tabs) around it: how header values
+// are read and sent.
+constexpr std::string_view trim_blanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
 // RFC 9110 token (one or more tchar): what a method or a header name may be.
 constexpr bool is_token(std::string_view text) {
   if (text.empty()) return false;

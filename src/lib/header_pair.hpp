@@ -3,18 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "lib/header_pair_plain.hpp"
 #include "lib/json_read.hpp"
 
 namespace varqo {
-
-// One text pair: an HTTP header, and the same shape wherever the page keeps
-// key/value lists. Written as {"key":...,"value":...}.
-struct HeaderPair {
-  std::string key;
-  std::string value;
-
-  bool operator==(const HeaderPair&) const = default;
-};
 
 json::ReadResult read(const json::Value& v, HeaderPair& out);
 json::ReadResult read(const json::Value& v, std::vector<HeaderPair>& out);

@@ -185,17 +185,26 @@ export async function launchApp({
     async ready() {
       await driver.wait(until.elementLocated(By.css("#root > *")), 15000);
     },
-    /** Calls the page bridge from the current page; answers {ok, value}. */
+    /**
+     * Calls the page bridge from the current page; answers {ok, value}. When
+     * no answer comes (the app ended, the script timed out) the rejection
+     * names the command, since the driver's own error often says nothing.
+     */
     invoke(name, args = {}) {
-      return driver.executeAsyncScript(
-        `const [name, args, done] = arguments;
-         if (!window.__VARQO_IPC__) return done({ ok: false, value: "no bridge" });
-         window.__VARQO_IPC__.invoke(name, args).then(
-           (value) => done({ ok: true, value: value ?? null }),
-           (value) => done({ ok: false, value }));`,
-        name,
-        args,
-      );
+      return driver
+        .executeAsyncScript(
+          `const [name, args, done] = arguments;
+           if (!window.__VARQO_IPC__) return done({ ok: false, value: "no bridge" });
+           window.__VARQO_IPC__.invoke(name, args).then(
+             (value) => done({ ok: true, value: value ?? null }),
+             (value) => done({ ok: false, value }));`,
+          name,
+          args,
+        )
+        .catch((error) => {
+          const why = error?.message || error?.name || String(error);
+          throw new Error(`app.invoke("${name}") got no answer: ${why}`, { cause: error });
+        });
     },
     /** Runs `fetch(url)` in the page; answers the status or "blocked". */
     fetchFromPage(url) {

@@ -10,20 +10,22 @@ import { fakeBackend, launchApp, waitFor, writeSettings } from "./harness.mjs";
 
 const title = "Varqo — Iniciar sesión";
 
+// xdotool reads window titles in its own locale's character set: under the C
+// locale of a fresh root shell the "—" and "ó" of the title would match nothing.
+const xdotool = (args) =>
+  execFileSync("xdotool", args, { encoding: "utf8", env: { ...process.env, LC_ALL: "C.UTF-8" } });
+
 /** X windows whose title mentions the login window, with their names and sizes. */
 function loginWindows() {
   let ids = [];
   try {
-    ids = execFileSync("xdotool", ["search", "--name", "Iniciar sesi"], { encoding: "utf8" })
-      .trim()
-      .split("\n")
-      .filter(Boolean);
+    ids = xdotool(["search", "--name", "Iniciar sesión"]).trim().split("\n").filter(Boolean);
   } catch {
     return []; // xdotool exits 1 when nothing matches
   }
   return ids.map((id) => {
-    const name = execFileSync("xdotool", ["getwindowname", id], { encoding: "utf8" }).trim();
-    const geometry = execFileSync("xdotool", ["getwindowgeometry", id], { encoding: "utf8" });
+    const name = xdotool(["getwindowname", id]).trim();
+    const geometry = xdotool(["getwindowgeometry", id]);
     return { id, name, size: /Geometry: (\d+x\d+)/.exec(geometry)?.[1] };
   });
 }
@@ -102,7 +104,9 @@ test(
       },
     });
     const settings = writeSettings(provider.url, { backendConsoleBase: "https://localhost" });
-    const app = await launchApp({ settings });
+    // No locale at all, as in a fresh machine's root shell: the title still
+    // reaches the X server whole.
+    const app = await launchApp({ settings, env: { LANG: "", LC_ALL: "", LC_CTYPE: "" } });
     try {
       await app.ready();
       await app.driver.manage().setTimeouts({ script: 60000 });
@@ -128,7 +132,7 @@ test(
 
         proceed = true;
         if (page === "/new-window-page")
-          execFileSync("xdotool", ["mousemove", "--window", window.id, "400", "350", "click", "1"]);
+          xdotool(["mousemove", "--window", window.id, "400", "350", "click", "1"]);
         assert.deepEqual(await answer, { ok: true, value: pair });
         await waitFor(() => loginWindows().length === 0, "the login window to close");
       }

@@ -188,6 +188,15 @@ TEST(MakeRequestHostile, AnswersWithoutEndAreCut) {
        "): error sending request for url ("},
       {"interim answers", forever("", "HTTP/1.1 100 Continue\r\n\r\n"),
        "): error sending request for url ("},
+      {"trailers after the last chunk",
+       forever("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n",
+               "X-Trailer: " + std::string(1000, 'y') + "\r\n"),
+       "Failed to read response body: response trailers larger than 64 KiB"},
+      {"a length beyond any integer, then a few bytes and the close",
+       [](const ReceivedRequest&) {
+         return ServerReply{"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\nabc"};
+       },
+       too_large},
       {"a new redirect each time",
        [&](const ReceivedRequest&) {
          return respond(302, "Found", {"Location: /hop" + std::to_string(++hop)}, "");
@@ -207,6 +216,28 @@ TEST(MakeRequestHostile, AnswersWithoutEndAreCut) {
   const auto after = send({fine.url("/"), "GET", {}, {}, {}, {}, {}});
   ASSERT_TRUE(after.ok());
   EXPECT_EQ(after.value().body, "fine");
+}
+
+// Trailers up to their limit are read and dropped: the body arrives, the
+// head holds only the head's own lines.
+TEST(MakeRequestHostile, TrailersUpToTheLimitAreRead) {
+  const std::string line = "X-Trailer: " + std::string(1000, 'y') + "\r\n";
+  std::string trailers;
+  while (trailers.size() + line.size() + 2 <= http_client::max_trailer_bytes) trailers += line;
+  // A last line fills the block up to the limit exactly, its end included.
+  const std::size_t rest = http_client::max_trailer_bytes - 2 - trailers.size();
+  trailers += std::string(rest - 5, 'z') + ": v\r\n\r\n";
+  ASSERT_EQ(trailers.size(), http_client::max_trailer_bytes);
+  LoopbackServer server([&](const ReceivedRequest&) {
+    return ServerReply{
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nX-Head: 1\r\n\r\n"
+        "5\r\nhello\r\n0\r\n" +
+        trailers};
+  });
+  const auto result = send({server.url("/"), "GET", {}, {}, {}, {}, {}});
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(result.value().body, "hello");
+  for (const auto& header : result.value().headers) EXPECT_NE(header.key, "x-trailer");
 }
 
 TEST(MakeRequestHostile, BodiesUpToTheLimitArrive) {
