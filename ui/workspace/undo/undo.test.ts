@@ -1,7 +1,7 @@
 import { act, renderHook } from "@testing-library/react";
 import type { FlowEdge, FlowNode } from "../records";
 import { requestNode } from "../testing/factories";
-import { createUndoStore, useUndoRedo, useUndoStore } from "./undoStore";
+import { createUndoStore, UNDO_BUDGET, UNDO_KEPT, useUndoRedo, useUndoStore } from "./undoStore";
 import {
   handleCanvasKey,
   useCanvasShortcuts,
@@ -24,6 +24,22 @@ describe("UndoStore", () => {
     expect(past[49].nodes[0].position.x).toBe(54);
     live[0].position.x = 999;
     expect(past[49].nodes[0].position.x).toBe(54);
+  });
+
+  it("bounds the past by size, keeping the newest few whatever their size", () => {
+    const store = createUndoStore();
+    // A group whose stored answers fill half the budget.
+    const big = requestNode("big", { method: "GET", body: "x".repeat(UNDO_BUDGET / 2) });
+    for (let i = 0; i < UNDO_KEPT + 3; i++) store.getState().takeSnapshot([big], []);
+    expect(store.getState().past).toHaveLength(UNDO_KEPT);
+
+    // Small steps after it: of the large ones, only what fits stays.
+    for (let i = 0; i < 10; i++) store.getState().takeSnapshot([node("a")], []);
+    expect(store.getState().past).toHaveLength(11);
+    let canvas = { nodes: [node("a")], edges: [] as FlowEdge[] };
+    for (let i = 0; i < 11; i++) canvas = store.getState().undo(canvas.nodes, canvas.edges)!;
+    expect(canvas.nodes[0].data).toEqual(big.data);
+    expect(store.getState().undo(canvas.nodes, canvas.edges)).toBeNull();
   });
 
   it("undoes and redoes a series of changes and answers null with nothing to restore", () => {

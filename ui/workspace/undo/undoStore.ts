@@ -1,5 +1,7 @@
 // Undo and redo of the canvas. Snapshots are deep copies so that later edits
-// of the live node objects never reach a stored state.
+// of the live node objects never reach a stored state. A copy of a node holds
+// everything its data holds, answers included, so the history is bounded by
+// size as well as by count.
 import { create } from "zustand";
 import { failureMessage } from "../../shell/bridge";
 import type { FlowEdge, FlowNode } from "../records";
@@ -7,6 +9,13 @@ import type { FlowEdge, FlowNode } from "../records";
 export type CanvasSnapshot = { nodes: FlowNode[]; edges: FlowEdge[] };
 
 export const UNDO_LIMIT = 50;
+/**
+ * Characters of JSON the past may hold in all. Past it the oldest snapshots
+ * go, though the newest few stay whatever their size: undoing the latest
+ * deletion of a group with large answers still works.
+ */
+export const UNDO_BUDGET = 8 * 1024 * 1024;
+export const UNDO_KEPT = 5;
 
 export type UndoState = {
   past: CanvasSnapshot[];
@@ -17,8 +26,26 @@ export type UndoState = {
   redo(nodes: FlowNode[], edges: FlowEdge[]): CanvasSnapshot | null;
 };
 
+// The length of each snapshot's JSON, measured when it was copied.
+const sizes = new WeakMap<CanvasSnapshot, number>();
+
 function copy(nodes: FlowNode[], edges: FlowEdge[]): CanvasSnapshot {
-  return JSON.parse(JSON.stringify({ nodes, edges })) as CanvasSnapshot;
+  const json = JSON.stringify({ nodes, edges });
+  const snapshot = JSON.parse(json) as CanvasSnapshot;
+  sizes.set(snapshot, json.length);
+  return snapshot;
+}
+
+/** The newest snapshots of `past` that fit the count and the budget. */
+function bounded(past: CanvasSnapshot[]): CanvasSnapshot[] {
+  let total = 0;
+  let from = past.length;
+  while (from > 0 && past.length - from < UNDO_LIMIT) {
+    total += sizes.get(past[from - 1]) ?? 0;
+    if (total > UNDO_BUDGET && past.length - from >= UNDO_KEPT) break;
+    from--;
+  }
+  return from === 0 ? past : past.slice(from);
 }
 
 /** Why the canvas could not be copied, in the user's words. */
@@ -58,7 +85,7 @@ export function createUndoStore() {
     takeSnapshot(nodes, edges) {
       const snapshot = tryCopy(nodes, edges);
       if (!snapshot) return;
-      const past = [...get().past, snapshot].slice(-UNDO_LIMIT);
+      const past = bounded([...get().past, snapshot]);
       set({ past, future: [] });
     },
 
