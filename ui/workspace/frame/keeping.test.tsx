@@ -250,7 +250,7 @@ describe("group history dialog", () => {
     dialog = screen.getByRole("dialog", { name: "Historial de grupos" });
     fireEvent.click(within(items(dialog)[0]).getByText("Retomar"));
     await waitFor(() => expect(nodeIds()).toEqual(["Tres", "t1", "t2", "t3"]));
-    expect(edgeIds()).toHaveLength(3);
+    await waitFor(() => expect(edgeIds()).toHaveLength(3));
     expect(useUndoStore.getState().past).toEqual([]);
   });
 
