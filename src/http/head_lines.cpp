@@ -43,8 +43,8 @@ PreparedHeaders::PreparedHeaders(Headers headers) : headers_(std::move(headers))
 PreparedResponse::PreparedResponse(Response response) : response_(std::move(response)) {
   response_.stream.reset();
   response_.prepared.reset();
-  if (!response_.sharedHeaders)
-    response_.sharedHeaders = std::make_shared<const PreparedHeaders>(std::move(response_.headers));
+  if (!response_.shared_headers)
+    response_.shared_headers = std::make_shared<const PreparedHeaders>(std::move(response_.headers));
   response_.headers.clear();
 }
 

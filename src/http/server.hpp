@@ -59,7 +59,7 @@ struct Response {
   std::shared_ptr<const PreparedResponse> prepared;
   // Headers made before and shared by answers whose body varies: when set,
   // sent instead of `headers`.
-  std::shared_ptr<const PreparedHeaders> sharedHeaders;
+  std::shared_ptr<const PreparedHeaders> shared_headers;
 
   // Replaces the value of a header of the same name (ASCII case ignored),
   // keeping its first position; otherwise appends.

@@ -280,7 +280,7 @@ awaitable<void> Connection::serve(const Router& router, const Limits& limits,
       std::optional<std::uint64_t> length;
       if (!bodiless) length = answer.stream ? answer.stream->length : answer.body.size();
       head_.clear();
-      const auto& lines = answer.sharedHeaders ? answer.sharedHeaders->lines() : no_lines;
+      const auto& lines = answer.shared_headers ? answer.shared_headers->lines() : no_lines;
       const Headers& headers = answer.sent_headers();
       if (lines) {
         write_head_with_lines(head_, version, status, *lines, !closing, length);

@@ -46,7 +46,7 @@ void Response::set_header(std::string_view name, std::string value) {
 }
 
 const Headers& Response::sent_headers() const {
-  return sharedHeaders ? sharedHeaders->headers() : headers;
+  return shared_headers ? shared_headers->headers() : headers;
 }
 
 const std::string* Response::header(std::string_view name) const {

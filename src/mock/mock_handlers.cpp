@@ -296,7 +296,7 @@ awaitable<void> delay(std::uint64_t delay_ms) {
   if (!preparable && !answer.totalCount && !state.answer_headers.empty()) {
     // Held without a count: the state outlives the answer as it does this
     // task, and a count would be one more memory line every loop writes.
-    response.sharedHeaders = {std::shared_ptr<void>(), state.answer_headers[configured].get()};
+    response.shared_headers = {std::shared_ptr<void>(), state.answer_headers[configured].get()};
     return response;
   }
   response.set_header("content-type", "application/json");

@@ -305,7 +305,7 @@ TEST(HandleMockRequest, UnvaryingHeadersFollowTheMethodConfig) {
     for (const auto& [method, first] : cases) {
       const auto answer = f.call(method, "users/1", "x");
       // Under a rate limit each answer carries its own remaining count.
-      EXPECT_EQ(bool(answer.sharedHeaders), limit == 0) << method;
+      EXPECT_EQ(bool(answer.shared_headers), limit == 0) << method;
       auto expected = first;
       if (limit > 0) expected.insert(expected.begin() + 1, "x-ratelimit-remaining");
       for (const auto& name : cors)
