@@ -1,7 +1,7 @@
 // Marks, icons and the method badge of the GitHub import screen.
 import type { ReactNode } from "react";
 import { CloseIcon } from "../../shell/icons";
-import { MethodBadge as SharedBadge, methodLook as sharedLook } from "../../mock/methodLook";
+import { MethodBadge as SharedBadge, methodLook as sharedLook } from "../../shell/methodLook";
 
 // The icons live in the page's one set.
 export {

@@ -5,7 +5,7 @@ import { Modal } from "../../workspace/frame/Modal";
 import { CloseIcon, SpinnerIcon } from "../../shell/icons";
 import type { RequestLogEntry } from "../bridge";
 import { iconButton, input, primaryButton, secondaryButton } from "./look";
-import { MethodBadge } from "../methodLook";
+import { MethodBadge } from "../../shell/methodLook";
 
 function Title({ children, onClose }: { children: ReactNode; onClose(): void }) {
   return (

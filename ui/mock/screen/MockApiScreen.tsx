@@ -47,7 +47,7 @@ import {
   type ImportKind,
   type ShownRequest,
 } from "./Dialogs";
-import { methodLook } from "../methodLook";
+import { methodLook } from "../../shell/methodLook";
 import { MockDetailPanel } from "./MockDetailPanel";
 import { MockSidebar } from "./MockSidebar";
 

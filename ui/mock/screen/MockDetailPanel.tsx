@@ -43,7 +43,7 @@ import {
   Section,
   toggled,
 } from "./look";
-import { methodLook } from "../methodLook";
+import { methodLook } from "../../shell/methodLook";
 import { SampleRowsEditor } from "./SampleRowsEditor";
 
 /** The edit values of the panel's edit mode. */

@@ -4,7 +4,7 @@ import { CloseIcon, PlusIcon, SearchIcon, StarIcon } from "../../shell/icons";
 import type { MockApi } from "../mockApis";
 import { mockMethods } from "../operations";
 import { iconButton } from "./look";
-import { methodLook } from "../methodLook";
+import { methodLook } from "../../shell/methodLook";
 
 export type MockSidebarProps = {
   mockApis: MockApi[];

@@ -1,6 +1,6 @@
 // The mock screens' colours, icons and small shared controls.
 import type { ReactNode } from "react";
-import { methodDotColor } from "../../workspace/records/colors";
+import { methodDotColor } from "../../shell/methodColors";
 
 /** The six method toggles of the forms; a chosen one is filled with its dot colour. */
 export function MethodToggles({

@@ -1,4 +1,4 @@
 export * from "./flow";
-export * from "./colors";
+export * from "../../shell/methodColors";
 export * from "./ids";
 export * from "./bridge";

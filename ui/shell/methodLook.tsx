@@ -2,7 +2,7 @@
 // badge styles, the filled one of the mock screens (colours written out) and
 // the outlined one of the GitHub import (Tailwind colour families, with their
 // dark shades). One table, so a method reads alike everywhere.
-import { methodDotColor, NEUTRAL_COLOR } from "../workspace/records/colors";
+import { methodDotColor, NEUTRAL_COLOR } from "./methodColors";
 
 type Outlined = { text: string; badge: string; dot: string };
 
