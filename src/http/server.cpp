@@ -38,11 +38,11 @@ using asio::ip::tcp;
 
 struct Server::Impl {
   Impl(Limits l, asio::io_context& loop)
-      : limits(l), home(loop), acceptor(loop), room(loop.get_executor()) {}
+      : limits(l), listener_loop(loop), acceptor(loop), room(loop.get_executor()) {}
 
   Router router;
   Limits limits;
-  asio::io_context& home;  // the listener's loop
+  asio::io_context& listener_loop;
   Acceptor acceptor;
   // Woken when a connection ends while the listener waits for room.
   Timer room;
@@ -80,13 +80,13 @@ std::shared_ptr<Server> Server::bind(std::uint16_t port, Limits limits,
 
 void Server::start(Router router) {
   impl_->router = std::move(router);
-  asio::co_spawn(impl_->home, impl_->accept_loop(shared_from_this()), asio::detached);
+  asio::co_spawn(impl_->listener_loop, impl_->accept_loop(shared_from_this()), asio::detached);
 }
 
 void Server::shutdown() {
   if (impl_->stopping.exchange(true)) return;
   auto self = shared_from_this();
-  asio::post(impl_->home, [self] {
+  asio::post(impl_->listener_loop, [self] {
     boost::system::error_code ignored;
     self->impl_->acceptor.close(ignored);
     self->impl_->room.cancel();
@@ -101,7 +101,7 @@ void Server::shutdown() {
 
 awaitable<void> Server::listener_closed() {
   // Runs after the close that `shutdown` queued on the same single-threaded loop.
-  co_await asio::post(impl_->home.get_executor(), asio::use_awaitable);
+  co_await asio::post(impl_->listener_loop.get_executor(), asio::use_awaitable);
 }
 
 bool Server::stopping() const { return impl_->stopping.load(); }
@@ -154,7 +154,7 @@ awaitable<void> Server::Impl::accept_loop(std::shared_ptr<Server> self) {
     if (stopping.load() || !acceptor.is_open()) break;
     if (error) {
       // Out of descriptors and the like: pause instead of spinning.
-      Timer pause(home.get_executor(), std::chrono::milliseconds(50));
+      Timer pause(listener_loop.get_executor(), std::chrono::milliseconds(50));
       co_await pause.async_wait(use_tuple);
       continue;
     }
@@ -183,7 +183,7 @@ awaitable<void> Server::Impl::run(std::shared_ptr<Server> self,
     connections.erase(connection.get());
     was_full = connections.size() + 1 >= limits.max_connections;
   }
-  if (was_full) asio::post(home, [self] { self->impl_->room.cancel(); });
+  if (was_full) asio::post(listener_loop, [self] { self->impl_->room.cancel(); });
 }
 
 }  // namespace varqo::http
