@@ -10,6 +10,7 @@
 import { useEffect, useRef } from "react";
 import type { EnvProfile } from "../environments/environmentStore";
 import type { Viewport } from "@xyflow/react";
+import { nodeWithoutAnswers } from "../history/groupHistory";
 import type { FlowEdge, FlowNode } from "../records";
 import type { SidebarMode } from "./Sidebar";
 
@@ -136,16 +137,6 @@ export function recordRecoveryScreen(screen: string): void {
   }
 }
 
-const withoutAnswers = (nodes: FlowNode[]): FlowNode[] =>
-  nodes.map((node) => {
-    const {
-      response: _response,
-      responses: _responses,
-      ...data
-    } = node.data as Record<string, unknown>;
-    return { ...node, data } as FlowNode;
-  });
-
 /**
  * Stores the record; when it does not fit, without the answers kept on the
  * nodes; when even that does not fit, none (an older one would bring back a
@@ -154,7 +145,7 @@ const withoutAnswers = (nodes: FlowNode[]): FlowNode[] =>
 export function writeRecovery(record: Recovery): void {
   const store = session();
   if (!store) return;
-  for (const attempt of [record, { ...record, nodes: withoutAnswers(record.nodes) }]) {
+  for (const attempt of [record, { ...record, nodes: record.nodes.map(nodeWithoutAnswers) }]) {
     try {
       store.setItem(RECOVERY_KEY, JSON.stringify(attempt));
       return;

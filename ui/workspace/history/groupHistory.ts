@@ -96,20 +96,20 @@ function hasAnswers(node: unknown): boolean {
   return !!data && typeof data === "object" && ("response" in data || "responses" in data);
 }
 
+/** The node without the answers its data keeps (the node itself when it has none). */
+export function nodeWithoutAnswers(node: FlowNode): FlowNode {
+  if (!hasAnswers(node)) return node;
+  const {
+    response: _response,
+    responses: _responses,
+    ...data
+  } = node.data as Record<string, unknown>;
+  return { ...node, data } as FlowNode;
+}
+
 /** The entry with the answers kept on its nodes left out; they come back by running again. */
 function withoutAnswers(entry: GroupHistoryEntry): GroupHistoryEntry {
-  return {
-    ...entry,
-    nodes: entry.nodes.map((node) => {
-      if (!hasAnswers(node)) return node;
-      const {
-        response: _response,
-        responses: _responses,
-        ...data
-      } = node.data as Record<string, unknown>;
-      return { ...node, data } as FlowNode;
-    }),
-  };
+  return { ...entry, nodes: entry.nodes.map(nodeWithoutAnswers) };
 }
 
 // The page's store holds about five million characters in all: twenty
