@@ -40,7 +40,7 @@ export type FakeBackend = {
   ): FakeDocument;
   /** Cuts every request until set back, as an unreachable service. */
   setDown(down: boolean): void;
-  /** Takes every request and answers none until set back, as a service that hangs. */
+  /** Takes every API request and answers none until set back, as a service that hangs. */
   setSilent(silent: boolean): void;
   /** Ends every session of the user, as an expiry or a sign-out elsewhere would. */
   endSessions(userId: string): void;

@@ -770,13 +770,14 @@ export async function startFakeBackend({
   // While down, every connection is cut before an answer: to the page the
   // service is unreachable, as with no network.
   let down = false;
-  // While silent, connections are taken and never answered: a service that hangs.
+  // While silent, its API takes requests and answers none: a service that
+  // hangs (other services the tests put on this host go on answering).
   let silent = false;
   const server = createServer(async (req, res) => {
     if (down) return req.socket.destroy();
-    if (silent) return;
     const url = new URL(req.url, "http://127.0.0.1");
     const path = url.pathname;
+    if (silent && path.startsWith("/v1/")) return;
     hits.push(req.url);
 
     if (req.method === "GET" && oauthStep(req, res, path, url) !== false) return;

@@ -78,6 +78,7 @@ async function anaHere() {
 
 beforeEach(() => {
   resetCloudCopies();
+  dropped.length = 0;
   for (const d of fake.documents("historial")) d.userId = "gone";
   localStorage.removeItem(KNOWN_KEY);
   localStorage.removeItem(OUTBOX_KEY);
@@ -151,36 +152,48 @@ describe("a start", () => {
 });
 
 describe("a session that ends while the account is in use", () => {
-  it("ends the account here at its first refused copy, keeping the copy for the next session", async () => {
-    const { credentials } = await anaHere();
-    setSignedInUser({ $id: ana.$id, name: "Ana", email: ana.email });
-    fake.endSessions(ana.$id);
-    local.set("g3", entry("g3", "Sin sesión"));
-    await queueCloudWrite("history", ana.$id, "g3").catch(() => {});
-    await vi.waitFor(() => expect(useScreenStore.getState().screen).toBe("auth"));
-    expect(useUserStore.getState().user).toBeNull();
+  it.each`
+    record                          | key
+    ${"a new record"}               | ${"g3"}
+    ${"a record seen in the cloud"} | ${"g1"}
+  `(
+    "ends the account here when a copy of $record finds the session gone, keeping the copy",
+    async ({ key }) => {
+      const { credentials } = await anaHere();
+      setSignedInUser({ $id: ana.$id, name: "Ana", email: ana.email });
+      if (key === "g1") {
+        fake.addDocument(
+          "historial",
+          { userId: ana.$id, entryId: "g1", title: "Pedidos", timestamp: 1, data: "{}" },
+          ana.$id,
+        );
+        await listCloudRecordsSeen("history", ana.$id);
+      }
+      fake.endSessions(ana.$id);
+      local.set(key, entry(key, "Sin sesión"));
+      await queueCloudWrite("history", ana.$id, key).catch(() => {});
+      await vi.waitFor(() => expect(useScreenStore.getState().screen).toBe("auth"));
+      expect(useUserStore.getState().user).toBeNull();
 
-    expect(useAccountStatus.getState().sessionEnded).toBe(true);
-    expect(useScreenStore.getState().screen).toBe("auth");
-    expect(credentials.has("varqo-github-token")).toBe(false);
-    expect(localStorage.getItem(RECORDS)).toBeNull();
-    expect(outbox()).toEqual([
-      expect.objectContaining({
-        key: "g3",
-        data: expect.objectContaining({ title: "Sin sesión" }),
-      }),
-    ]);
-    // Not tried again and again.
-    const tries = fake.answered.length;
-    await new Promise((r) => setTimeout(r, 2500));
-    expect(fake.answered.length).toBe(tries);
+      expect(useAccountStatus.getState().sessionEnded).toBe(true);
+      expect(credentials.has("varqo-github-token")).toBe(false);
+      expect(localStorage.getItem(RECORDS)).toBeNull();
+      expect(dropped).toEqual([]);
+      expect(outbox()).toEqual([
+        expect.objectContaining({ key, data: expect.objectContaining({ title: "Sin sesión" }) }),
+      ]);
+      // Not tried again and again.
+      const tries = fake.answered.length;
+      await new Promise((r) => setTimeout(r, 2500));
+      expect(fake.answered.length).toBe(tries);
 
-    // The account's next session sends it.
-    await signInWithEmail(ana.email, password);
-    setSignedInUser({ $id: ana.$id, name: "Ana", email: ana.email });
-    await sendCopiesOf(ana.$id);
-    expect(cloudTitles()).toMatchObject({ g3: "Sin sesión" });
-  });
+      // The account's next session sends it.
+      await signInWithEmail(ana.email, password);
+      setSignedInUser({ $id: ana.$id, name: "Ana", email: ana.email });
+      await sendCopiesOf(ana.$id);
+      expect(cloudTitles()).toMatchObject({ [key]: "Sin sesión" });
+    },
+  );
 
   it("a list read without a live session proves no deletion", async () => {
     await anaHere();
@@ -191,7 +204,6 @@ describe("a session that ends while the account is in use", () => {
       ana.$id,
     );
     localStorage.setItem(KNOWN_KEY, JSON.stringify({ [ana.$id]: { history: ["g1"] } }));
-    dropped.length = 0;
     fake.endSessions(ana.$id);
     // The backend answers a guest's list with nothing at all.
     expect(await listCloudRecordsSeen("history", ana.$id)).toEqual([]);
@@ -245,5 +257,16 @@ it("signing out with the backend away keeps an edit that waited for a pause", as
       data: expect.objectContaining({ title: "Último cambio" }),
     }),
   ]);
+  fake.setDown(false);
+});
+
+it("an offline account that signs out leaves no offline word for the guest", async () => {
+  await anaHere();
+  fake.setDown(true);
+  const { user } = await startAccount();
+  setSignedInUser(user);
+  expect(useAccountStatus.getState().offline).toBe(true);
+  await leaveAccount();
+  expect(useAccountStatus.getState().offline).toBe(false);
   fake.setDown(false);
 });

@@ -104,9 +104,15 @@ export function followAccountSession(): void {
   window.addEventListener("online", () => {
     if (useAccountStatus.getState().offline && recheck.cancel()) void recheckAccount();
   });
-  // A sign-in clears what the sign-in screen said about the last session.
-  useUserStore.subscribe((state) => {
+  useUserStore.subscribe((state, previous) => {
+    // A sign-in clears what the sign-in screen said about the last session.
     if (state.user && useAccountStatus.getState().sessionEnded)
       useAccountStatus.setState({ sessionEnded: false });
+    // Offline is a word about the account signed in then, and no other.
+    const left = previous.user !== null && state.user?.$id !== previous.user.$id;
+    if (left && useAccountStatus.getState().offline) {
+      recheck.cancel();
+      useAccountStatus.setState({ offline: false });
+    }
   });
 }

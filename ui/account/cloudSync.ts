@@ -106,6 +106,17 @@ export function confirmSession(userId: string): Promise<SessionVerdict> {
   return checking;
 }
 
+/** A copy that found its record gone while the session itself could not be confirmed. */
+class SessionInDoubt extends Error {
+  constructor(readonly verdict: SessionVerdict) {
+    super(
+      verdict === "ended"
+        ? "La sesión de la cuenta terminó"
+        : "No se pudo confirmar la sesión de la cuenta",
+    );
+  }
+}
+
 let sessionEnded: (userId: string) => void = () => {};
 
 /** Who learns that an account's session ended (the account area ends it here too). */
@@ -257,6 +268,10 @@ async function perform(operation: Operation): Promise<void> {
     knownKeys(userId, kind).has(key),
   );
   if (outcome === "gone") {
+    // What a session that ended also finds: nothing. Only a live one proves
+    // that the record was deleted elsewhere.
+    const verdict = await confirmSession(userId);
+    if (verdict !== "live") throw new SessionInDoubt(verdict);
     changeKnown(userId, kind, (keys) => keys.delete(key));
     console.info(`[varqo] ${key} was deleted on another machine; removed here too`);
     if (mine) sources[kind]?.drop(key);
@@ -293,7 +308,12 @@ function pump(id: string, slot: Slot): void {
       settle(waiters, undefined);
     },
     async (error: unknown) => {
-      const verdict = refusalCode(error) === 401 ? await confirmSession(operation.userId) : null;
+      const verdict =
+        error instanceof SessionInDoubt
+          ? error.verdict
+          : refusalCode(error) === 401
+            ? await confirmSession(operation.userId)
+            : null;
       // A refusal of the data itself waits for a change; a passing failure
       // goes again later, and a copy of a session that ended waits, with its
       // data, for that account's next session.
