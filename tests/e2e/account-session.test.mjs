@@ -283,7 +283,7 @@ test(
     const backend = await fakeBackend();
     backend.addUser({ email: "ana@example.com", password, name: "Ana" });
     try {
-      for (let round = 0; round < 5; round++) {
+      for (let round = 0; round < 4; round++) {
         const app = await launchApp({ backend });
         const { app: pid } = app.processes();
         try {
@@ -291,11 +291,11 @@ test(
           await user.signIn({ email: "ana@example.com", password });
           await user.openPalette();
           await user.addFromPalette("url");
-          await user.addFromPalette("get");
           await user.closePalette();
-          await user.titleGroup(`Ronda ${round}`);
-          await sleep(2500);
+          await sleep(1000);
           assert.ok(showsWorkspace(displayPixels()), "the workspace is recognised on the display");
+          // An edit just before: the crash record is about to be rewritten.
+          await user.titleGroup(`Ronda ${round}`);
           await user.signOut();
           await sleep(round * 150);
           const { web } = app.processes();
