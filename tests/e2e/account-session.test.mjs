@@ -6,6 +6,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import {
+  appTest,
   By,
   displayPixels,
   fakeBackend,
@@ -111,65 +112,66 @@ for (const [how, cut] of [
   );
 }
 
-test(
+appTest(
   "a session ended elsewhere ends the account here; its unsent copy goes at the next sign-in",
-  { timeout: 180000 },
-  async () => {
-    const backend = await fakeBackend();
+  async (app) => {
+    const { driver, backend } = app;
     const ana = backend.addUser({ email: "ana@example.com", password, name: "Ana" });
-    const app = await launchApp({ backend });
-    const { driver } = app;
     const user = steps(app);
-    try {
-      await user.signIn({ email: "ana@example.com", password });
-      assert.deepEqual(
-        await app.invoke("plugin:credentials|write", {
-          name: "varqo-github-token",
-          value: "gho_ana",
-        }),
-        { ok: true, value: null },
-      );
-      await user.openPalette();
-      await user.addFromPalette("url");
-      await user.closePalette();
-      await user.titleGroup("Pedidos");
-      await waitFor(() => titles(backend, ana.$id).includes("Pedidos"), "the first copy");
+    await user.signIn({ email: "ana@example.com", password });
+    assert.deepEqual(
+      await app.invoke("plugin:credentials|write", {
+        name: "varqo-github-token",
+        value: "gho_ana",
+      }),
+      { ok: true, value: null },
+    );
+    await user.openPalette();
+    await user.addFromPalette("url");
+    await user.closePalette();
+    await user.titleGroup("Pedidos");
+    await waitFor(() => titles(backend, ana.$id).includes("Pedidos"), "the first copy");
 
-      backend.endSessions(ana.$id);
-      await user.titleGroup("-v2");
-      await user.byText("Bienvenido de vuelta", "h1");
-      assert.match(await statusText(driver, "Tu sesión terminó"), /Iniciá sesión de nuevo/);
-      await app.screenshot("session-ended-light");
-      assert.equal(await secretToolLookup("varqo-github-token"), null);
-      const stored = await driver.executeScript(
-        "return Object.keys(localStorage).filter((k) => /^varqo-(history|owner|mock-apis)/.test(k))",
-      );
-      assert.deepEqual(stored, []);
-      const outbox = await driver.executeScript(
-        "return localStorage.getItem('varqo-cloud-outbox')",
-      );
-      assert.match(outbox, /Pedidos-v2/);
-      const tries = backend.answered.length;
-      await sleep(3000);
-      assert.equal(backend.answered.length, tries, "a 401 is not tried again and again");
+    backend.endSessions(ana.$id);
+    await user.titleGroup("-v2");
+    await user.byText("Bienvenido de vuelta", "h1");
+    assert.match(await statusText(driver, "Tu sesión terminó"), /Iniciá sesión de nuevo/);
+    await app.screenshot("session-ended-light");
+    await driver.executeScript("document.documentElement.classList.add('dark')");
+    await app.screenshot("session-ended-dark");
+    await driver.executeScript("document.documentElement.classList.remove('dark')");
+    assert.equal(await secretToolLookup("varqo-github-token"), null);
+    const stored = await driver.executeScript(
+      "return Object.keys(localStorage).filter((k) => /^varqo-(history|owner|mock-apis)/.test(k))",
+    );
+    assert.deepEqual(stored, []);
+    const outbox = await driver.executeScript("return localStorage.getItem('varqo-cloud-outbox')");
+    assert.match(outbox, /Pedidos-v2/);
+    const tries = backend.answered.length;
+    await sleep(3000);
+    assert.equal(backend.answered.length, tries, "a 401 is not tried again and again");
 
-      await user.signInHere({ email: "ana@example.com", password });
-      await waitFor(() => titles(backend, ana.$id).includes("Pedidos-v2"), "the kept copy");
-    } finally {
-      await app.quit();
-      await backend.close();
-    }
+    await user.signInHere({ email: "ana@example.com", password });
+    await waitFor(() => titles(backend, ana.$id).includes("Pedidos-v2"), "the kept copy");
   },
+  { timeout: 180000 },
 );
 
-test(
+/** Closes the mock manager with its own button, beside its heading. */
+const closeManager = async (driver) =>
+  (
+    await driver.findElement(
+      By.xpath(
+        "//h2[normalize-space()='APIs de prueba']/following-sibling::button[@aria-label='Cerrar']",
+      ),
+    )
+  ).click();
+
+appTest(
   "an API edited and one deleted offline stay so when the manager opens before the retry",
-  { timeout: 180000 },
-  async () => {
-    const backend = await fakeBackend();
+  async (app) => {
+    const { driver, backend } = app;
     const ana = backend.addUser({ email: "ana@example.com", password, name: "Ana" });
-    const app = await launchApp({ backend });
-    const { driver } = app;
     const user = steps(app);
     const cloud = () =>
       Object.fromEntries(
@@ -178,86 +180,64 @@ test(
           .filter((d) => d.userId === ana.$id)
           .map((d) => [d.apiId, JSON.parse(d.config).pinned]),
       );
-    const closeManager = async () =>
-      (
-        await driver.findElement(
-          By.xpath(
-            "//h2[normalize-space()='APIs de prueba']/following-sibling::button[@aria-label='Cerrar']",
-          ),
-        )
-      ).click();
-    try {
-      await user.signIn({ email: "ana@example.com", password });
-      await driver.executeScript(
-        `localStorage.setItem("varqo-mock-apis", JSON.stringify(arguments[0]))`,
-        [mockApi(API_1, "Pedidos"), mockApi(API_2, "Clientes")],
-      );
-      await user.openMockManager();
-      await waitFor(() => Object.keys(cloud()).length === 2, "both cloud copies");
-      await closeManager();
+    await user.signIn({ email: "ana@example.com", password });
+    await driver.executeScript(
+      `localStorage.setItem("varqo-mock-apis", JSON.stringify(arguments[0]))`,
+      [mockApi(API_1, "Pedidos"), mockApi(API_2, "Clientes")],
+    );
+    await user.openMockManager();
+    await waitFor(() => Object.keys(cloud()).length === 2, "both cloud copies");
+    await closeManager(driver);
 
-      backend.setDown(true);
-      await user.openMockManager();
-      await (await user.find(`[aria-label="Fijar"]`)).click();
-      await (await user.byText("Clientes", "span")).click();
-      await (await user.find('main [aria-label="Eliminar"]')).click();
-      const dialog = await user.dialog("Eliminar API");
-      await (await dialog.findElement(By.xpath(".//button[normalize-space()='Eliminar']"))).click();
-      await closeManager();
+    backend.setDown(true);
+    await user.openMockManager();
+    await (await user.find(`[aria-label="Fijar"]`)).click();
+    await (await user.byText("Clientes", "span")).click();
+    await (await user.find('main [aria-label="Eliminar"]')).click();
+    const dialog = await user.dialog("Eliminar API");
+    await (await dialog.findElement(By.xpath(".//button[normalize-space()='Eliminar']"))).click();
+    await closeManager(driver);
 
-      // The backend answers again; the manager opens before the copies' next try.
-      backend.setDown(false);
-      await user.openMockManager();
-      await sleep(1500);
-      const local = JSON.parse(
-        await driver.executeScript("return localStorage.getItem('varqo-mock-apis')"),
-      );
-      assert.deepEqual(
-        local.map((api) => [api.id, api.pinned]),
-        [[API_1, true]],
-      );
-      await waitFor(
-        () => JSON.stringify(cloud()) === JSON.stringify({ [API_1]: true }),
-        "the cloud to follow: " + JSON.stringify(cloud()),
-        60000,
-      );
-    } finally {
-      backend.setDown(false);
-      await app.quit();
-      await backend.close();
-    }
+    // The backend answers again; the manager opens before the copies' next try.
+    backend.setDown(false);
+    await user.openMockManager();
+    await sleep(1500);
+    const local = JSON.parse(
+      await driver.executeScript("return localStorage.getItem('varqo-mock-apis')"),
+    );
+    assert.deepEqual(
+      local.map((api) => [api.id, api.pinned]),
+      [[API_1, true]],
+    );
+    await waitFor(
+      () => JSON.stringify(cloud()) === JSON.stringify({ [API_1]: true }),
+      "the cloud to follow: " + JSON.stringify(cloud()),
+      60000,
+    );
   },
+  { timeout: 180000 },
 );
 
-test(
+appTest(
   "signing out with the backend away keeps the last edit for the next sign-in",
-  {
-    timeout: 180000,
-  },
-  async () => {
-    const backend = await fakeBackend();
+  async (app) => {
+    const { backend } = app;
     const ana = backend.addUser({ email: "ana@example.com", password, name: "Ana" });
-    const app = await launchApp({ backend });
     const user = steps(app);
-    try {
-      await user.signIn({ email: "ana@example.com", password });
-      await user.openPalette();
-      await user.addFromPalette("url");
-      await user.closePalette();
-      await user.titleGroup("Pedidos");
-      await waitFor(() => titles(backend, ana.$id).includes("Pedidos"), "the first copy");
-      backend.setDown(true);
-      await user.titleGroup("-último");
-      await user.signOut();
-      backend.setDown(false);
-      await user.signInHere({ email: "ana@example.com", password });
-      await waitFor(() => titles(backend, ana.$id).includes("Pedidos-último"), "the last edit");
-    } finally {
-      backend.setDown(false);
-      await app.quit();
-      await backend.close();
-    }
+    await user.signIn({ email: "ana@example.com", password });
+    await user.openPalette();
+    await user.addFromPalette("url");
+    await user.closePalette();
+    await user.titleGroup("Pedidos");
+    await waitFor(() => titles(backend, ana.$id).includes("Pedidos"), "the first copy");
+    backend.setDown(true);
+    await user.titleGroup("-último");
+    await user.signOut();
+    backend.setDown(false);
+    await user.signInHere({ email: "ana@example.com", password });
+    await waitFor(() => titles(backend, ana.$id).includes("Pedidos-último"), "the last edit");
   },
+  { timeout: 180000 },
 );
 
 /**

@@ -23,6 +23,11 @@ test(
     try {
       const user = steps(app);
       await app.ready();
+      // GitHub linked before (the keyring outlives the app): the sign-in leaves it be.
+      await app.invoke("plugin:credentials|write", {
+        name: "varqo-github-token",
+        value: "gho_linked_before",
+      });
       await (await user.byText("Saltar", "button")).click();
       await (await user.byText("GitHub", "button")).click();
       await user.byText("Get Started", "h2");
@@ -32,7 +37,7 @@ test(
       assert.equal(backend.sessionCount(account.$id), 1);
       assert.ok(backend.hits.some((h) => h.startsWith("/v1/account/tokens/oauth2/github?")));
       assert.ok(backend.answered.includes("POST /v1/account/sessions/token 201"));
-      assert.equal(await secretToolLookup("varqo-github-token"), null);
+      assert.equal(await secretToolLookup("varqo-github-token"), "gho_linked_before");
       const stored = await app.driver.executeScript("return JSON.stringify({ ...localStorage })");
       assert.ok(!stored.includes(token), stored);
       assert.ok(!app.stderr().includes(token), "the token reached a log");

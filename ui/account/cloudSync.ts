@@ -91,19 +91,16 @@ const sendable = (userId: string) => sessionOwner() === userId || pendingSignOut
 // for a document the user may not touch. The account itself tells.
 export type SessionVerdict = "live" | "ended" | "unknown";
 
-let checking: Promise<SessionVerdict> | null = null;
+let checking: ReturnType<typeof checkAccount> | null = null;
 
 /** Asks the backend whether `userId`'s session still lives; one question at a time. */
-export function confirmSession(userId: string): Promise<SessionVerdict> {
-  checking ??= checkAccount()
-    .then((check): SessionVerdict => {
-      if (check.kind === "unreachable") return "unknown";
-      return check.kind === "user" && check.user.$id === userId ? "live" : "ended";
-    })
-    .finally(() => {
-      checking = null;
-    });
-  return checking;
+export async function confirmSession(userId: string): Promise<SessionVerdict> {
+  checking ??= checkAccount().finally(() => {
+    checking = null;
+  });
+  const check = await checking;
+  if (check.kind === "unreachable") return "unknown";
+  return check.kind === "user" && check.user.$id === userId ? "live" : "ended";
 }
 
 /** A copy that found its record gone while the session itself could not be confirmed. */
