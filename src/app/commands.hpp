@@ -7,7 +7,7 @@
 
 namespace varqo {
 
-// True when `name` is one of the nine page commands.
+// True when `name` is one of the page commands.
 bool is_command(std::string_view name);
 
 // Starts the command as its own task on the runtime and answers true at once,

@@ -41,9 +41,15 @@ boost::asio::awaitable<Reply> wait_oauth_callback_command(CommandCall& call, Sig
 boost::asio::awaitable<Reply> start_oauth_webview_command(CommandCall& call, SignIn& sign_in) {
   std::string url;
   if (auto refusal = decode_arg(call, "url", url)) co_return refused(*refusal);
-  co_return answer(co_await start_oauth_webview(
-      std::move(url), sign_in.platform.open_login_window,
-      console_host(sign_in.platform.settings.backendConsoleBase), sign_in.webview));
+  co_return answer(
+      co_await start_oauth_webview(std::move(url), sign_in.platform.open_login_window,
+                                   address_origin(sign_in.platform.settings.backendEndpoint),
+                                   sign_in.login_windows, sign_in.webview));
+}
+
+boost::asio::awaitable<Reply> cancel_oauth_webview_command(CommandCall&, SignIn& sign_in) {
+  sign_in.login_windows.close_all();
+  co_return Reply{true, "null"};
 }
 
 }  // namespace varqo::auth

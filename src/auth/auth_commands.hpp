@@ -27,6 +27,8 @@ struct SignIn {
   CodeFlowLimits code_flow;
   WaitPolls polls;
   WebviewLimits webview;
+  // The window of the sign-in that runs now, if any.
+  LoginWindows login_windows;
 };
 
 // login_with_github, login_with_google {clientId, clientSecret} -> LoginOutput
@@ -37,13 +39,16 @@ boost::asio::awaitable<Reply> start_oauth_server_command(CommandCall& call, Sign
 boost::asio::awaitable<Reply> wait_oauth_callback_command(CommandCall& call, SignIn& sign_in);
 // start_oauth_webview {url} -> OAuthCallbackOutput
 boost::asio::awaitable<Reply> start_oauth_webview_command(CommandCall& call, SignIn& sign_in);
+// cancel_oauth_webview {} -> null: the page gave up its sign-in; its window closes.
+boost::asio::awaitable<Reply> cancel_oauth_webview_command(CommandCall& call, SignIn& sign_in);
 
-inline constexpr std::array<CommandRow<SignIn>, 5> commands{{
+inline constexpr std::array<CommandRow<SignIn>, 6> commands{{
     {"login_with_github", login_command},
     {"login_with_google", login_command},
     {"start_oauth_server", start_oauth_server_command},
     {"wait_oauth_callback", wait_oauth_callback_command},
     {"start_oauth_webview", start_oauth_webview_command},
+    {"cancel_oauth_webview", cancel_oauth_webview_command},
 }};
 
 }  // namespace varqo::auth

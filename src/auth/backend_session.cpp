@@ -1,6 +1,9 @@
 #include "auth/backend_session.hpp"
 
+#include <iostream>
 #include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -18,13 +21,45 @@ using boost::asio::awaitable;
 const CommandError timed_out{ErrorKind::not_found,
                              "Tiempo de espera agotado para el inicio de sesión"};
 
-constexpr std::string_view success_path = "/console/auth/oauth2/success";
+const CommandError cancelled{ErrorKind::not_found, "Inicio de sesión cancelado"};
+
+constexpr std::string_view unreachable_backend = "No se pudo conectar con el servidor de cuentas";
 
 std::string lowered(std::string_view text) {
   std::string out(text);
   for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return out;
+}
+
+// The last value of `key` in the query of `url` (percent-decoded), if any.
+std::optional<std::string> last_param(const boost::urls::url_view& url, std::string_view key) {
+  std::optional<std::string> value;
+  for (const auto& param : url.params())
+    if (param.key == key) value = param.has_value ? param.value : std::string();
+  return value;
+}
+
+// What the backend put on its return address: the pair, or the error it
+// reports as JSON {message, type, code}.
+WindowOutcome backend_answer(std::string_view url) {
+  const auto parsed = boost::urls::parse_absolute_uri(url);
+  if (auto error = last_param(*parsed, "error")) {
+    const auto json = nlohmann::json::parse(*error, nullptr, /*allow_exceptions=*/false);
+    std::string message;
+    if (json.is_object() && json.contains("message") && json["message"].is_string())
+      message = json["message"].get<std::string>();
+    constexpr std::size_t shown = 300;
+    if (message.size() > shown) message = message.substr(0, shown) + "…";
+    return CommandError{ErrorKind::server, message.empty()
+                                               ? "El inicio de sesión no se completó"
+                                               : "El inicio de sesión no se completó: " + message};
+  }
+  OAuthCallbackOutput pair{last_param(*parsed, "userId").value_or(""),
+                           last_param(*parsed, "secret").value_or("")};
+  if (pair.userId.empty() || pair.secret.empty())
+    return CommandError{ErrorKind::server, "El servidor de cuentas no entregó la sesión"};
+  return pair;
 }
 
 }  // namespace
@@ -80,44 +115,102 @@ awaitable<Result<OAuthCallbackOutput>> wait_oauth_callback(std::shared_ptr<OAuth
   co_return timed_out;
 }
 
-std::string console_host(std::string_view console_base) {
-  const auto parsed = boost::urls::parse_absolute_uri(console_base);
-  return parsed ? lowered(parsed->encoded_host()) : std::string();
-}
-
-std::optional<OAuthCallbackOutput> success_page_pair(std::string_view url,
-                                                     std::string_view console_host) {
+std::string address_origin(std::string_view url) {
   const auto parsed = boost::urls::parse_absolute_uri(url);
-  if (!parsed || console_host.empty()) return std::nullopt;
-  if (lowered(parsed->scheme()) != "https" || parsed->encoded_path() != success_path)
-    return std::nullopt;
-  const std::string host = lowered(parsed->encoded_host());
-  const bool own_host =
-      host == console_host || (host.size() > console_host.size() && host.ends_with(console_host) &&
-                               host[host.size() - console_host.size() - 1] == '.');
-  if (!own_host) return std::nullopt;
-  OAuthCallbackOutput pair;
-  for (const auto& param : parsed->params()) {
-    if (param.key == "key") pair.userId = param.has_value ? param.value : std::string();
-    if (param.key == "secret") pair.secret = param.has_value ? param.value : std::string();
-  }
-  return pair;
+  if (!parsed || parsed->encoded_host().empty()) return {};
+  const std::string scheme = lowered(parsed->scheme());
+  if (scheme != "http" && scheme != "https") return {};
+  const std::string port =
+      parsed->has_port() ? std::string(parsed->port()) : (scheme == "https" ? "443" : "80");
+  return scheme + "://" + lowered(parsed->encoded_host()) + ":" + port;
 }
 
-bool login_navigation_handler(const std::string& url, std::string_view console_host,
-                              PairHandOver& hand_over) {
-  auto pair = success_page_pair(url, console_host);
-  if (!pair) return true;
-  {
-    std::lock_guard lock(hand_over.mutex);
-    if (hand_over.sender) {
-      auto sender = std::move(*hand_over.sender);
-      hand_over.sender.reset();
-      sender.send(std::move(*pair));
-    }
+std::variant<SignInReturn, std::string> sign_in_return(std::string_view url) {
+  const auto parsed = boost::urls::parse_absolute_uri(url);
+  if (!parsed) return parsed.error().message();
+  SignInReturn returns;
+  if (auto value = last_param(*parsed, "success")) returns.success = std::move(*value);
+  if (auto value = last_param(*parsed, "failure")) returns.failure = std::move(*value);
+  if (returns.success.empty()) return std::string("no return address (`success`)");
+  if (address_origin(returns.success).empty() ||
+      (!returns.failure.empty() && address_origin(returns.failure).empty()))
+    return std::string("a return address is not an http or https address");
+  return returns;
+}
+
+bool returns_to(std::string_view url, std::string_view address) {
+  const auto target = boost::urls::parse_absolute_uri(url);
+  const auto expected = boost::urls::parse_absolute_uri(address);
+  if (!target || !expected) return false;
+  if (address_origin(url) != address_origin(address) ||
+      target->encoded_path() != expected->encoded_path())
+    return false;
+  for (const auto& param : expected->params())
+    if (last_param(*target, param.key) != (param.has_value ? param.value : std::string()))
+      return false;
+  return true;
+}
+
+void PairHandOver::settle(WindowOutcome outcome) {
+  std::lock_guard lock(mutex);
+  if (!sender) return;
+  auto taken = std::move(*sender);
+  sender.reset();
+  // Fails only when the command has answered already.
+  taken.send(std::move(outcome));
+}
+
+bool login_navigation_handler(const shell::LoginNavigation& navigation, const SignInReturn& returns,
+                              std::string_view backend_origin, PairHandOver& hand_over) {
+  const bool returning = returns_to(navigation.url, returns.success) ||
+                         (!returns.failure.empty() && returns_to(navigation.url, returns.failure));
+  if (!returning) return true;
+  // Only the backend's own redirect carries its answer: a page that links,
+  // scripts or redirects to the return address hands over nothing.
+  const std::string from = address_origin(navigation.redirected_from);
+  if (backend_origin.empty() || from != backend_origin) {
+    std::cerr << "A sign-in's return address was reached "
+              << (from.empty() ? std::string("without the backend's redirect")
+                               : "through a redirect from " + from)
+              << "; nothing taken from it" << std::endl;
+    return false;
   }
-  // The success page never loads in the login window.
+  hand_over.settle(backend_answer(navigation.url));
   return false;
+}
+
+CommandError load_failure(std::string_view url, std::string_view backend_origin) {
+  const std::string origin = address_origin(url);
+  if (!origin.empty() && origin == backend_origin)
+    return {ErrorKind::network, std::string(unreachable_backend)};
+  const auto parsed = boost::urls::parse_absolute_uri(url);
+  if (!parsed || parsed->encoded_host().empty())
+    return {ErrorKind::network, "No se pudo cargar la página de inicio de sesión"};
+  return {ErrorKind::network, "No se pudo conectar con " + lowered(parsed->encoded_host())};
+}
+
+void LoginWindows::replace(std::string label, std::shared_ptr<shell::LoginWindow> window) {
+  decltype(open_) before;
+  {
+    std::lock_guard lock(mutex_);
+    before.swap(open_);
+    open_.emplace_back(std::move(label), std::move(window));
+  }
+  for (auto& [_, old] : before) old->close();
+}
+
+void LoginWindows::forget(const std::string& label) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(open_, [&](const auto& entry) { return entry.first == label; });
+}
+
+void LoginWindows::close_all() {
+  decltype(open_) before;
+  {
+    std::lock_guard lock(mutex_);
+    before.swap(open_);
+  }
+  for (auto& [_, window] : before) window->close();
 }
 
 std::string login_window_label(std::chrono::system_clock::time_point now) {
@@ -142,12 +235,15 @@ std::optional<std::string> absolute_url_error(std::string_view url) {
 }
 
 awaitable<Result<OAuthCallbackOutput>> start_oauth_webview(
-    std::string url, const shell::LoginWindowFactory& open_window, std::string console_host,
-    WebviewLimits limits) {
+    std::string url, const shell::LoginWindowFactory& open_window, std::string backend_origin,
+    LoginWindows& windows, WebviewLimits limits) {
   if (auto error = absolute_url_error(url))
     co_return CommandError{ErrorKind::server, "URL inválida: " + *error};
+  auto returns = sign_in_return(url);
+  if (auto* error = std::get_if<std::string>(&returns))
+    co_return CommandError{ErrorKind::server, "URL inválida: " + *error};
 
-  auto [sender, receiver] = one_shot<OAuthCallbackOutput>();
+  auto [sender, receiver] = one_shot<WindowOutcome>();
   auto hand_over = std::make_shared<PairHandOver>();
   hand_over->sender.emplace(std::move(sender));
 
@@ -157,21 +253,38 @@ awaitable<Result<OAuthCallbackOutput>> start_oauth_webview(
   request.title = std::string(login_window_title);
   request.width = 800;
   request.height = 700;
-  request.allow_navigation = [hand_over, console_host](const std::string& target) {
-    return login_navigation_handler(target, console_host, *hand_over);
+  request.allow_navigation = [hand_over, returns = std::get<SignInReturn>(std::move(returns)),
+                              backend_origin](const shell::LoginNavigation& navigation) {
+    return login_navigation_handler(navigation, returns, backend_origin, *hand_over);
   };
+  request.load_failed = [hand_over, backend_origin](const std::string& failed,
+                                                    const std::string& reason) {
+    // The address may carry a provider's code: its origin is enough here.
+    std::cerr << "The login window could not load a page of " << address_origin(failed) << ": "
+              << reason << std::endl;
+    hand_over->settle(load_failure(failed, backend_origin));
+  };
+  request.closed = [hand_over] { hand_over->settle(cancelled); };
+  const std::string label = request.label;
+
+  // One sign-in at a time: the window of an earlier one goes first.
+  windows.close_all();
   auto opened = open_window ? open_window(std::move(request))
                             : shell::LoginWindowFactory::result_type("no window system");
   if (auto* failure = std::get_if<std::string>(&opened))
     co_return CommandError{ErrorKind::server,
                            "Error al crear la ventana de inicio de sesión: " + *failure};
-  auto window = std::move(std::get<std::unique_ptr<shell::LoginWindow>>(opened));
+  std::shared_ptr<shell::LoginWindow> window =
+      std::move(std::get<std::unique_ptr<shell::LoginWindow>>(opened));
+  windows.replace(label, window);
 
   auto received = co_await receiver.receive(limits.wait);
+  windows.forget(label);
   if (window) window->close();
-  // `hand_over` stays held until here, so a closed window leaves the wait
-  // running until its deadline.
-  if (auto* pair = std::get_if<OAuthCallbackOutput>(&received)) co_return std::move(*pair);
+  if (auto* outcome = std::get_if<WindowOutcome>(&received)) {
+    if (auto* pair = std::get_if<OAuthCallbackOutput>(outcome)) co_return std::move(*pair);
+    co_return std::get<CommandError>(std::move(*outcome));
+  }
   co_return timed_out;
 }
 

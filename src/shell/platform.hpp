@@ -17,7 +17,16 @@ namespace varqo::shell {
 // Opens `url` in the system's browser; answers the failure text, if any.
 using LinkOpener = std::function<std::optional<std::string>(const std::string& url)>;
 
-// A window on an outside page, opened for a sign-in. It can call no command.
+// One navigation of a login window, as its hook sees it.
+struct LoginNavigation {
+  std::string url;
+  // The address whose answer redirected here; empty when the navigation is
+  // not a server redirect (a link, a script, a new window).
+  std::string redirected_from;
+};
+
+// A window on an outside page, opened for a sign-in. It can call no command
+// and keeps its cookies to itself: each window starts with an empty jar.
 struct LoginWindowRequest {
   std::string label;
   std::string url;
@@ -26,7 +35,11 @@ struct LoginWindowRequest {
   int height = 700;
   // Asked on the shell's event-loop thread before every navigation of the
   // window; false cancels the navigation.
-  std::function<bool(const std::string& url)> allow_navigation;
+  std::function<bool(const LoginNavigation&)> allow_navigation;
+  // The window's page could not be loaded (the address, the engine's reason).
+  std::function<void(const std::string& url, const std::string& reason)> load_failed;
+  // The window is gone, whoever closed it.
+  std::function<void()> closed;
 };
 
 class LoginWindow {

@@ -1,14 +1,15 @@
-// The GitHub button on the real app: the backend's own OAuth sign-in runs in
-// the login window (the fake backend plays the provider's consent), the
-// session's GitHub token lands in the Secret Service, and the account the
-// backend made opens with no password.
+// The GitHub button on the real app: the backend's own OAuth2 sign-in runs in
+// the login window on the backend's token road (the fake backend plays the
+// provider's consent), and the account the backend made opens with no
+// password. A token-made session carries no GitHub token, so none is stored:
+// GitHub import links GitHub on its own when it needs to.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { fakeBackend, launchApp, secretToolLookup, writeSettings } from "./harness.mjs";
+import { fakeBackend, launchApp, secretToolLookup } from "./harness.mjs";
 import { steps } from "./steps.mjs";
 
 test(
-  "GitHub sign-in goes through the backend and keeps the token in the credential store",
+  "GitHub sign-in goes through the backend's token road and stores no provider token",
   { timeout: 120000 },
   async () => {
     const token = "gho_e2e_token";
@@ -18,23 +19,27 @@ test(
       name: "Octo",
       accessToken: token,
     });
-    // The login window takes the session from the console's success address.
-    const settings = writeSettings(backend.url, { backendConsoleBase: "https://localhost" });
-    const app = await launchApp({ backend, settings });
+    const app = await launchApp({ backend });
     try {
       const user = steps(app);
       await app.ready();
+      // GitHub linked before (the keyring outlives the app): the sign-in leaves it be.
+      await app.invoke("plugin:credentials|write", {
+        name: "varqo-github-token",
+        value: "gho_linked_before",
+      });
       await (await user.byText("Saltar", "button")).click();
       await (await user.byText("GitHub", "button")).click();
       await user.byText("Get Started", "h2");
 
-      assert.equal(await secretToolLookup("varqo-github-token"), token);
-      const stored = await app.driver.executeScript("return JSON.stringify({ ...localStorage })");
-      assert.ok(!stored.includes(token), stored);
       const account = backend.userByEmail("octo@example.com");
       assert.equal(account?.name, "Octo");
       assert.equal(backend.sessionCount(account.$id), 1);
-      assert.ok(backend.hits.some((h) => h.startsWith("/v1/account/sessions/oauth2/github?")));
+      assert.ok(backend.hits.some((h) => h.startsWith("/v1/account/tokens/oauth2/github?")));
+      assert.ok(backend.answered.includes("POST /v1/account/sessions/token 201"));
+      assert.equal(await secretToolLookup("varqo-github-token"), "gho_linked_before");
+      const stored = await app.driver.executeScript("return JSON.stringify({ ...localStorage })");
+      assert.ok(!stored.includes(token), stored);
       assert.ok(!app.stderr().includes(token), "the token reached a log");
     } finally {
       await app.quit();

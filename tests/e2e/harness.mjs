@@ -265,9 +265,12 @@ export async function launchApp({
   return app;
 }
 
-/** A test that gets a fresh app and leaves a screenshot behind when it fails. */
-export function appTest(name, body, options = {}) {
-  test(name, { timeout: 90000 }, async () => {
+/**
+ * A test that gets a fresh app and leaves a screenshot behind when it fails.
+ * `options` go to launchApp, but `timeout`, the test's own limit.
+ */
+export function appTest(name, body, { timeout = 90000, ...options } = {}) {
+  test(name, { timeout }, async () => {
     const app = await launchApp(options);
     try {
       await body(app);

@@ -11,7 +11,6 @@ import { steps } from "./steps.mjs";
 
 const LOAD_ERROR = "Error al cargar el archivo";
 
-
 /** Flow files the shell has saved under `home`, newest last. */
 function savedFlows(home) {
   const found = [];

@@ -26,13 +26,11 @@ export type FakeBackend = {
   users(): FakeUser[];
   userByEmail(email: string): FakeUser | undefined;
   sessionCount(userId: string): number;
-  issueToken(
-    userId: string,
-    options?: { provider?: string; providerAccessToken?: string },
-  ): string;
+  issueToken(userId: string, options?: { provider?: string; providerAccessToken?: string }): string;
+  /** null: the consent page never goes on; `error`: the provider refuses with that code. */
   setProviderIdentity(
     provider: string,
-    identity: { email: string; name?: string; accessToken?: string } | null,
+    identity: { email: string; name?: string; accessToken?: string } | { error: string } | null,
   ): void;
   addDocument(
     collection: string,
@@ -42,6 +40,10 @@ export type FakeBackend = {
   ): FakeDocument;
   /** Cuts every request until set back, as an unreachable service. */
   setDown(down: boolean): void;
+  /** Takes every API request and answers none until set back, as a service that hangs. */
+  setSilent(silent: boolean): void;
+  /** Ends every session of the user, as an expiry or a sign-out elsewhere would. */
+  endSessions(userId: string): void;
   documents(collection: string): FakeDocument[];
   close(): Promise<void>;
 };

@@ -3,9 +3,20 @@
 // towards a browser page: credentialed CORS for registered origins only,
 // session cookies plus the fallback-cookie header, the service's own error
 // codes and texts, per-document permissions, the database and collections
-// that the README asks a real installation to set up, and its own OAuth
-// sign-in with Google and GitHub (the provider's consent is played by a page
-// of this server, answering as whoever `setProviderIdentity` names).
+// that the README asks a real installation to set up, and its own OAuth2
+// sign-in with Google and GitHub on both of the service's roads (the
+// provider's consent is played by a page of this server, answering as
+// whoever `setProviderIdentity` names):
+// - the token road, GET /v1/account/tokens/oauth2/:provider: the service
+//   sends the browser to its `success` address with `userId` and a one-time
+//   token `secret` added to the query (its own query kept), or to `failure`
+//   with `error` (JSON); `createSession` then opens a session whose provider
+//   is "oauth2" and which carries no provider token;
+// - the session road, GET /v1/account/sessions/oauth2/:provider: the service
+//   sets its session cookie in that browser; without a `success` address of
+//   the caller's it ends on the console's success page with `key` = the
+//   cookie's name and `secret` = the cookie's value (the encoded session).
+// Both check `success` and `failure` against the project's web platforms.
 import { randomBytes } from "node:crypto";
 import { createServer } from "node:http";
 
@@ -28,7 +39,6 @@ export const COLLECTIONS = {
     config: { type: "string", size: 1_000_000, required: true },
   },
 };
-
 
 // What the service sends a browser: the headers its SDK may send, and the
 // ones a page may read.
@@ -148,14 +158,30 @@ function parsePermission(text) {
 
 const OAUTH_PROVIDERS = ["google", "github"];
 
+// The console's own hostnames, which every project may use as return
+// addresses besides its web platforms' hostnames.
+const CONSOLE_HOSTNAMES = ["localhost"];
+
+/** What the service puts in its session cookie: the user id and the session secret, encoded. */
+const encodeSession = (userId, secret) =>
+  Buffer.from(JSON.stringify({ id: userId, secret })).toString("base64");
+
+function decodeSession(value) {
+  try {
+    const { id, secret } = JSON.parse(Buffer.from(String(value), "base64").toString("utf8"));
+    return typeof id === "string" && typeof secret === "string" ? { id, secret } : null;
+  } catch {
+    return null;
+  }
+}
+
 /**
  * Starts the fake. `origins`: the web platforms registered for the project.
  * `routes`: other paths this server also answers (path -> body, {body, type}
  * or handler), for services that tests put on the same host.
  * `latencyMs`: a delay before each answer under /v1, so that calls overlap.
- * `consoleBase`: the service's console, where its OAuth sign-in ends when no
- * success address of the app's own is given (the app's login window takes
- * the session from that address before it loads).
+ * `consoleBase`: the service's console, where its OAuth2 session road ends
+ * when the caller gives no success address of its own.
  */
 export async function startFakeBackend({
   project = "0123456789abcdef0123",
@@ -207,19 +233,21 @@ export async function startFakeBackend({
     return publicUser(user);
   }
 
+  /** Opens a session and sets its cookie on `res`; answers its record and its cookie's value. */
   function openSession(res, userId, provider, providerAccessToken = "") {
     const secret = randomBytes(24).toString("hex");
     const session = { $id: newId(), userId, provider, providerAccessToken };
     sessions.set(secret, session);
+    const encoded = encodeSession(userId, secret);
     const expires = new Date(Date.now() + 365 * 24 * 3600 * 1000).toUTCString();
     // Over plain http the service leaves out Secure, as it does for its own
     // http endpoints.
     res.setHeader("Set-Cookie", [
-      `${cookieName}=${secret}; Expires=${expires}; Path=/; HttpOnly; SameSite=None`,
-      `${cookieName}_legacy=${secret}; Expires=${expires}; Path=/; HttpOnly`,
+      `${cookieName}=${encoded}; Expires=${expires}; Path=/; HttpOnly; SameSite=None`,
+      `${cookieName}_legacy=${encoded}; Expires=${expires}; Path=/; HttpOnly`,
     ]);
-    res.setHeader("X-Fallback-Cookies", JSON.stringify({ [cookieName]: secret }));
-    return {
+    res.setHeader("X-Fallback-Cookies", JSON.stringify({ [cookieName]: encoded }));
+    const record = {
       $id: session.$id,
       $createdAt: now(),
       $updatedAt: now(),
@@ -231,6 +259,7 @@ export async function startFakeBackend({
       current: true,
       secret: "",
     };
+    return { record, encoded };
   }
 
   const sessionRecord = (session, current) => ({
@@ -247,11 +276,10 @@ export async function startFakeBackend({
   });
 
   /**
-   * The provider's answer for `provider`: the account with that identity, or
-   * the one with its e-mail (the service links them), or a new one with no
-   * password. Answers the one-time secret that opens its session.
+   * The account of a provider identity: the one linked to it, or the one
+   * with its e-mail (the service links them), or a new one with no password.
    */
-  function providerSignIn(provider, identity) {
+  function providerAccount(provider, identity) {
     const uid = `${provider}:${identity.email.toLowerCase()}`;
     let userId = identities.get(uid);
     if (!userId || !users.has(userId))
@@ -259,28 +287,23 @@ export async function startFakeBackend({
         [...users.values()].find((u) => u.email === identity.email.toLowerCase())?.$id ??
         addUser({ email: identity.email, password: null, name: identity.name ?? "" }).$id;
     identities.set(uid, userId);
-    const secret = randomBytes(16).toString("hex");
-    tokens.set(secret, {
-      userId,
-      provider,
-      providerAccessToken: identity.accessToken ?? "",
-    });
-    return { userId, secret };
+    return userId;
   }
 
   /** The session the request carries: its cookie, else the fallback header. */
   function sessionOf(req) {
-    let secret = cookiesOf(req)[cookieName] ?? cookiesOf(req)[`${cookieName}_legacy`];
-    if (!secret && req.headers["x-fallback-cookies"]) {
+    let encoded = cookiesOf(req)[cookieName] ?? cookiesOf(req)[`${cookieName}_legacy`];
+    if (!encoded && req.headers["x-fallback-cookies"]) {
       try {
-        secret = JSON.parse(req.headers["x-fallback-cookies"])?.[cookieName];
+        encoded = JSON.parse(req.headers["x-fallback-cookies"])?.[cookieName];
       } catch {
-        secret = undefined;
+        encoded = undefined;
       }
     }
-    const session = secret ? sessions.get(secret) : undefined;
-    if (!session || !users.has(session.userId)) return null;
-    return { secret, ...session };
+    const decoded = encoded ? decodeSession(encoded) : null;
+    const session = decoded ? sessions.get(decoded.secret) : undefined;
+    if (!session || session.userId !== decoded.id || !users.has(session.userId)) return null;
+    return { secret: decoded.secret, ...session };
   }
 
   function rolesOf(session) {
@@ -397,40 +420,178 @@ export async function startFakeBackend({
 
   const wait = () => (latencyMs ? new Promise((r) => setTimeout(r, latencyMs)) : null);
 
+  const hostnames = [
+    ...CONSOLE_HOSTNAMES,
+    ...origins.flatMap((origin) => {
+      try {
+        return [new URL(origin).hostname];
+      } catch {
+        return [];
+      }
+    }),
+  ];
+
+  /** The service's check of a return address: a known hostname, or its callback scheme. */
+  function returnAddressError(name, value) {
+    let address;
+    try {
+      address = new URL(value);
+    } catch {
+      return `Invalid \`${name}\` param: Invalid URI.`;
+    }
+    const scheme = address.protocol.slice(0, -1);
+    if (scheme === `appwrite-callback-${project}`) return null;
+    if ((scheme === "http" || scheme === "https") && hostnames.includes(address.hostname))
+      return null;
+    return `Invalid \`${name}\` param: Invalid URI. Register your new client (${address.hostname}) as a new Web platform on your project console dashboard`;
+  }
+
+  /** The service's error page, as its browser routes answer. */
+  function errorPage(res, code, type, message) {
+    answered.push(`GET error ${code}`);
+    res.writeHead(code, { "content-type": "text/html; charset=utf-8" });
+    res.end(
+      `<!doctype html><title>Error ${code}</title><h1>${code}</h1><p>${type}: ${message}</p>`,
+    );
+  }
+
+  function redirect(res, location, status = 301) {
+    res.writeHead(status, {
+      location,
+      "cache-control": "no-store, no-cache, must-revalidate, max-age=0",
+      pragma: "no-cache",
+    });
+    res.end();
+  }
+
+  const codes = new Map(); // provider code -> { provider, identity }
+
   /**
-   * The OAuth sign-in as a browser window walks it: the service's address
-   * sends it to the provider, whose consent sends it back to the service,
-   * which ends at the console's success address with the session's pair.
+   * The OAuth2 sign-in as a browser walks it: the service's address sends it
+   * to the provider, whose consent sends it back to the service's callback,
+   * which redirects to the service's own last step, which ends at the return
+   * address. Answers false for any other address.
    */
   function oauthStep(req, res, path, url) {
-    const start = /^\/v1\/account\/sessions\/oauth2\/([^/]+)$/.exec(path);
+    const start = /^\/v1\/account\/(tokens|sessions)\/oauth2\/([^/]+)$/.exec(path);
     if (start) {
-      const provider = decodeURIComponent(start[1]);
-      if (url.searchParams.get("project") !== project) {
-        res.writeHead(404, { "content-type": "text/plain" });
-        return res.end("Project with the requested ID could not be found.");
+      const provider = decodeURIComponent(start[2]);
+      if (url.searchParams.get("project") !== project)
+        return errorPage(
+          res,
+          404,
+          "project_not_found",
+          "Project with the requested ID could not be found.",
+        );
+      if (!OAUTH_PROVIDERS.includes(provider))
+        return errorPage(
+          res,
+          400,
+          "general_argument_invalid",
+          `Invalid \`provider\` param: Value must be one of (${OAUTH_PROVIDERS.join(", ")})`,
+        );
+      const success =
+        url.searchParams.get("success") ||
+        new URL("/console/auth/oauth2/success", consoleBase).href;
+      const failure =
+        url.searchParams.get("failure") ||
+        new URL("/console/auth/oauth2/failure", consoleBase).href;
+      for (const [name, value] of [
+        ["success", success],
+        ["failure", failure],
+      ]) {
+        const refusal = returnAddressError(name, value);
+        if (refusal) return errorPage(res, 400, "general_argument_invalid", refusal);
       }
-      if (!OAUTH_PROVIDERS.includes(provider)) {
-        res.writeHead(400, { "content-type": "text/plain" });
-        return res.end(`Invalid \`provider\` param: ${provider} is not enabled`);
-      }
-      res.writeHead(302, { location: `/oauth-consent/${provider}` });
-      return res.end();
+      const state = JSON.stringify({ success, failure, token: start[1] === "tokens" });
+      return redirect(res, `/oauth-consent/${provider}?state=${encodeURIComponent(state)}`);
     }
+
     const consent = /^\/oauth-consent\/([^/]+)$/.exec(path);
-    const provider = consent && decodeURIComponent(consent[1]);
-    if (!consent || !OAUTH_PROVIDERS.includes(provider)) return false;
-    const identity = providerIdentity[provider];
-    if (!identity) {
-      // The person never agrees: the page stays.
-      res.writeHead(200, { "content-type": "text/html; charset=utf-8" });
-      return res.end(`<!doctype html><title>${provider}</title><p>Proveedor de prueba (${provider})</p>`);
+    if (consent) {
+      const provider = decodeURIComponent(consent[1]);
+      // Like a real provider, it remembers in its own cookie who signed in
+      // through this browser, and signs them in again without asking.
+      const remembered = cookiesOf(req)[`provider_login_${provider}`];
+      const identity = remembered ? JSON.parse(remembered) : providerIdentity[provider];
+      if (!identity) {
+        // The person never agrees: the page stays.
+        res.writeHead(200, { "content-type": "text/html; charset=utf-8" });
+        return res.end(
+          `<!doctype html><title>${provider}</title><p>Proveedor de prueba (${provider})</p>`,
+        );
+      }
+      const back = new URL(`/v1/account/sessions/oauth2/callback/${provider}/${project}`, url);
+      back.searchParams.set("state", url.searchParams.get("state") ?? "");
+      if (identity.error) back.searchParams.set("error", identity.error);
+      else {
+        const code = randomBytes(8).toString("hex");
+        codes.set(code, { provider, identity });
+        back.searchParams.set("code", code);
+        res.setHeader(
+          "Set-Cookie",
+          `provider_login_${provider}=${encodeURIComponent(JSON.stringify(identity))}; Path=/; HttpOnly`,
+        );
+      }
+      return redirect(res, back.pathname + back.search, 302);
     }
-    const { userId, secret } = providerSignIn(provider, identity);
-    const success = new URL("/console/auth/oauth2/success", consoleBase);
-    success.search = new URLSearchParams({ project, key: userId, secret }).toString();
-    res.writeHead(302, { location: success.toString() });
-    return res.end();
+
+    const callback = /^\/v1\/account\/sessions\/oauth2\/callback\/([^/]+)\/([^/]+)$/.exec(path);
+    if (callback) {
+      const query = new URLSearchParams(url.searchParams);
+      query.delete("projectId");
+      query.set("project", decodeURIComponent(callback[2]));
+      return redirect(res, `/v1/account/sessions/oauth2/${callback[1]}/redirect?${query}`);
+    }
+
+    const last = /^\/v1\/account\/sessions\/oauth2\/([^/]+)\/redirect$/.exec(path);
+    if (!last) return false;
+    const provider = decodeURIComponent(last[1]);
+    let state;
+    try {
+      state = JSON.parse(url.searchParams.get("state") ?? "");
+    } catch {
+      return errorPage(
+        res,
+        500,
+        "general_server_error",
+        "Failed to parse login state params as passed from OAuth2 provider",
+      );
+    }
+    const fail = (type, message, code) => {
+      const failure = new URL(state.failure);
+      failure.searchParams.set("error", JSON.stringify({ message, type, code }));
+      redirect(res, failure.href);
+    };
+    const providerError = url.searchParams.get("error");
+    if (providerError)
+      return fail(
+        "user_oauth2_provider_error",
+        `The ${provider} OAuth2 provider returned an error: ${providerError}`,
+        412,
+      );
+    const granted = codes.get(url.searchParams.get("code") ?? "");
+    codes.delete(url.searchParams.get("code") ?? "");
+    if (!granted || granted.provider !== provider)
+      return fail("user_oauth2_provider_error", "Missing OAuth2 code.", 412);
+    const userId = providerAccount(provider, granted.identity);
+    const success = new URL(state.success);
+    if (state.token) {
+      const secret = randomBytes(32).toString("hex");
+      tokens.set(secret, { userId, provider: "oauth2", providerAccessToken: "" });
+      success.searchParams.set("secret", secret);
+      success.searchParams.set("userId", userId);
+    } else {
+      const { encoded } = openSession(res, userId, provider, granted.identity.accessToken ?? "");
+      if (success.pathname === "/console/auth/oauth2/success") {
+        // Kept by the service for old clients: the cookie itself, by name and value.
+        success.searchParams.set("project", project);
+        success.searchParams.set("domain", "");
+        success.searchParams.set("key", cookieName);
+        success.searchParams.set("secret", encoded);
+      }
+    }
+    return redirect(res, success.href);
   }
 
   async function answer(req, res, path, url) {
@@ -481,7 +642,7 @@ export async function startFakeBackend({
       const user = [...users.values()].find((u) => u.email === lower);
       if (!user || user.password === null || user.password !== password)
         throw errors.invalidCredentials();
-      return [201, openSession(res, user.$id, "email")];
+      return [201, openSession(res, user.$id, "email").record];
     }
     if (path === "/v1/account/sessions/token" && method === "POST") {
       const { userId, secret } = await readBody(req);
@@ -490,7 +651,7 @@ export async function startFakeBackend({
       if (token?.userId !== userId)
         throw new Refusal(401, "user_invalid_token", "Invalid token passed in the request.");
       tokens.delete(secret);
-      return [201, openSession(res, userId, token.provider, token.providerAccessToken)];
+      return [201, openSession(res, userId, token.provider, token.providerAccessToken).record];
     }
     const sessionPath = /^\/v1\/account\/sessions\/([^/]+)$/.exec(path);
     if (sessionPath && method === "GET") {
@@ -609,10 +770,14 @@ export async function startFakeBackend({
   // While down, every connection is cut before an answer: to the page the
   // service is unreachable, as with no network.
   let down = false;
+  // While silent, its API takes requests and answers none: a service that
+  // hangs (other services the tests put on this host go on answering).
+  let silent = false;
   const server = createServer(async (req, res) => {
     if (down) return req.socket.destroy();
     const url = new URL(req.url, "http://127.0.0.1");
     const path = url.pathname;
+    if (silent && path.startsWith("/v1/")) return;
     hits.push(req.url);
 
     if (req.method === "GET" && oauthStep(req, res, path, url) !== false) return;
@@ -732,6 +897,15 @@ export async function startFakeBackend({
     setDown(value) {
       down = value;
       if (value) server.closeAllConnections();
+    },
+    /** Takes every request (true) and answers none until set back (false). */
+    setSilent(value) {
+      silent = value;
+    },
+    /** Ends every session of the user, as an expiry or a sign-out elsewhere would. */
+    endSessions(userId) {
+      for (const [secret, session] of sessions)
+        if (session.userId === userId) sessions.delete(secret);
     },
     /** Every stored document of a collection, whoever owns it. */
     documents: (collection) => [...documents[collection]],

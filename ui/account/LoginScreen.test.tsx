@@ -2,6 +2,7 @@
 // commands answered by a fake bridge.
 import { act, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { followAccountSession, useAccountStatus } from "./accountStart";
 import { SIGN_IN_INVOKE_LIMIT_MS } from "./bridge";
 import { LoginScreen, openProviderSession } from "./LoginScreen";
 import { ALREADY_REGISTERED_TEXT, getCurrentUser, signInWithEmail, signOut } from "./session";
@@ -15,6 +16,7 @@ const fake = await vi.hoisted(async () => {
 afterAll(() => fake.close());
 
 const ana = fake.addUser({ email: "ana@example.com", password: "clave-segura", name: "Ana" });
+followAccountSession();
 
 function renderScreen() {
   const onSuccess = vi.fn();
@@ -101,22 +103,29 @@ const loginWindow = () =>
   installNativeBridge({ start_oauth_webview: (args) => walkLoginWindow(args.url as string) });
 
 describe("with a provider", () => {
-  it("GitHub: the backend proves the person; its token goes to the credential store only", async () => {
+  it("GitHub: the backend proves the person on its token road, and no password is made", async () => {
     fake.setProviderIdentity("github", {
       email: "Caro@Example.com",
       name: "Caro",
       accessToken: "gho_token",
     });
     const { credentials, calls } = loginWindow();
+    credentials.set("varqo-github-token", "gho_linked_before");
     const onSuccess = renderScreen();
     await userEvent.click(screen.getByRole("button", { name: /GitHub/ }));
     await waitFor(() => expect(onSuccess).toHaveBeenCalledTimes(1));
 
     expect(calls.map((c) => c.name)).not.toContain("login_with_github");
-    expect(calls[0].args).toEqual({
-      url: `${fake.endpoint}/account/sessions/oauth2/github?project=${fake.project}&redirect=http%3A%2F%2F127.0.0.1%3A0%2Fcallback`,
-    });
-    expect(credentials.get("varqo-github-token")).toBe("gho_token");
+    const url = new URL(calls[0].args.url as string);
+    expect(url.origin + url.pathname).toBe(`${fake.endpoint}/account/tokens/oauth2/github`);
+    expect(url.searchParams.get("project")).toBe(fake.project);
+    const state = new URL(url.searchParams.get("success")!).searchParams.get("state");
+    expect(state).toMatch(/^[A-Za-z0-9]{16}$/);
+    expect(url.searchParams.get("failure")).toBe(
+      `http://localhost/varqo-sign-in/failure?state=${state}`,
+    );
+    // A token-made session carries no provider token: the linked one stays.
+    expect(credentials.get("varqo-github-token")).toBe("gho_linked_before");
     expect(JSON.stringify({ ...localStorage })).not.toContain("gho_token");
     expect(useUserStore.getState().user).toMatchObject({ email: "caro@example.com", name: "Caro" });
 
@@ -129,14 +138,16 @@ describe("with a provider", () => {
       });
   });
 
-  it("GitHub: a session without the provider's token leaves the credential store alone", async () => {
-    fake.setProviderIdentity("github", { email: "dani@example.com", name: "Dani" });
-    const { credentials } = loginWindow();
-    credentials.set("varqo-github-token", "gho_linked_before");
-    const onSuccess = renderScreen();
+  it("a login window closed by the person ends the sign-in quietly", async () => {
+    installNativeBridge({
+      start_oauth_webview: () =>
+        Promise.reject({ kind: "not_found", message: "Inicio de sesión cancelado" }),
+    });
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    renderScreen();
     await userEvent.click(screen.getByRole("button", { name: /GitHub/ }));
-    await waitFor(() => expect(onSuccess).toHaveBeenCalledTimes(1));
-    expect(credentials.get("varqo-github-token")).toBe("gho_linked_before");
+    await waitFor(() => expect(screen.getByRole("button", { name: /GitHub/ })).toBeEnabled());
+    expect(screen.queryByRole("alert")).not.toBeInTheDocument();
   });
 
   it("Google: shows the native failure's message, after a wait longer than the native one", async () => {
@@ -150,7 +161,7 @@ describe("with a provider", () => {
     // 180 s of waiting plus three requests of 30 s: still waiting, no page time-out.
     await act(() => vi.advanceTimersByTimeAsync(270_000));
     expect(SIGN_IN_INVOKE_LIMIT_MS).toBeGreaterThan(270_000);
-    expect(calls[0].args.url).toContain("/account/sessions/oauth2/google?");
+    expect(calls[0].args.url).toContain("/account/tokens/oauth2/google?");
     expect(screen.queryByRole("alert")).not.toBeInTheDocument();
     expect(screen.getByRole("status")).toHaveTextContent("Google en la otra ventana");
     expect(screen.getByRole("button", { name: /Google/ })).toBeDisabled();
@@ -174,7 +185,7 @@ describe("with a provider", () => {
     });
     const session = await openProviderSession("apple", () => true);
     expect(session?.userId).toBe(ana.$id);
-    expect(calls[0].args.url).toContain("/account/sessions/oauth2/apple?");
+    expect(calls[0].args.url).toContain("/account/tokens/oauth2/apple?");
   });
 });
 
@@ -197,12 +208,16 @@ describe("a provider sign-in that never completes", () => {
     expect(fake.sessionCount(ana.$id)).toBe(1);
   });
 
-  it('ends with "Cancelar", and the screen is as before', async () => {
+  it('ends with "Cancelar", which closes the login window, and the screen is as before', async () => {
     fake.setProviderIdentity("google", null);
-    loginWindow();
+    const { calls } = installNativeBridge({
+      start_oauth_webview: (args) => walkLoginWindow(args.url as string),
+      cancel_oauth_webview: () => null,
+    });
     const onSuccess = renderScreen();
     await userEvent.click(screen.getByRole("button", { name: /Google/ }));
     await userEvent.click(await screen.findByRole("button", { name: "Cancelar" }));
+    expect(calls.map((c) => c.name)).toEqual(["start_oauth_webview", "cancel_oauth_webview"]);
     expect(screen.queryByRole("status")).not.toBeInTheDocument();
     expect(screen.getByRole("button", { name: /Google/ })).toBeEnabled();
     expect(screen.getByRole("button", { name: /GitHub/ })).toBeEnabled();
@@ -213,11 +228,15 @@ describe("a provider sign-in that never completes", () => {
 describe("entering as a guest during a running sign-in", () => {
   it("goes on at once, and the sign-in that ends later signs nobody in", async () => {
     const github = deferred<{ userId: string; secret: string }>();
-    const { credentials } = installNativeBridge({ start_oauth_webview: () => github.promise });
+    const { credentials, calls } = installNativeBridge({
+      start_oauth_webview: () => github.promise,
+      cancel_oauth_webview: () => null,
+    });
     const onSuccess = renderScreen();
     await userEvent.click(screen.getByRole("button", { name: /GitHub/ }));
     await userEvent.click(screen.getByRole("button", { name: "Entrar como invitado" }));
     expect(onSuccess).toHaveBeenCalledTimes(1);
+    expect(calls.map((c) => c.name)).toContain("cancel_oauth_webview");
 
     const secret = fake.issueToken(ana.$id, { provider: "github", providerAccessToken: "gho_x" });
     await act(async () => github.resolve({ userId: ana.$id, secret }));
@@ -238,6 +257,16 @@ describe("entering as a guest during a running sign-in", () => {
     expect(onSuccess).toHaveBeenCalledTimes(1);
     expect(useUserStore.getState().user).toBeNull();
   });
+});
+
+it("says that the last session ended, until someone signs in", async () => {
+  useAccountStatus.setState({ sessionEnded: true });
+  const onSuccess = renderScreen();
+  expect(screen.getByRole("status")).toHaveTextContent("Tu sesión terminó.");
+  await fillIn("ana@example.com", "clave-segura");
+  await userEvent.click(submitButton());
+  await waitFor(() => expect(onSuccess).toHaveBeenCalledTimes(1));
+  expect(useAccountStatus.getState().sessionEnded).toBe(false);
 });
 
 describe("an installation without an account backend", () => {

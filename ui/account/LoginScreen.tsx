@@ -1,23 +1,32 @@
 // The sign-in screen: Google and GitHub through the backend's own OAuth
 // sign-in in a login window, e-mail and password in two modes, and the guest
 // entry. An installation without a backend is for guests only.
-import { useRef, useState, type FormEvent } from "react";
+import { useEffect, useRef, useState, type FormEvent } from "react";
 import { AppLogo } from "../shell/AppLogo";
 import { writeCredential } from "../shell/credentials";
 import { invokeWithTimeout } from "../shell/ipc";
 import { accountErrorText } from "./accountErrors";
 import { backend } from "./backend";
-import { GITHUB_TOKEN, SIGN_IN_INVOKE_LIMIT_MS, type OAuthCallbackOutput } from "./bridge";
+import { SESSION_ENDED_TEXT, useAccountStatus } from "./accountStart";
+import {
+  GITHUB_TOKEN,
+  SIGN_IN_CANCELLED_TEXT,
+  SIGN_IN_INVOKE_LIMIT_MS,
+  type OAuthCallbackOutput,
+} from "./bridge";
 import { EyeIcon, EyeOffIcon, GithubMark, GoogleMark, MailIcon, PadlockIcon } from "../shell/icons";
 import { setSignedInUser } from "./localOwner";
 import {
-  buildOAuthSessionUrl,
+  buildOAuthTokenUrl,
   createOAuthSession,
   currentProviderToken,
+  drawSignInState,
   endSession,
   getCurrentUser,
+  signInReturn,
   signInWithEmail,
   signUpWithEmail,
+  START_CHECK_LIMIT_MS,
   type AccountSession,
 } from "./session";
 import { finishPendingSignOut } from "./signOut";
@@ -62,15 +71,16 @@ async function keepGithubToken(): Promise<void> {
 }
 
 /**
- * Opens the session of one provider sign-in: the backend's OAuth address in
- * the login window, whose success hands over the session pair. Answers null
- * once the attempt was abandoned.
+ * Opens the session of one provider sign-in: the backend's OAuth2 token
+ * address in the login window, which the backend sends back to this
+ * sign-in's return address with a user id and a one-time secret. Answers
+ * null once the attempt was abandoned.
  */
 export async function openProviderSession(
   provider: string,
   current: () => boolean,
 ): Promise<AccountSession | null> {
-  const url = buildOAuthSessionUrl(provider, 0);
+  const url = buildOAuthTokenUrl(provider, signInReturn(drawSignInState()));
   const pair = await invokeWithTimeout<OAuthCallbackOutput>(
     "start_oauth_webview",
     { url },
@@ -89,6 +99,24 @@ function abandon(session: AccountSession) {
   );
 }
 
+/** The login window of a sign-in given up here closes, and its command answers at once. */
+function closeLoginWindow() {
+  invokeWithTimeout("cancel_oauth_webview").catch((error) =>
+    console.error("[varqo] close login window:", error),
+  );
+}
+
+/** Waits for an earlier sign-out to end its session, but not longer than a start would. */
+function settlePendingSignOut(): Promise<unknown> {
+  return Promise.race([
+    finishPendingSignOut(),
+    new Promise((resolve) => setTimeout(resolve, START_CHECK_LIMIT_MS)),
+  ]);
+}
+
+const isCancelled = (failure: unknown) =>
+  (failure as { message?: unknown } | null)?.message === SIGN_IN_CANCELLED_TEXT;
+
 export function LoginScreen({ onSuccess }: LoginScreenProps) {
   const [mode, setMode] = useState<Mode>("signin");
   const [email, setEmail] = useState("");
@@ -99,9 +127,17 @@ export function LoginScreen({ onSuccess }: LoginScreenProps) {
   const [loading, setLoading] = useState(false);
   // The provider whose login window is open, while its sign-in runs.
   const [waitingFor, setWaitingFor] = useState<string | null>(null);
+  const sessionEnded = useAccountStatus((s) => s.sessionEnded);
   // Each sign-in is one attempt; another sign-in, "Cancelar" or entering as
-  // a guest abandons the running one.
+  // a guest abandons the running one, and closes its login window.
   const attempt = useRef(0);
+  const windowOpen = useRef(false);
+  const giveUpWindow = () => {
+    if (!windowOpen.current) return;
+    windowOpen.current = false;
+    closeLoginWindow();
+  };
+  useEffect(() => giveUpWindow, []);
 
   if (!backend) return <GuestOnlyScreen onSuccess={onSuccess} />;
 
@@ -110,15 +146,17 @@ export function LoginScreen({ onSuccess }: LoginScreenProps) {
     errorText: (error: unknown) => string,
     provider: string | null,
   ) {
+    giveUpWindow();
     const mine = ++attempt.current;
     const current = () => attempt.current === mine;
     setError("");
     setLoading(provider === null);
     setWaitingFor(provider);
+    windowOpen.current = provider !== null;
     try {
       // An account signed out here while the backend was away still holds
       // its session there: no new one opens beside it.
-      await finishPendingSignOut();
+      await settlePendingSignOut();
       const session = current() ? await open(current) : null;
       if (!session) return;
       const user = current() ? await getCurrentUser() : null;
@@ -127,9 +165,11 @@ export function LoginScreen({ onSuccess }: LoginScreenProps) {
       onSuccess();
     } catch (failure) {
       console.error(provider ? "[varqo] OAuth error:" : "[varqo] sign-in:", failure);
-      if (current()) setError(errorText(failure));
+      // Closing the login window is the person's own way of giving up.
+      if (current() && !isCancelled(failure)) setError(errorText(failure));
     } finally {
       if (current()) {
+        windowOpen.current = false;
         setLoading(false);
         setWaitingFor(null);
       }
@@ -153,11 +193,14 @@ export function LoginScreen({ onSuccess }: LoginScreenProps) {
 
   const cancelProvider = () => {
     attempt.current++;
+    giveUpWindow();
     setWaitingFor(null);
   };
 
   const enterAsGuest = () => {
     attempt.current++;
+    giveUpWindow();
+    useAccountStatus.setState({ sessionEnded: false });
     onSuccess();
   };
 
@@ -193,6 +236,14 @@ export function LoginScreen({ onSuccess }: LoginScreenProps) {
             </p>
           </div>
 
+          {sessionEnded && !error && (
+            <div
+              role="status"
+              className="mt-4 rounded-lg border border-amber-200 short:mt-3 bg-amber-50 px-3 py-2 text-xs text-amber-800 dark:border-amber-900/60 dark:bg-amber-950/40 dark:text-amber-200"
+            >
+              {SESSION_ENDED_TEXT}
+            </div>
+          )}
           {error && (
             <div
               role="alert"

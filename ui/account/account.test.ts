@@ -1,14 +1,18 @@
 // The account functions against the fake backend, through the real SDK.
 import {
   ALREADY_REGISTERED_TEXT,
-  buildOAuthSessionUrl,
+  buildOAuthTokenUrl,
   createOAuthSession,
   CREATED_UNVERIFIED_TEXT,
+  currentProviderToken,
+  drawSignInState,
   getCurrentUser,
+  signInReturn,
   signInWithEmail,
   signOut,
   signUpWithEmail,
 } from "./session";
+import { walkLoginWindow } from "./testing";
 
 const fake = await vi.hoisted(async () => {
   const { startAccountBackend } = await import("./testing");
@@ -85,20 +89,48 @@ it("signOut ends the session on the backend and forgets the SDK's copy of it", a
   await expect(signOut()).rejects.toMatchObject({ code: 401 });
 });
 
-describe("the backend's own OAuth sign-in", () => {
-  it("builds the session address with only the redirect encoded", () => {
-    expect(buildOAuthSessionUrl("apple", 0)).toBe(
-      `${fake.endpoint}/account/sessions/oauth2/apple?project=${fake.project}` +
-        "&redirect=http%3A%2F%2F127.0.0.1%3A0%2Fcallback",
+describe("the backend's own OAuth2 sign-in, by its token road", () => {
+  it("builds the token address with its return addresses encoded", () => {
+    const state = drawSignInState();
+    expect(state).toMatch(/^[A-Za-z0-9]{16}$/);
+    expect(drawSignInState()).not.toBe(state);
+    expect(buildOAuthTokenUrl("github", signInReturn("S1"))).toBe(
+      `${fake.endpoint}/account/tokens/oauth2/github?project=${fake.project}` +
+        "&success=http%3A%2F%2Flocalhost%2Fvarqo-sign-in%2Fsuccess%3Fstate%3DS1" +
+        "&failure=http%3A%2F%2Flocalhost%2Fvarqo-sign-in%2Ffailure%3Fstate%3DS1",
     );
   });
 
-  it("opens a session from the pair it handed out, once", async () => {
-    const secret = fake.issueToken(ana.$id);
-    await createOAuthSession(ana.$id, secret);
-    expect((await getCurrentUser())?.$id).toBe(ana.$id);
+  it("opens a session from the pair the backend sends back, once, without the provider's token", async () => {
+    fake.setProviderIdentity("github", { email: "Dani@Example.com", accessToken: "gho_dani" });
+    const pair = await walkLoginWindow(buildOAuthTokenUrl("github", signInReturn("S2")));
+    const dani = fake.userByEmail("dani@example.com")!;
+    expect(pair.userId).toBe(dani.$id);
+
+    const session = await createOAuthSession(pair.userId, pair.secret);
+    expect(session).toMatchObject({
+      userId: dani.$id,
+      provider: "oauth2",
+      providerAccessToken: "",
+    });
+    expect((await getCurrentUser())?.$id).toBe(dani.$id);
+    // GitHub import then links GitHub on its own.
+    expect(await currentProviderToken("github")).toBeNull();
     await signOut();
-    await expect(createOAuthSession(ana.$id, secret)).rejects.toMatchObject({ code: 401 });
+    await expect(createOAuthSession(pair.userId, pair.secret)).rejects.toMatchObject({
+      code: 401,
+      type: "user_invalid_token",
+    });
+  });
+
+  it("comes back to the failure address with the provider's refusal", async () => {
+    fake.setProviderIdentity("google", { error: "access_denied" });
+    await expect(
+      walkLoginWindow(buildOAuthTokenUrl("google", signInReturn("S3"))),
+    ).rejects.toMatchObject({
+      message:
+        "El inicio de sesión no se completó: The google OAuth2 provider returned an error: access_denied",
+    });
   });
 });
 

@@ -8,12 +8,14 @@ export const UNREACHABLE_TEXT = "No se pudo conectar con el servidor de cuentas"
 
 /**
  * A request that never got an answer: the SDK lets fetch's own TypeError
- * through ("Load failed" in WebKit, "Failed to fetch" elsewhere).
+ * through ("Load failed" in WebKit, "Failed to fetch" elsewhere), and a call
+ * cut at its time limit ends with a TimeoutError.
  */
 export function isNetworkFailure(error: unknown): boolean {
   if (error instanceof TypeError) return true;
   if (error instanceof AppwriteException) return error.code === 0 && !error.type;
-  return (error as { name?: unknown } | null)?.name === "AbortError";
+  const name = (error as { name?: unknown } | null)?.name;
+  return name === "AbortError" || name === "TimeoutError";
 }
 
 /** The HTTP status of a backend refusal; 0 for anything else. */

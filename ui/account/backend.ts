@@ -5,6 +5,23 @@
 import { Account, Client, Databases } from "appwrite";
 import { getInstallationSettings } from "../shell/settings";
 
+/**
+ * How long one call to the backend may take. A backend that takes the
+ * connection and never answers would otherwise hold every caller (and a
+ * connection of the engine's few per host) for as long as it likes.
+ */
+export const BACKEND_CALL_LIMIT_MS = 30_000;
+
+// Every call of the SDK goes through prepareRequest: the time limit goes on there.
+class TimedClient extends Client {
+  prepareRequest(...args: Parameters<Client["prepareRequest"]>) {
+    const prepared = super.prepareRequest(...args);
+    if (typeof AbortSignal.timeout === "function")
+      (prepared.options as RequestInit).signal = AbortSignal.timeout(BACKEND_CALL_LIMIT_MS);
+    return prepared;
+  }
+}
+
 export interface Backend {
   client: Client;
   account: Account;
@@ -15,7 +32,7 @@ function createBackend(): Backend | null {
   const { backendEndpoint, backendProject } = getInstallationSettings();
   if (!backendEndpoint) return null;
   try {
-    const client = new Client().setEndpoint(backendEndpoint).setProject(backendProject);
+    const client = new TimedClient().setEndpoint(backendEndpoint).setProject(backendProject);
     return { client, account: new Account(client), databases: new Databases(client) };
   } catch (error) {
     // An endpoint the SDK refuses (not http/https) must not stop the page.

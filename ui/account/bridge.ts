@@ -14,5 +14,8 @@ export type OAuthCallbackOutput = { userId: string; secret: string };
  */
 export const SIGN_IN_INVOKE_LIMIT_MS = (180 + 3 * 30 + 30) * 1000;
 
+/** What `start_oauth_webview` answers when its login window was closed or given up. */
+export const SIGN_IN_CANCELLED_TEXT = "Inicio de sesión cancelado";
+
 /** The credential under which the GitHub sign-in's access token is kept. */
 export const GITHUB_TOKEN = "varqo-github-token";

@@ -15,7 +15,8 @@ import {
 import { ownLocalRecords, settleLocalOwner } from "./localOwner";
 import { localOwner, OWNER_KEY } from "./ownerMarks";
 import { getCurrentUser, signInWithEmail, signOut } from "./session";
-import { finishPendingSignOut, leaveAccount, resumeSession } from "./signOut";
+import { startAccount } from "./accountStart";
+import { finishPendingSignOut, leaveAccount } from "./signOut";
 import { installNativeBridge } from "./testing";
 import { useUserStore, type AccountUser } from "./userStore";
 
@@ -216,12 +217,12 @@ describe("signing out", () => {
     local.clear();
     expect(fake.sessionCount(ana.$id)).toBe(1);
     // A start meanwhile signs nobody in with that session.
-    expect(await resumeSession()).toBeNull();
+    expect(await startAccount()).toEqual({ user: null, ended: false });
 
     fake.setDown(false);
     expect(await finishPendingSignOut()).toBe(true);
     expect(cloudTitles(ana.$id)).toEqual({ "g-pendiente": "Editado sin red" });
     expect(fake.sessionCount(ana.$id)).toBe(0);
-    expect(await resumeSession()).toBeNull();
+    expect(await startAccount()).toEqual({ user: null, ended: false });
   });
 });

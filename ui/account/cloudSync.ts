@@ -10,7 +10,7 @@
 // cloud. One of those that is gone from the cloud was deleted on another
 // machine: it is removed here too, and never written back.
 import { create } from "zustand";
-import { accountErrorText, isPassingFailure } from "./accountErrors";
+import { accountErrorText, isPassingFailure, refusalCode } from "./accountErrors";
 import {
   historyDocument,
   listCloudRecords,
@@ -23,6 +23,7 @@ import {
 } from "./cloud";
 import { localOwner, pendingSignOutUser } from "./ownerMarks";
 import { retryLater } from "./retryLater";
+import { checkAccount } from "./session";
 import { useUserStore } from "./userStore";
 
 export type { CloudKind } from "./cloud";
@@ -83,6 +84,42 @@ const sessionOwner = () => useUserStore.getState().user?.$id ?? null;
 // An account signed out here keeps its backend session until its last copies
 // are out: its writes may still go.
 const sendable = (userId: string) => sessionOwner() === userId || pendingSignOutUser() === userId;
+
+// ---- whether the session still lives ---------------------------------------
+
+// A 401 does not say whether the session ended: the backend also answers it
+// for a document the user may not touch. The account itself tells.
+export type SessionVerdict = "live" | "ended" | "unknown";
+
+let checking: ReturnType<typeof checkAccount> | null = null;
+
+/** Asks the backend whether `userId`'s session still lives; one question at a time. */
+export async function confirmSession(userId: string): Promise<SessionVerdict> {
+  checking ??= checkAccount().finally(() => {
+    checking = null;
+  });
+  const check = await checking;
+  if (check.kind === "unreachable") return "unknown";
+  return check.kind === "user" && check.user.$id === userId ? "live" : "ended";
+}
+
+/** A copy that found its record gone while the session itself could not be confirmed. */
+class SessionInDoubt extends Error {
+  constructor(readonly verdict: SessionVerdict) {
+    super(
+      verdict === "ended"
+        ? "La sesión de la cuenta terminó"
+        : "No se pudo confirmar la sesión de la cuenta",
+    );
+  }
+}
+
+let sessionEnded: (userId: string) => void = () => {};
+
+/** Who learns that an account's session ended (the account area ends it here too). */
+export function onSessionEnded(handler: (userId: string) => void): void {
+  sessionEnded = handler;
+}
 
 // ---- what this machine has seen in the cloud ------------------------------
 
@@ -195,6 +232,8 @@ function report(): void {
 
 // ---- sending ----------------------------------------------------------------
 
+const COLLECTION_KEYS: Record<CloudKind, string> = { history: "entryId", mockApi: "apiId" };
+
 const LABELS: Record<CloudKind, { write: string; delete: string }> = {
   history: { write: "[varqo] save history:", delete: "[varqo] delete history:" },
   mockApi: { write: "[varqo] save mock api batch:", delete: "[varqo] delete mock api:" },
@@ -226,6 +265,10 @@ async function perform(operation: Operation): Promise<void> {
     knownKeys(userId, kind).has(key),
   );
   if (outcome === "gone") {
+    // What a session that ended also finds: nothing. Only a live one proves
+    // that the record was deleted elsewhere.
+    const verdict = await confirmSession(userId);
+    if (verdict !== "live") throw new SessionInDoubt(verdict);
     changeKnown(userId, kind, (keys) => keys.delete(key));
     console.info(`[varqo] ${key} was deleted on another machine; removed here too`);
     if (mine) sources[kind]?.drop(key);
@@ -261,17 +304,24 @@ function pump(id: string, slot: Slot): void {
       slot.failure = null;
       settle(waiters, undefined);
     },
-    (error: unknown) => {
-      const passing = isPassingFailure(error);
+    async (error: unknown) => {
+      const verdict =
+        error instanceof SessionInDoubt
+          ? error.verdict
+          : refusalCode(error) === 401
+            ? await confirmSession(operation.userId)
+            : null;
+      // A refusal of the data itself waits for a change; a passing failure
+      // goes again later, and a copy of a session that ended waits, with its
+      // data, for that account's next session.
+      const passing = verdict === null ? isPassingFailure(error) : verdict !== "live";
       // A caller that waits says why itself; a try nobody waits for is logged here.
       if (waiters.length === 0) console.error(LABELS[operation.kind][operation.action], error);
       slot.failure = { passing, text: failureText(error) };
       settle(waiters, error);
-      if (passing) {
-        // Goes again later, with whatever is newest then.
-        slot.pending = true;
-        retry.schedule();
-      }
+      if (passing) slot.pending = true;
+      if (verdict === "ended") sessionEnded(operation.userId);
+      else if (passing) retry.schedule();
     },
   );
   void slot.flight.then(() => {
@@ -285,6 +335,7 @@ function pump(id: string, slot: Slot): void {
 }
 
 function enqueue(operation: Operation): Promise<void> {
+  noteChange(operation);
   return new Promise<void>((resolve, reject) => {
     const id = slotKey(operation);
     const slot: Slot = slots.get(id) ?? {
@@ -378,23 +429,79 @@ export function copyUpLocalRecords(userId: string): void {
       });
 }
 
+// Listings under way, each with the keys whose copies were asked for while
+// it ran: the list may have been read before or after those landed.
+const listings = new Set<{ kind: CloudKind; userId: string; keys: Set<string> }>();
+
+function noteChange(operation: Operation): void {
+  for (const listing of listings)
+    if (listing.kind === operation.kind && listing.userId === operation.userId)
+      listing.keys.add(operation.key);
+}
+
+/** The account's copies of one kind that have not reached the cloud yet: by key, write or delete. */
+function unsentChanges(kind: CloudKind, userId: string): Map<string, Operation> {
+  const unsent = new Map<string, Operation>();
+  for (const slot of slots.values()) {
+    const { operation } = slot;
+    if (operation.kind === kind && operation.userId === userId && (slot.pending || slot.flight))
+      unsent.set(operation.key, operation);
+  }
+  return unsent;
+}
+
 /**
- * The account's cloud list of one kind. When it is the whole list, a record
- * this machine saw there before and that is missing now was deleted
- * elsewhere: it is removed here.
+ * The account's cloud list of one kind, with this machine's changes that
+ * have not gone yet over it: a record written here keeps this machine's
+ * version, one deleted here stays away. When the listing is the whole list,
+ * a record this machine saw there before and that is missing now was
+ * deleted elsewhere and is removed here, but only once the backend says
+ * that the session still lives: a list read without one (a guest's empty
+ * answer) proves nothing.
  */
 export async function listCloudRecordsSeen(kind: CloudKind, userId: string) {
   const before = knownKeys(userId, kind);
-  const listing = await listCloudRecords(kind, userId);
-  const gone = listing.complete ? [...before].filter((key) => !listing.keys.has(key)) : [];
+  const listing = { kind, userId, keys: new Set<string>() };
+  listings.add(listing);
+  let found: Awaited<ReturnType<typeof listCloudRecords>>;
+  try {
+    found = await listCloudRecords(kind, userId);
+  } finally {
+    listings.delete(listing);
+  }
+  let gone = found.complete ? [...before].filter((key) => !found.keys.has(key)) : [];
+  if (gone.length > 0) {
+    const verdict = await confirmSession(userId);
+    if (verdict === "ended") {
+      sessionEnded(userId);
+      return [];
+    }
+    if (verdict !== "live") gone = [];
+  }
   changeKnown(userId, kind, (keys) => {
     // A copy of the record already on its way must still find that it was
     // there once: it would bring the record back otherwise.
     for (const key of gone) if (!slots.has(slotKey({ userId, kind, key }))) keys.delete(key);
-    for (const key of listing.keys) keys.add(key);
+    for (const key of found.keys) keys.add(key);
   });
   if (localOwner() === userId) for (const key of gone) sources[kind]?.drop(key);
-  return listing.documents;
+
+  const unsent = unsentChanges(kind, userId);
+  const mine = localOwner() === userId;
+  return found.documents.flatMap((document) => {
+    const key = document[COLLECTION_KEYS[kind]];
+    if (typeof key !== "string") return [document];
+    const change = unsent.get(key);
+    if (change?.action === "delete") return [];
+    if (!change && !listing.keys.has(key)) return [document];
+    const data = change?.data ?? (mine ? sources[kind]?.read(key) : null);
+    if (data === null || data === undefined) return [document];
+    try {
+      return [{ ...document, ...documentOf(kind, userId, data) }];
+    } catch {
+      return [document];
+    }
+  });
 }
 
 /** At load: the copies an earlier run left waiting. */

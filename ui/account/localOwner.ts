@@ -3,17 +3,43 @@
 // so the next person, guest or another account, meets none of them; a guest
 // who signs in hands their records to the account, which copies them up.
 import { copyUpLocalRecords, forgetCloudKnowledgeExcept, keepCloudCopiesOf } from "./cloudSync";
-import { localOwner, OWNER_KEY, pendingSignOutUser, writeMark } from "./ownerMarks";
+import {
+  localOwner,
+  OWNER_KEY,
+  pendingSignOutUser,
+  rememberAccount,
+  writeMark,
+} from "./ownerMarks";
 import { useUserStore, type AccountUser } from "./userStore";
 
-/** Records that belong to whoever uses the machine: keys, key prefixes, and what lives in memory. */
-export type OwnedRecords = { keys?: string[]; prefixes?: string[]; forget?(): void };
+/**
+ * Records that belong to whoever uses the machine: keys, key prefixes, what
+ * still waits in memory to be written (`flush`), and what lives in memory.
+ */
+export type OwnedRecords = {
+  keys?: string[];
+  prefixes?: string[];
+  flush?(): void;
+  forget?(): void;
+};
 
 const owned: OwnedRecords[] = [];
 
 /** Declares records of a feature as the local owner's. */
 export function ownLocalRecords(records: OwnedRecords): void {
   owned.push(records);
+}
+
+// Edits that wait for a pause are written while the records are still the
+// leaving owner's, so that their copies go with the rest.
+function flushOwnedRecords(): void {
+  for (const records of owned) {
+    try {
+      records.flush?.();
+    } catch (error) {
+      console.error("[varqo] write local records:", error);
+    }
+  }
 }
 
 // What lives in memory goes first: it may still look at the stored records
@@ -47,6 +73,7 @@ function forgetOwnedRecords(): void {
 export function settleLocalOwner(userId: string | null): void {
   const owner = localOwner();
   if (owner === userId) return;
+  flushOwnedRecords();
   if (owner !== null) {
     keepCloudCopiesOf(owner);
     forgetOwnedRecords();
@@ -59,5 +86,6 @@ export function settleLocalOwner(userId: string | null): void {
 /** Who is signed in now: the local records follow before anything reads them. */
 export function setSignedInUser(user: AccountUser | null): void {
   settleLocalOwner(user?.$id ?? null);
+  rememberAccount(user);
   useUserStore.getState().setUser(user);
 }

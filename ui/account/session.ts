@@ -3,6 +3,7 @@
 // and sign-out. SDK errors pass through unless a function says otherwise.
 import { ID, type Models } from "appwrite";
 import { getInstallationSettings } from "../shell/settings";
+import { isNetworkFailure, refusalCode } from "./accountErrors";
 import { backend, type Backend } from "./backend";
 import type { AccountUser } from "./userStore";
 
@@ -103,17 +104,54 @@ export async function createOAuthSession(userId: string, secret: string): Promis
   return opened(b, await b.account.createSession({ userId, secret }));
 }
 
-/** The backend's OAuth2 address for `provider`, coming back to the loopback `port`. */
-export function buildOAuthSessionUrl(provider: string, port: number): string {
+/**
+ * Where the backend's OAuth2 sign-in comes back to. The login window takes
+ * the backend's redirect there before anything loads, so nothing needs to
+ * listen on it; the state, drawn anew for each sign-in, makes an address
+ * that nobody else can send the window to.
+ */
+export const SIGN_IN_RETURN_BASE = "http://localhost/varqo-sign-in";
+
+export type SignInReturn = { success: string; failure: string };
+
+export function signInReturn(state: string): SignInReturn {
+  const query = "?state=" + encodeURIComponent(state);
+  return {
+    success: SIGN_IN_RETURN_BASE + "/success" + query,
+    failure: SIGN_IN_RETURN_BASE + "/failure" + query,
+  };
+}
+
+const STATE_LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+/** 16 letters and digits from the system's random source (62 × 4 = 248 fits a byte fairly). */
+export function drawSignInState(): string {
+  let state = "";
+  while (state.length < 16) {
+    const [byte] = crypto.getRandomValues(new Uint8Array(1));
+    if (byte < 248) state += STATE_LETTERS[byte % 62];
+  }
+  return state;
+}
+
+/**
+ * The backend's OAuth2 token address for `provider`: the backend sends the
+ * login window on to `returns.success` with `userId` and a one-time `secret`
+ * added, from which `createOAuthSession` opens the session, or to
+ * `returns.failure` with `error`.
+ */
+export function buildOAuthTokenUrl(provider: string, returns: SignInReturn): string {
   const { backendEndpoint, backendProject } = getInstallationSettings();
   return (
     backendEndpoint +
-    "/account/sessions/oauth2/" +
-    provider +
+    "/account/tokens/oauth2/" +
+    encodeURIComponent(provider) +
     "?project=" +
-    backendProject +
-    "&redirect=" +
-    encodeURIComponent("http://127.0.0.1:" + port + "/callback")
+    encodeURIComponent(backendProject) +
+    "&success=" +
+    encodeURIComponent(returns.success) +
+    "&failure=" +
+    encodeURIComponent(returns.failure)
   );
 }
 
@@ -124,6 +162,37 @@ export async function getCurrentUser(): Promise<AccountUser | null> {
     return await backend.account.get();
   } catch {
     return null;
+  }
+}
+
+/**
+ * What the backend says of this machine's session: its account, no session
+ * at all (it answered 401), or nothing in time (no network, a time-out, a
+ * failing backend), which says nothing about the session.
+ */
+export type AccountCheck =
+  { kind: "user"; user: AccountUser } | { kind: "none" } | { kind: "unreachable" };
+
+export const START_CHECK_LIMIT_MS = 8_000;
+
+export async function checkAccount(limitMs = START_CHECK_LIMIT_MS): Promise<AccountCheck> {
+  if (!backend) return { kind: "none" };
+  const { account } = backend;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const late = new Promise<AccountCheck>((resolve) => {
+    timer = setTimeout(() => resolve({ kind: "unreachable" }), limitMs);
+  });
+  const asked = account.get().then(
+    (user): AccountCheck => ({ kind: "user", user }),
+    (error): AccountCheck =>
+      refusalCode(error) === 401 && !isNetworkFailure(error)
+        ? { kind: "none" }
+        : { kind: "unreachable" },
+  );
+  try {
+    return await Promise.race([asked, late]);
+  } finally {
+    clearTimeout(timer);
   }
 }
 

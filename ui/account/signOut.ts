@@ -10,9 +10,9 @@ import { forgetCloudKnowledgeExcept, sendCopiesOf } from "./cloudSync";
 import { setSignedInUser } from "./localOwner";
 import { localOwner, pendingSignOutUser, setPendingSignOut } from "./ownerMarks";
 import { retryLater } from "./retryLater";
-import { endSession, forgetSessionCopy, getCurrentUser } from "./session";
+import { endSession, forgetSessionCopy } from "./session";
 import { deleteCredential } from "../shell/credentials";
-import { useUserStore, type AccountUser } from "./userStore";
+import { useUserStore } from "./userStore";
 
 const retry = retryLater(() => void finishPendingSignOut());
 let running: Promise<boolean> | null = null;
@@ -62,24 +62,24 @@ export function finishPendingSignOut(): Promise<boolean> {
   return running;
 }
 
+/**
+ * The account's records and its GitHub token leave this machine, whatever
+ * the backend does; what of them had not reached the cloud waits in the
+ * outbox for that account's next session.
+ */
+export async function leaveHere(): Promise<void> {
+  // Gone before anything can read it for the next person.
+  const forgetToken = deleteCredential(GITHUB_TOKEN).catch((error) =>
+    console.error("[varqo] delete credential:", error),
+  );
+  setSignedInUser(null);
+  await forgetToken;
+}
+
 /** Signs the current account out of this machine now; the backend follows when it answers. */
 export async function leaveAccount(): Promise<void> {
   const user = useUserStore.getState().user;
   if (user) setPendingSignOut(user.$id);
-  setSignedInUser(null);
-  try {
-    await deleteCredential(GITHUB_TOKEN);
-  } catch (error) {
-    console.error("[varqo] delete credential:", error);
-  }
+  await leaveHere();
   void finishPendingSignOut();
-}
-
-/**
- * The account of a session kept from an earlier run, or null. A session
- * whose account signed out here is ended first, never resumed.
- */
-export async function resumeSession(): Promise<AccountUser | null> {
-  if (!(await finishPendingSignOut())) return null;
-  return getCurrentUser();
 }

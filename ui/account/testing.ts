@@ -70,23 +70,39 @@ export function deferred<T>() {
 }
 
 /**
- * What the login window does with the backend's OAuth address: follows its
- * redirects until the console's success address, whose pair it answers. A
- * page that never goes on leaves the answer pending, as a person who never
- * finishes would.
+ * What the login window does with the backend's OAuth2 token address:
+ * follows its redirects until the backend sends it to one of the return
+ * addresses named in it, and answers what the native command answers there
+ * (the pair, or the backend's error as a `CommandError`). A page that never
+ * goes on leaves the answer pending, as a person who never finishes would.
  */
 export async function walkLoginWindow(url: string): Promise<{ userId: string; secret: string }> {
-  let at = new URL(url);
+  const start = new URL(url);
+  const returns = ["success", "failure"].map((key) => new URL(start.searchParams.get(key) ?? ""));
+  const returning = (at: URL) =>
+    returns.some(
+      (r) =>
+        r.origin === at.origin &&
+        r.pathname === at.pathname &&
+        [...r.searchParams].every(([k, v]) => at.searchParams.get(k) === v),
+    );
+  let at = start;
   for (let hop = 0; hop < 10; hop++) {
-    if (at.pathname === "/console/auth/oauth2/success")
-      return {
-        userId: at.searchParams.get("key") ?? "",
-        secret: at.searchParams.get("secret") ?? "",
-      };
     const answer = await fetch(at, { redirect: "manual" });
     const location = answer.headers.get("location");
     if (answer.status < 300 || answer.status >= 400 || !location) return new Promise(() => {});
     at = new URL(location, at);
+    if (!returning(at)) continue;
+    const error = at.searchParams.get("error");
+    if (error)
+      throw {
+        kind: "server",
+        message: "El inicio de sesión no se completó: " + JSON.parse(error).message,
+      };
+    return {
+      userId: at.searchParams.get("userId") ?? "",
+      secret: at.searchParams.get("secret") ?? "",
+    };
   }
   throw new Error("too many redirects");
 }

@@ -1,8 +1,11 @@
 import { create } from "zustand";
 import type { Models } from "appwrite";
 
-/** The backend's account record; the page reads `$id`, `name` and `email`. */
-export type AccountUser = Models.User<Models.DefaultPreferences>;
+/**
+ * The backend's account record, of which the page reads `$id`, `name` and
+ * `email` (all it keeps of the account while the backend cannot be reached).
+ */
+export type AccountUser = Pick<Models.User<Models.DefaultPreferences>, "$id" | "name" | "email">;
 
 export interface UserStore {
   /** The signed-in account, or null for a guest. */

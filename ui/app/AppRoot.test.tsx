@@ -8,9 +8,13 @@ import { useScreenStore } from "../shell/screenStore";
 import { useEnvironmentStore } from "../workspace/environments/environmentStore";
 import { RECOVERY_KEY, RESTORING_KEY } from "../workspace/frame/recovery";
 
-const session = vi.hoisted(() => ({ getCurrentUser: vi.fn(), signOut: vi.fn() }));
+const start = vi.hoisted(() => ({
+  startAccount: vi.fn(),
+  followAccountSession: vi.fn(),
+  useAccountStatus: () => false,
+}));
 const guard = vi.hoisted(() => ({ installCloseGuard: vi.fn() }));
-vi.mock("../account/session", () => session);
+vi.mock("../account/accountStart", () => start);
 vi.mock("../mock/closeGuard", () => guard);
 // The real screens are built elsewhere; the root only has to pick the right one.
 vi.mock("../workspace/MainWorkspace", () => ({ MainWorkspace: () => <p>pantalla principal</p> }));
@@ -39,33 +43,40 @@ describe("AppRoot", () => {
     sessionStorage.clear();
     useScreenStore.setState({ screen: "onboarding" });
     useUserStore.setState({ user: null });
-    session.getCurrentUser.mockReset().mockResolvedValue(null);
+    start.startAccount.mockReset().mockResolvedValue({ user: null, ended: false });
     guard.installCloseGuard.mockReset().mockResolvedValue(undefined);
   });
 
   it("renders nothing while the session check runs, then the introduction without a session", async () => {
-    const check = deferred<AccountUser | null>();
-    session.getCurrentUser.mockReturnValue(check.promise);
+    const check = deferred<{ user: AccountUser | null; ended: boolean }>();
+    start.startAccount.mockReturnValue(check.promise);
     const { container } = renderRoot();
 
     expect(container).toBeEmptyDOMElement();
     // The close guard is registered side by side, not after the check.
     expect(guard.installCloseGuard).toHaveBeenCalledTimes(1);
 
-    await act(async () => check.resolve(null));
+    await act(async () => check.resolve({ user: null, ended: false }));
     expect(screen.getByText("01")).toBeInTheDocument();
     expect(screen.getByRole("heading", { name: "Visual API Builder" })).toBeInTheDocument();
     expect(useUserStore.getState().user).toBeNull();
-    expect(session.getCurrentUser).toHaveBeenCalledTimes(1);
+    expect(start.startAccount).toHaveBeenCalledTimes(1);
   });
 
   it("opens the main screen at once with a session left from an earlier run", async () => {
-    session.getCurrentUser.mockResolvedValue(account);
+    start.startAccount.mockResolvedValue({ user: account, ended: false });
     renderRoot();
 
     expect(await screen.findByText("pantalla principal")).toBeInTheDocument();
     expect(screen.queryByText("Visual API Builder")).not.toBeInTheDocument();
     expect(useUserStore.getState().user).toBe(account);
+  });
+
+  it("opens the sign-in screen when the session of the last run had ended", async () => {
+    start.startAccount.mockResolvedValue({ user: null, ended: true });
+    renderRoot();
+    await vi.waitFor(() => expect(useScreenStore.getState().screen).toBe("auth"));
+    expect(screen.queryByText("Visual API Builder")).not.toBeInTheDocument();
   });
 
   it("shows the screen even while the close guard is still registering", async () => {

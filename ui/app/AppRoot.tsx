@@ -9,7 +9,7 @@ import {
 import { GithubImportScreen } from "../account/github/GithubImportScreen";
 import { setSignedInUser } from "../account/localOwner";
 import { LoginScreen } from "../account/LoginScreen";
-import { resumeSession } from "../account/signOut";
+import { followAccountSession, startAccount } from "../account/accountStart";
 import { plugMockApiCloud } from "../mock/cloud";
 import { installCloseGuard } from "../mock/closeGuard";
 import { MockApiScreen } from "../mock/screen/MockApiScreen";
@@ -64,7 +64,8 @@ export function AppRoot() {
     declareAccountRecords();
     // Taken before the owner is settled: a change of owner drops it.
     const recovery = takeRecovery();
-    void resumeSession().then((user) => {
+    followAccountSession();
+    void startAccount().then(({ user, ended }) => {
       // The local records follow: another account's left with it.
       setSignedInUser(user);
       if (recovery && recovery.owner === (user?.$id ?? null)) returnToWorkspace(recovery);
@@ -72,6 +73,7 @@ export function AppRoot() {
         forgetRecovered();
         dropRecovery();
         if (user) useScreenStore.getState().goToMain();
+        else if (ended) useScreenStore.getState().goToAuth();
       }
       useScreenStore.subscribe((now, before) => {
         if (now.screen !== before.screen) recordRecoveryScreen(now.screen);

@@ -22,9 +22,9 @@ export function declareAccountRecords(): void {
   declared = true;
   ownLocalRecords({
     keys: [HISTORY_KEY, COLLECTIONS_KEY],
+    flush: flushPendingHistory,
     // The canvas itself goes with the screen; what it leaves in the page's stores goes here.
     forget() {
-      flushPendingHistory();
       dropRecovery();
       forgetRecovered();
       useUndoStore.setState({ past: [], future: [] });

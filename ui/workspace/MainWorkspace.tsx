@@ -102,10 +102,18 @@ function Workspace() {
   const activeProfile = useEnvironmentStore((s) => s.activeProfile);
   const { showMockApi, showGithubSection, showEnvPanel, showExportCode, sidebarMode } = panels;
   const [x, y, zoom] = useStore((s) => s.transform);
+  // Whose the canvas is: the owner it was shown with, or the account a guest
+  // signed in to from it (the guest's records became that account's). After
+  // a sign-out it stays the leaving account's, so no record of it is ever
+  // written for the next owner.
+  const canvasOwner = useRef(localOwner());
+  const owner = localOwner();
+  if (canvasOwner.current === null && owner !== null && user?.$id === owner)
+    canvasOwner.current = owner;
   // What a reload after a crash brings back.
   useRecoveryRecord(
     () => ({
-      owner: localOwner(),
+      owner: canvasOwner.current,
       screen: "main",
       nodes,
       edges,
@@ -134,6 +142,7 @@ function Workspace() {
       zoom,
       profiles,
       activeProfile,
+      user,
     ],
   );
 

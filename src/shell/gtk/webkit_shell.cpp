@@ -73,9 +73,9 @@ struct Shell {
   std::unique_ptr<MainWindow> main;
   // The main window's web view while the window lives.
   WebKitWebView* main_view = nullptr;
-  // Login windows show outside pages: they share nothing with window "main"
-  // (no app scheme, no stored cookies). Touched only on the main thread.
-  WebKitWebContext* login_context = nullptr;
+  // Login windows show outside pages: each has a web context of its own, so
+  // they share nothing with window "main" (no app scheme, no stored cookies)
+  // nor with one another. Touched only on the main thread.
   std::map<std::string, std::shared_ptr<LoginWindowPort>> login_windows;
   // Where running downloads are being saved. Touched only on the main thread.
   std::set<std::filesystem::path> downloads;
@@ -628,10 +628,9 @@ void create_main_window(Shell& shell) {
 // `Shell::login_windows` from creation until the window is destroyed.
 class LoginWindowPort final : public WindowPort {
  public:
-  LoginWindowPort(std::string label, std::function<bool(const std::string&)> allow)
-      : label_(std::move(label)), allow_(std::move(allow)) {}
+  explicit LoginWindowPort(LoginWindowRequest request) : request_(std::move(request)) {}
 
-  std::string label() const override { return label_; }
+  std::string label() const override { return request_.label; }
   std::string current_uri() const override {
     const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
     return uri ? uri : "";
@@ -643,18 +642,39 @@ class LoginWindowPort final : public WindowPort {
     if (window_) gtk_widget_destroy(window_);
   }
 
-  bool allow(const std::string& uri) const { return !allow_ || allow_(uri); }
+  bool allow(const LoginNavigation& navigation) const {
+    return !request_.allow_navigation || request_.allow_navigation(navigation);
+  }
+  void load_failed(const std::string& uri, const std::string& reason) const {
+    if (request_.load_failed) request_.load_failed(uri, reason);
+  }
   void attach(WebKitWebView* view, GtkWidget* window) {
     view_ = view;
     window_ = window;
   }
-  void detach() { attach(nullptr, nullptr); }
+  // The view's address moved on; the one before is kept.
+  void address_changed() {
+    const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+    previous_uri_ = std::exchange(current_uri_, uri ? uri : "");
+  }
+  // The address whose answer redirects the main frame to `target`. The view
+  // may show the new address already when the redirect is decided (it does
+  // in WebKitGTK 2.50); the one it showed before is the redirect's source.
+  std::string redirect_source(const std::string& target) const {
+    return current_uri_ == target ? previous_uri_ : current_uri_;
+  }
+  // The window is gone: the sign-in waiting for it learns so.
+  void detach() {
+    attach(nullptr, nullptr);
+    if (request_.closed) request_.closed();
+  }
 
  private:
-  std::string label_;
-  std::function<bool(const std::string&)> allow_;
+  LoginWindowRequest request_;
   WebKitWebView* view_ = nullptr;
   GtkWidget* window_ = nullptr;
+  std::string current_uri_;
+  std::string previous_uri_;
 };
 
 // Every navigation of a login window, new-window requests and server
@@ -668,7 +688,11 @@ gboolean on_login_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = webkit_uri_request_get_uri(request);
-  if (!port->allow(uri ? uri : "")) {
+  LoginNavigation navigation{uri ? uri : "", {}};
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      webkit_navigation_action_is_redirect(action))
+    navigation.redirected_from = port->redirect_source(navigation.url);
+  if (!port->allow(navigation)) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -677,6 +701,18 @@ gboolean on_login_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
+  return FALSE;
+}
+
+// A page of the login window that cannot load ends its sign-in. Loads that
+// were stopped on purpose (a cancelled navigation, a new one) are no failure.
+gboolean on_login_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
+                              gpointer data) {
+  if (error->domain == WEBKIT_POLICY_ERROR ||
+      g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+    return FALSE;
+  (*static_cast<std::shared_ptr<LoginWindowPort>*>(data))
+      ->load_failed(failing_uri ? failing_uri : "", error->message);
   return FALSE;
 }
 
@@ -771,47 +807,57 @@ class LoginWindowHandle final : public LoginWindow {
 Opened create_login_window(Shell& shell, LoginWindowRequest request) {
   if (shell.login_windows.contains(request.label))
     return "a login window labelled " + request.label + " is already open";
-  if (!shell.login_context) {
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
-    shell.login_context = webkit_web_context_new_with_website_data_manager(data);
-    g_object_unref(data);
-    g_signal_connect(shell.login_context, "download-started", G_CALLBACK(on_download_started),
-                     &shell);
-  }
-  auto port = std::make_shared<LoginWindowPort>(request.label, std::move(request.allow_navigation));
+  // A cookie jar of its own: one person's provider login never signs the
+  // next one in. The view does not hold its context; it goes with the view.
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), &shell);
+  const std::string label = request.label;
+  const std::string url = request.url;
+  const std::string title = request.title;
+  const int width = request.width;
+  const int height = request.height;
+  auto port = std::make_shared<LoginWindowPort>(std::move(request));
   auto page = std::make_shared<PageGeneration>();
   WebKitUserContentManager* content = make_content_manager(shell, page, port);
-  auto* view =
-      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.login_context,
-                                   "user-content-manager", content, nullptr));
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "user-content-manager", content, nullptr));
   g_object_unref(content);
+  g_object_weak_ref(
+      G_OBJECT(view), [](gpointer context, GObject*) { g_object_unref(context); }, context);
   follow_pages(view, page);
-  recover_ended_pages(view, request.label);
+  recover_ended_pages(view, label);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), request.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window), request.width, request.height);
+  gtk_window_set_title(GTK_WINDOW(window), title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), width, height);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   port->attach(view, window);
-  shell.login_windows.emplace(request.label, port);
+  shell.login_windows.emplace(label, port);
 
+  connect_owning(view, "notify::uri", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
+                   (*static_cast<std::shared_ptr<LoginWindowPort>*>(data))->address_changed();
+                 }),
+                 port);
   connect_owning(view, "decide-policy", G_CALLBACK(on_login_policy), port);
-  // window.close() from the page closes the login window; the command keeps
-  // waiting until its deadline.
+  connect_owning(view, "load-failed", G_CALLBACK(on_login_load_failed), port);
+  // window.close() from the page closes the login window, which ends its
+  // sign-in as cancelled.
   connect_owning(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
                    (*static_cast<std::shared_ptr<LoginWindowPort>*>(data))->destroy();
                  }),
                  port);
   connect_owning(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                    auto& port = *static_cast<std::shared_ptr<LoginWindowPort>*>(data);
-                   port->detach();
                    if (Shell* shell = running_shell.load())
                      shell->login_windows.erase(port->label());
+                   port->detach();
                  }),
                  port);
 
-  webkit_web_view_load_uri(view, request.url.c_str());
+  webkit_web_view_load_uri(view, url.c_str());
   gtk_widget_show_all(window);
-  return std::make_unique<LoginWindowHandle>(request.label);
+  return std::make_unique<LoginWindowHandle>(label);
 }
 
 }  // namespace

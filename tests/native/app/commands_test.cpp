@@ -9,7 +9,7 @@ namespace {
 using nlohmann::json;
 using testing::call_and_wait;
 
-TEST(DispatchCommand, RefusesNamesOutsideTheNine) {
+TEST(DispatchCommand, RefusesNamesOutsideTheCommandSet) {
   for (const char* name :
        {"make_requests", "Make_Request", "MAKE_REQUEST", "", "plugin:window|close"}) {
     bool replied = false;
@@ -21,10 +21,11 @@ TEST(DispatchCommand, RefusesNamesOutsideTheNine) {
   EXPECT_EQ(not_allowed_text("make_request"), "Command make_request not allowed by ACL");
 }
 
-TEST(DispatchCommand, AcceptsExactlyTheNineNames) {
-  for (const char* name : {"make_request", "start_mock_server", "stop_mock_server",
-                           "stop_all_mock_servers", "login_with_github", "login_with_google",
-                           "start_oauth_server", "wait_oauth_callback", "start_oauth_webview"}) {
+TEST(DispatchCommand, AcceptsExactlyTheCommandNames) {
+  for (const char* name :
+       {"make_request", "start_mock_server", "stop_mock_server", "stop_all_mock_servers",
+        "login_with_github", "login_with_google", "start_oauth_server", "wait_oauth_callback",
+        "start_oauth_webview", "cancel_oauth_webview"}) {
     EXPECT_TRUE(is_command(name)) << name;
   }
 }

@@ -186,55 +186,85 @@ TEST(BackendServers, OnlyAFewRunAndNoneForever) {
   EXPECT_EQ(varqo::testing::run(servers.running()), 0u);
 }
 
-TEST(LoginNavigation, RecognisesOnlyTheConsoleSuccessPage) {
+TEST(LoginNavigation, TakesTheAnswerOnlyFromTheBackendsRedirect) {
+  const std::string backend = address_origin("https://Cloud.Example.io/v1");
+  EXPECT_EQ(backend, "https://cloud.example.io:443");
+  const SignInReturn returns{"http://localhost/varqo-sign-in/success?state=S1",
+                             "http://localhost/varqo-sign-in/failure?state=S1"};
+  const std::string success = returns.success + "&userId=u1&secret=s1";
+  const std::string from_backend = "https://cloud.example.io/v1/account/sessions/oauth2/x/redirect";
   struct Case {
-    std::string url;
-    std::optional<OAuthCallbackOutput> pair;
+    shell::LoginNavigation navigation;
+    bool allowed;
+    std::optional<std::string> outcome;  // what the command receives
   };
-  const std::string path = "/console/auth/oauth2/success";
   const std::vector<Case> cases = {
-      {"https://cloud.example.io" + path + "?key=u1&secret=s1&project=p",
-       OAuthCallbackOutput{"u1", "s1"}},
-      {"https://fra.cloud.example.io" + path + "?secret=s%2F1&key=u+1",
-       OAuthCallbackOutput{"u 1", "s/1"}},
-      {"https://CLOUD.Example.IO:8443" + path + "?key=u&secret=s&key=u2",
-       OAuthCallbackOutput{"u2", "s"}},
-      {"https://cloud.example.io" + path + "?secret=s", OAuthCallbackOutput{"", "s"}},
-      {"https://cloud.example.io" + path, OAuthCallbackOutput{"", ""}},
-      {"http://cloud.example.io" + path + "?key=u&secret=s", std::nullopt},
-      {"https://evilcloud.example.io" + path + "?key=u&secret=s", std::nullopt},
-      {"https://cloud.example.io.evil.com" + path + "?key=u&secret=s", std::nullopt},
-      {"https://cloud.example.io@evil.com" + path + "?key=u&secret=s", std::nullopt},
-      {"https://example.io" + path + "?key=u&secret=s", std::nullopt},
-      {"https://evil.com/?next=https://cloud.example.io" + path + "&key=u&secret=s", std::nullopt},
-      {"https://evil.com/x?" + path.substr(1) + "&key=u&secret=s", std::nullopt},
-      {"https://cloud.example.io" + path + "/?key=u&secret=s", std::nullopt},
-      {"https://cloud.example.io/console/auth/oauth2/success2?key=u", std::nullopt},
-      {"https://cloud.example.io/console/auth/oauth2%2Fsuccess?key=u", std::nullopt},
-      {"https://cloud.example.io/console/auth/oauth2/failure?key=u", std::nullopt},
-      {"about:blank", std::nullopt},
-      {"not a url", std::nullopt},
+      {{success, from_backend}, false, R"({"userId":"u1","secret":"s1"})"},
+      {{returns.success + "&secret=s%2F1&userId=u+1", "https://CLOUD.example.io:443/v1/x"},
+       false,
+       R"({"userId":"u 1","secret":"s/1"})"},
+      {{"HTTP://LOCALHOST:80/varqo-sign-in/success?userId=u&state=S1&secret=s", from_backend},
+       false,
+       R"({"userId":"u","secret":"s"})"},
+      {{returns.failure + "&error=" +
+            "%7B%22message%22%3A%22Access%20denied%22%2C%22type%22%3A%22x%22%2C%22code%22%3A401%7D",
+        from_backend},
+       false,
+       "server: El inicio de sesión no se completó: Access denied"},
+      {{returns.success + "&userId=u1", from_backend},
+       false,
+       "server: El servidor de cuentas no entregó la sesión"},
+      // Nothing from pages that link, script or redirect there themselves.
+      {{success, ""}, false, std::nullopt},
+      {{success, "https://evil.example/next"}, false, std::nullopt},
+      {{success, "https://cloud.example.io.evil.com/v1"}, false, std::nullopt},
+      {{success, "http://cloud.example.io/v1"}, false, std::nullopt},
+      {{success, "https://cloud.example.io:8443/v1"}, false, std::nullopt},
+      // Not the return address: allowed, nothing sent.
+      {{"http://localhost/varqo-sign-in/success?state=S2&userId=u&secret=s", from_backend},
+       true,
+       std::nullopt},
+      {{"http://localhost/varqo-sign-in/success?userId=u&secret=s", from_backend},
+       true,
+       std::nullopt},
+      {{"http://localhost:8080/varqo-sign-in/success?state=S1&userId=u&secret=s", from_backend},
+       true,
+       std::nullopt},
+      {{"https://localhost/varqo-sign-in/success?state=S1&userId=u&secret=s", from_backend},
+       true,
+       std::nullopt},
+      {{"http://localhost/varqo-sign-in/success/?state=S1&userId=u&secret=s", from_backend},
+       true,
+       std::nullopt},
+      {{"https://evil.example/?next=" + success, from_backend}, true, std::nullopt},
+      {{"https://cloud.example.io/console/auth/oauth2/success?key=a&secret=b", from_backend},
+       true,
+       std::nullopt},
+      {{"about:blank", ""}, true, std::nullopt},
   };
-  const std::string host = console_host("https://Cloud.Example.io/");
-  EXPECT_EQ(host, "cloud.example.io");
   for (const auto& c : cases) {
-    EXPECT_EQ(success_page_pair(c.url, host), c.pair) << c.url;
-
-    auto [sender, receiver] = one_shot<OAuthCallbackOutput>();
+    const auto& url = c.navigation.url;
+    auto [sender, receiver] = one_shot<WindowOutcome>();
     PairHandOver hand_over;
     hand_over.sender.emplace(std::move(sender));
-    EXPECT_EQ(login_navigation_handler(c.url, host, hand_over), !c.pair) << c.url;
-    EXPECT_EQ(hand_over.sender.has_value(), !c.pair) << c.url;
-    if (c.pair) {
-      auto received = varqo::testing::run(receiver.receive(1s));
-      EXPECT_EQ(std::get<OAuthCallbackOutput>(received), *c.pair);
-      // Cancelled again, nothing more sent.
-      EXPECT_FALSE(login_navigation_handler(c.url, host, hand_over));
-    }
+    EXPECT_EQ(login_navigation_handler(c.navigation, returns, backend, hand_over), c.allowed)
+        << url;
+    EXPECT_EQ(hand_over.sender.has_value(), !c.outcome) << url;
+    if (!c.outcome) continue;
+    auto received = varqo::testing::run(receiver.receive(1s));
+    const auto& outcome = std::get<WindowOutcome>(received);
+    EXPECT_EQ(std::holds_alternative<OAuthCallbackOutput>(outcome)
+                  ? to_json(std::get<OAuthCallbackOutput>(outcome))
+                  : "server: " + std::get<CommandError>(outcome).message,
+              *c.outcome)
+        << url;
+    // A second arrival is cancelled too and sends nothing.
+    EXPECT_FALSE(login_navigation_handler(c.navigation, returns, backend, hand_over));
   }
 }
 
-// Stands in for the shell: records the window and lets the test navigate it.
+// Stands in for the shell: records the windows and lets the test navigate,
+// fail and close the newest one.
 class FakeWindows {
  public:
   std::optional<std::string> failure;
@@ -247,76 +277,163 @@ class FakeWindows {
       std::lock_guard lock(mutex);
       if (failure) return *failure;
       opened.push_back(std::move(request));
-      return std::make_unique<Window>(*this, opened.back().label);
+      return std::make_unique<Window>(*this, opened.size() - 1);
     };
   }
-  // What the window's hook says to a navigation, once the window exists.
-  bool navigate(const std::string& url) {
+  // The newest window's request once it exists (`count` windows opened).
+  shell::LoginWindowRequest& window(std::size_t count = 1) {
     for (int i = 0; i < 500; ++i) {
       {
         std::lock_guard lock(mutex);
-        if (!opened.empty()) return opened.back().allow_navigation(url);
+        if (opened.size() >= count) return opened[count - 1];
       }
       std::this_thread::sleep_for(10ms);
     }
     throw std::runtime_error("no window");
   }
+  bool navigate(const std::string& url, const std::string& from = "") {
+    return window().allow_navigation({url, from});
+  }
+  // As in the shell, a window closes once and then tells its sign-in;
+  // closing it again does nothing.
+  void close(std::size_t index) {
+    std::function<void()> closed;
+    {
+      std::lock_guard lock(mutex);
+      auto& request = opened[index];
+      if (!request.closed) return;
+      this->closed.push_back(request.label);
+      closed = std::exchange(request.closed, nullptr);
+    }
+    closed();
+  }
 
  private:
   struct Window : shell::LoginWindow {
-    Window(FakeWindows& owner, std::string label) : owner(owner), label(std::move(label)) {}
-    void close() override {
-      std::lock_guard lock(owner.mutex);
-      owner.closed.push_back(label);
-    }
+    Window(FakeWindows& owner, std::size_t index) : owner(owner), index(index) {}
+    void close() override { owner.close(index); }
     FakeWindows& owner;
-    std::string label;
+    std::size_t index;
   };
 };
 
+const std::string backend = "https://cloud.example.io:443";
+const std::string token_url =
+    "https://cloud.example.io/v1/account/tokens/oauth2/github?project=p"
+    "&success=http%3A%2F%2Flocalhost%2Fback%3Fstate%3DS&failure=http%3A%2F%2Flocalhost%2Ffail";
+
 TEST(LoginWindow, CapturesThePairAndClosesTheWindow) {
   FakeWindows windows;
-  const std::string success = "https://cloud.example.io/console/auth/oauth2/success";
-  auto answer = start(start_oauth_webview("https://provider.example/authorize?x=1",
-                                          windows.factory(), "cloud.example.io"));
+  LoginWindows open;
+  auto answer = start(start_oauth_webview(token_url, windows.factory(), backend, open));
   EXPECT_TRUE(windows.navigate("https://provider.example/consent"));
-  EXPECT_TRUE(windows.navigate("https://evilcloud.example.io/console/auth/oauth2/success?key=x"));
-  EXPECT_FALSE(windows.navigate(success + "?key=user-1&secret=sec-1"));
-  EXPECT_FALSE(windows.navigate(success + "?key=user-2&secret=sec-2"));
-  EXPECT_EQ(text_of(finish(answer)), R"({"userId":"user-1","secret":"sec-1"})");
+  // A provider page that goes there on its own hands over nothing.
+  EXPECT_FALSE(windows.navigate("http://localhost/back?state=S&userId=x&secret=y"));
+  EXPECT_FALSE(
+      windows.navigate("http://localhost/back?state=S&userId=u1&secret=s1", backend + "/v1/r"));
+  EXPECT_EQ(text_of(finish(answer)), R"({"userId":"u1","secret":"s1"})");
 
   std::lock_guard lock(windows.mutex);
   ASSERT_EQ(windows.opened.size(), 1u);
   const auto& request = windows.opened[0];
   EXPECT_TRUE(std::regex_match(request.label, std::regex("oauth_[1-9][0-9]{18,}")))
       << request.label;
-  EXPECT_EQ(request.url, "https://provider.example/authorize?x=1");
+  EXPECT_EQ(request.url, token_url);
   EXPECT_EQ(request.width, 800);
   EXPECT_EQ(request.height, 700);
   EXPECT_EQ(request.title, "Varqo — Iniciar sesión");
   EXPECT_EQ(windows.closed, std::vector<std::string>{request.label});
 }
 
+TEST(LoginWindow, EndsAtOnceWhenTheSignInCannotGoOn) {
+  struct Case {
+    std::string what;
+    std::function<void(FakeWindows&, LoginWindows&)> act;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {"the backend cannot be reached",
+       [](FakeWindows& w, LoginWindows&) {
+         w.window().load_failed("https://cloud.example.io/v1/account/tokens/oauth2/github?x",
+                                "Could not connect: Connection refused");
+       },
+       "network: No se pudo conectar con el servidor de cuentas"},
+      {"the provider's page cannot be reached",
+       [](FakeWindows& w, LoginWindows&) {
+         w.window().load_failed("https://Accounts.Provider.example/login", "Could not connect");
+       },
+       "network: No se pudo conectar con accounts.provider.example"},
+      {"the provider refuses",
+       [](FakeWindows& w, LoginWindows&) {
+         w.navigate("http://localhost/fail?error=%7B%22message%22%3A%22Denied%22%7D",
+                    backend + "/v1/redirect");
+       },
+       "server: El inicio de sesión no se completó: Denied"},
+      {"the person closes the window",
+       [](FakeWindows& w, LoginWindows&) {
+         w.window();
+         w.close(0);
+       },
+       "not_found: Inicio de sesión cancelado"},
+      {"the page gives up",
+       [](FakeWindows& w, LoginWindows& open) {
+         w.window();
+         open.close_all();
+       },
+       "not_found: Inicio de sesión cancelado"},
+  };
+  for (const auto& c : cases) {
+    FakeWindows windows;
+    LoginWindows open;
+    auto answer = start(start_oauth_webview(token_url, windows.factory(), backend, open));
+    c.act(windows, open);
+    EXPECT_EQ(text_of(finish(answer)), c.answer) << c.what;
+    std::lock_guard lock(windows.mutex);
+    EXPECT_EQ(windows.closed.size(), 1u) << c.what;
+  }
+}
+
+TEST(LoginWindow, ANewSignInClosesTheWindowOfTheOneBefore) {
+  FakeWindows windows;
+  LoginWindows open;
+  auto first = start(start_oauth_webview(token_url, windows.factory(), backend, open));
+  windows.window(1);
+  auto second = start(start_oauth_webview(token_url, windows.factory(), backend, open));
+  EXPECT_EQ(text_of(finish(first)), "not_found: Inicio de sesión cancelado");
+  windows.window(2).allow_navigation(
+      {"http://localhost/back?state=S&userId=u2&secret=s2", backend + "/v1/r"});
+  EXPECT_EQ(text_of(finish(second)), R"({"userId":"u2","secret":"s2"})");
+  std::lock_guard lock(windows.mutex);
+  EXPECT_EQ(windows.closed,
+            (std::vector<std::string>{windows.opened[0].label, windows.opened[1].label}));
+}
+
 TEST(LoginWindow, FailuresBeforeAndAfterTheWindowOpens) {
   FakeWindows windows;
-  EXPECT_EQ(text_of(finish(start_oauth_webview("/relative/path", windows.factory(), "h"))),
+  LoginWindows open;
+  const auto run = [&](const std::string& url, const shell::LoginWindowFactory& factory,
+                       WebviewLimits limits = {}) {
+    return text_of(finish(start_oauth_webview(url, factory, backend, open, limits)));
+  };
+  EXPECT_EQ(run("/relative/path", windows.factory()),
             "server: URL inválida: relative URL without a base");
-  EXPECT_EQ(text_of(finish(start_oauth_webview("https://", windows.factory(), "h"))),
-            "server: URL inválida: empty host");
+  EXPECT_EQ(run("https://", windows.factory()), "server: URL inválida: empty host");
+  EXPECT_EQ(run("https://p.example/", windows.factory()),
+            "server: URL inválida: no return address (`success`)");
+  EXPECT_EQ(run("https://p.example/?success=javascript%3Aalert(1)", windows.factory()),
+            "server: URL inválida: a return address is not an http or https address");
   EXPECT_TRUE(windows.opened.empty());
 
   windows.failure = "cannot open display";
-  EXPECT_EQ(text_of(finish(start_oauth_webview("https://p.example/", windows.factory(), "h"))),
+  EXPECT_EQ(run(token_url, windows.factory()),
             "server: Error al crear la ventana de inicio de sesión: cannot open display");
-  EXPECT_EQ(text_of(finish(start_oauth_webview("https://p.example/", nullptr, "h"))),
+  EXPECT_EQ(run(token_url, nullptr),
             "server: Error al crear la ventana de inicio de sesión: no window system");
   EXPECT_TRUE(windows.closed.empty());
 
-  // Nobody reaches the success page: the window is closed at the deadline.
+  // Nobody comes back: the window is closed at the deadline.
   windows.failure.reset();
-  EXPECT_EQ(
-      text_of(finish(start_oauth_webview("https://p.example/", windows.factory(), "h", {300ms}))),
-      timed_out);
+  EXPECT_EQ(run(token_url, windows.factory(), {300ms}), timed_out);
   ASSERT_EQ(windows.opened.size(), 1u);
   EXPECT_EQ(windows.closed, std::vector<std::string>{windows.opened[0].label});
 }

@@ -137,7 +137,7 @@ struct ProviderCase {
   std::string expected;  // "ok: " + the answer, or kind + ": " + message
 };
 
-TEST_F(CodeFlow, ProviderAnswersBecomeTheSpecifiedResults) {
+TEST_F(CodeFlow, ProviderAnswersBecomeTheAccountOrAFailureText) {
   const auto token = [](std::string body) {
     return [body](FakeProviders& f) { f.github_token = [body] { return json_reply(body); }; };
   };

@@ -64,7 +64,8 @@ TEST(SignInDriver, UsesTheSettingsFileAndTheOpenerHook) {
   const auto lines = drive(settings,
                            "login_with_github {\"clientId\":\"cid\",\"clientSecret\":\"cs\"}\n"
                            "login_with_google {\"clientId\":\"gid\",\"clientSecret\":\"gs\"}\n"
-                           "start_oauth_webview {\"url\":\"https://provider.invalid/\"}\n");
+                           "start_oauth_webview {\"url\":\"https://provider.invalid/"
+                           "?success=http%3A%2F%2Flocalhost%2Fback\"}\n");
   std::filesystem::remove(settings);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0],

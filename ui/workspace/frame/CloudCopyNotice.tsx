@@ -1,7 +1,9 @@
-// A short word on cloud copies that have not gone: how many wait for the
-// account backend to answer, and why the backend refused any. Waiting copies
-// go by themselves; the word goes with them.
+// A short word on cloud copies that have not gone: that the account backend
+// cannot be reached, how many copies wait for it to answer, and why the
+// backend refused any. Waiting copies go by themselves; the word goes with
+// them.
 import { useState } from "react";
+import { OFFLINE_TEXT, useAccountStatus } from "../../account/accountStart";
 import { useCloudCopyStatus } from "../../account/cloudSync";
 import { CloseIcon, CloudIcon } from "../../shell/icons";
 
@@ -13,10 +15,11 @@ export function waitingText(count: number): string {
 
 export function CloudCopyNotice() {
   const { waiting, failed } = useCloudCopyStatus();
+  const offline = useAccountStatus((s) => s.offline);
   // A dismissed refusal stays away until another one comes.
   const [dismissed, setDismissed] = useState<string>("");
   const refusals = failed.join("\n") === dismissed ? [] : failed;
-  if (waiting === 0 && refusals.length === 0) return null;
+  if (!offline && waiting === 0 && refusals.length === 0) return null;
   return (
     <div
       role="status"
@@ -24,6 +27,7 @@ export function CloudCopyNotice() {
     >
       <CloudIcon size={15} className="mt-px shrink-0 text-zinc-500 dark:text-zinc-400" />
       <div className="flex flex-col gap-1">
+        {offline && <p>{OFFLINE_TEXT}</p>}
         {waiting > 0 && <p>{waitingText(waiting)}</p>}
         {refusals.map((text) => (
           <p key={text} className="text-red-700 dark:text-red-300">

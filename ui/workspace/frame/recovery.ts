@@ -8,6 +8,7 @@
 // The record holds the canvas, the environments, the screen and the panels
 // open in the workspace, rewritten shortly after they change.
 import { useEffect, useRef } from "react";
+import { localOwner } from "../../account/ownerMarks";
 import type { EnvProfile } from "../environments/environmentStore";
 import type { Viewport } from "@xyflow/react";
 import { nodeWithoutAnswers } from "../history/groupHistory";
@@ -140,11 +141,13 @@ export function recordRecoveryScreen(screen: string): void {
 /**
  * Stores the record; when it does not fit, without the answers kept on the
  * nodes; when even that does not fit, none (an older one would bring back a
- * canvas that is not the last).
+ * canvas that is not the last). A canvas of another owner than the one whose
+ * records the machine holds now (a sign-out under way) is never stored.
  */
 export function writeRecovery(record: Recovery): void {
   const store = session();
   if (!store) return;
+  if (record.owner !== localOwner()) return dropRecovery();
   for (const attempt of [record, { ...record, nodes: record.nodes.map(nodeWithoutAnswers) }]) {
     try {
       store.setItem(RECOVERY_KEY, JSON.stringify(attempt));

@@ -15,7 +15,8 @@ import { MOCK_APIS_KEY, type MockApi } from "../../mock/mockApis";
 import { installNativeBridge } from "../../account/testing";
 import { useCloudCopyStatus } from "../../account/cloudSync";
 import { WorkspaceSlotsProvider, type WorkspaceSlots } from "./slots";
-import { RECOVERY_KEY, takeRecovery } from "./recovery";
+import { OWNER_KEY } from "../../account/ownerMarks";
+import { RECOVERY_KEY, RECOVERY_WRITE_MAX_WAIT_MS, takeRecovery } from "./recovery";
 
 installCanvasPolyfills();
 
@@ -308,6 +309,19 @@ describe("MainWorkspace", () => {
       fireEvent.mouseEnter(screen.getByLabelText("Configuración").parentElement!);
       fireEvent.click(screen.getByRole("menuitem", { name: "Cerrar sesión" }));
     };
+
+    it("leaves no crash record of the canvas once its owner is gone, even before the screen changes", async () => {
+      localStorage.setItem(OWNER_KEY, user.$id);
+      useUserStore.setState({ user });
+      showCanvas([urlNode("g", { title: "De Ana" })]);
+      // The owner leaves while a rewrite of the record waits.
+      act(() => {
+        localStorage.removeItem(OWNER_KEY);
+        useUserStore.setState({ user: null });
+      });
+      await act(() => new Promise((r) => setTimeout(r, RECOVERY_WRITE_MAX_WAIT_MS + 200)));
+      expect(sessionStorage.getItem(RECOVERY_KEY)).toBeNull();
+    });
 
     it("signs out here at once: the GitHub credential, the user and the canvas go", async () => {
       const { credentials } = installNativeBridge();
