@@ -2,15 +2,21 @@
 // connections each park a large body and after they close (a sign-in
 // callback server and a mock server), the memory a mock's request history
 // keeps when several kept-alive connections post large bodies, the open
-// files left by many start_oauth_server calls, and the processor time and
-// GET latency while connections post deeply nested JSON. Each case runs in a
-// fresh varqo-invoke; with a second binary (an older build) both are
-// measured in the same run, side by side.
+// files left by many start_oauth_server calls, the processor time and GET
+// latency while connections post deeply nested JSON, and how long a plain GET
+// waits while every connection a mock server allows is held by a slow peer
+// (one taking a large history a trickle at a time, one sending its body a
+// byte every few seconds). Each case runs in a fresh varqo-invoke; with a
+// second binary (an older build) both are measured in the same run, side by
+// side.
 //
 //   node bench/servers.mjs CURRENT [BASELINE]
 //   (PARKERS=1000 PARKED_MIB=2 HISTORY_CONNECTIONS=4 HISTORY_POSTS=50
-//    OAUTH_STARTS=1000 DEEP_CONNECTIONS=8 DEEP_SECONDS=10; ONLY=regex runs
-//    the cases whose title matches)
+//    OAUTH_STARTS=1000 DEEP_CONNECTIONS=8 DEEP_SECONDS=10 SLOW_PEERS=128
+//    SLOW_READ_KIB=55 DRIP_SECONDS=5 SLOW_GETS=5 GET_WAIT_SECONDS=30
+//    HOLD_CAP_SECONDS=90;
+//    ONLY=regex runs the cases whose title matches)
+import { execFileSync } from "node:child_process";
 import http from "node:http";
 import net from "node:net";
 
@@ -24,6 +30,12 @@ const historyPosts = env("HISTORY_POSTS", 50);
 const oauthStarts = env("OAUTH_STARTS", 1000);
 const deepConnections = env("DEEP_CONNECTIONS", 8);
 const deepSeconds = env("DEEP_SECONDS", 10);
+const slowPeers = env("SLOW_PEERS", 128);
+const slowReadKiB = env("SLOW_READ_KIB", 55);
+const dripSeconds = env("DRIP_SECONDS", 5);
+const slowGets = env("SLOW_GETS", 5);
+const getWaitSeconds = env("GET_WAIT_SECONDS", 30);
+const holdCapSeconds = env("HOLD_CAP_SECONDS", 90);
 
 const [current, baseline] = process.argv.slice(2);
 if (!current) {
@@ -212,6 +224,127 @@ async function deepJson(invoke) {
   ];
 }
 
+// A GET on a connection of its own: ms until the server has answered and
+// closed, or null when that took more than `limit` ms.
+function plainGet(port, limit) {
+  return new Promise((resolve) => {
+    const started = performance.now();
+    const socket = net.connect(port, "127.0.0.1");
+    const timer = setTimeout(() => {
+      socket.destroy();
+      resolve(null);
+    }, limit);
+    socket.on("error", () => {});
+    socket.on("data", () => {});
+    socket.on("close", () => {
+      clearTimeout(timer);
+      resolve(performance.now() - started);
+    });
+    socket.write("GET /users HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  });
+}
+
+// `slowGets` plain GETs one after another once every peer is under way (the
+// server has accepted it and it has begun its request or answer); stops at
+// the first that is not answered in time.
+async function getsBeside(port, peers) {
+  const under = Date.now() + 60_000;
+  while (peers.some((p) => !p.underWay) && Date.now() < under) await sleep(100);
+  await sleep(2000);
+  const limit = getWaitSeconds * 1000;
+  const waits = [];
+  for (let i = 0; i < slowGets; i++) {
+    const wait = await plainGet(port, limit);
+    waits.push(wait ?? limit);
+    if (wait === null) break;
+  }
+  for (const peer of peers) peer.socket.destroy();
+  return [
+    ["peers under way", peers.filter((p) => p.underWay).length],
+    ["plain GETs answered", waits.filter((w) => w < limit).length],
+    [`of ${slowGets}; first waited ms`, waits[0]],
+    ["slowest ms", Math.max(...waits)],
+  ];
+}
+
+// A peer that sends `head` and then takes the answer at `bytesPerSecond`.
+function slowReader(port, head, bytesPerSecond) {
+  const socket = net.connect(port, "127.0.0.1");
+  const peer = { socket, underWay: false };
+  socket.on("error", () => {});
+  socket.on("data", (chunk) => {
+    peer.underWay = true;
+    socket.pause();
+    setTimeout(() => socket.resume(), (chunk.length / bytesPerSecond) * 1000);
+  });
+  socket.write(head);
+  return peer;
+}
+
+// A peer that sends a head announcing a body, then the body a byte every
+// `seconds`.
+function dripper(port, seconds) {
+  const socket = net.connect(port, "127.0.0.1");
+  const peer = { socket, underWay: false };
+  socket.on("error", () => {});
+  socket.on("data", () => {});
+  socket.on("connect", () => (peer.underWay = true));
+  const timer = setInterval(() => socket.write("x"), seconds * 1000);
+  socket.on("close", () => clearInterval(timer));
+  socket.write("POST /users HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\nx");
+  return peer;
+}
+
+// Fifty posts of 2 MiB: a history of 100 MiB.
+async function fillHistory(port) {
+  const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
+  const body = Buffer.alloc(2 * MiB, 120);
+  for (let i = 0; i < 50; i++) await post(agent, port, body);
+  agent.destroy();
+}
+
+async function slowHistoryReaders(invoke) {
+  const port = await startMock(invoke);
+  await fillHistory(port);
+  const peers = [];
+  for (let i = 0; i < slowPeers; i++) {
+    peers.push(slowReader(port, "GET /__history HTTP/1.1\r\nHost: x\r\n\r\n", slowReadKiB * 1024));
+    if (i % 16 === 15) await sleep(20);
+  }
+  return getsBeside(port, peers);
+}
+
+async function bodyDrippers(invoke) {
+  const port = await startMock(invoke);
+  const peers = [];
+  for (let i = 0; i < slowPeers; i++) peers.push(dripper(port, dripSeconds));
+  return getsBeside(port, peers);
+}
+
+// Connections to `port` that the server has not closed on its side.
+const serverSideOpen = (port) =>
+  execFileSync("ss", ["-Htn", "state", "established", `( sport = :${port} )`], {
+    encoding: "utf8",
+  })
+    .split("\n")
+    .filter(Boolean).length;
+
+// How long the server keeps one connection that takes the history slowly,
+// seen from the server's side of it (the peer itself goes on reading what the
+// system had buffered for a while).
+async function oneSlowReader(invoke) {
+  const port = await startMock(invoke);
+  await fillHistory(port);
+  const started = Date.now();
+  const peer = slowReader(port, "GET /__history HTTP/1.1\r\nHost: x\r\n\r\n", slowReadKiB * 1024);
+  const limit = started + holdCapSeconds * 1000;
+  while (!peer.underWay) await sleep(100);
+  while (serverSideOpen(port) > 0 && Date.now() < limit) await sleep(500);
+  const held = (Date.now() - started) / 1000;
+  peer.socket.destroy();
+  return [["seconds the server kept it", held]];
+}
+
 const cases = [
   [
     `callback server, ${parkers} connections each parking ${parkedMiB} MiB, resident MiB`,
@@ -226,6 +359,18 @@ const cases = [
   [
     `${deepConnections} connections posting JSON nested a million deep for ${deepSeconds} s`,
     deepJson,
+  ],
+  [
+    `one connection taking a 100 MiB history at ${slowReadKiB} KiB/s (capped at ${holdCapSeconds} s)`,
+    oneSlowReader,
+  ],
+  [
+    `${slowPeers} connections taking a 100 MiB history at ${slowReadKiB} KiB/s, ${slowGets} plain GETs beside (waits capped at ${getWaitSeconds} s)`,
+    slowHistoryReaders,
+  ],
+  [
+    `${slowPeers} connections sending a body a byte every ${dripSeconds} s, ${slowGets} plain GETs beside (waits capped at ${getWaitSeconds} s)`,
+    bodyDrippers,
   ],
 ];
 

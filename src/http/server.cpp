@@ -113,22 +113,29 @@ std::size_t Server::open_connections() const {
 
 // Completes once another connection may open: at once while there are fewer
 // than the limit; else, once a new connection is waiting, after closing the
-// connection that has waited longest for a request (and seeing it end), or
+// connection that has gone longest without progress (and seeing it end), or
 // once any connection has ended.
 awaitable<void> Server::Impl::make_room() {
+  using Phase = Connection::Phase;
+  const auto grace = std::chrono::duration_cast<Clock::duration>(limits.slow_peer_grace).count();
   for (bool asked = false;;) {
-    std::shared_ptr<Connection> idlest;
+    std::shared_ptr<Connection> stalest;
+    Clock::rep stalest_since = std::numeric_limits<Clock::rep>::max();
     {
       std::lock_guard lock(mutex);
       if (connections.size() < std::max<std::size_t>(limits.max_connections, 1) || stopping.load())
         co_return;
-      Clock::rep since = std::numeric_limits<Clock::rep>::max();
+      const auto now = Clock::now().time_since_epoch().count();
       for (const auto& [raw, weak] : connections) {
-        if (raw->busy()) continue;
-        const auto waiting = raw->waiting_since();
-        if (waiting < since) {
-          since = waiting;
-          idlest = weak.lock();
+        const auto phase = raw->phase();
+        if (phase == Phase::handling) continue;
+        const auto since = raw->phase_since();
+        // A peer in the middle of a request gets a moment before it counts
+        // as slow: a burst of quick requests is not cut short.
+        if (phase != Phase::waiting && now - since < grace) continue;
+        if (since < stalest_since) {
+          stalest_since = since;
+          stalest = weak.lock();
         }
       }
     }
@@ -138,9 +145,11 @@ awaitable<void> Server::Impl::make_room() {
       asked = true;
       continue;
     }
-    if (idlest) asio::post(idlest->executor(), [idlest] { idlest->close_if_waiting(); });
-    // Looks again now and then: the chosen connection may have begun a
-    // request meanwhile.
+    if (stalest)
+      asio::post(stalest->executor(),
+                 [stalest, stalest_since] { stalest->close_if_stalled(stalest_since); });
+    // Looks again now and then: the chosen connection may have made progress
+    // meanwhile, or another may have become slow enough.
     room.expires_after(std::chrono::milliseconds(100));
     co_await room.async_wait(use_tuple);
   }

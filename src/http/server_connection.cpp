@@ -64,19 +64,20 @@ std::optional<Refusal> refusal_for(const boost::system::error_code& error) {
 Connection::Connection(StreamSocket socket)
     : socket_(std::move(socket)), timer_(socket_.get_executor()) {}
 
-void Connection::wait_for_request() {
-  busy_.store(false, std::memory_order_relaxed);
-  waiting_since_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
-}
-
 void Connection::close_if_waiting() {
-  if (busy()) return;
+  if (phase() != Phase::waiting) return;
   boost::system::error_code ignored;
   socket_.close(ignored);
 }
 
-void Connection::expires_after(std::chrono::milliseconds limit) {
-  deadline_ = Clock::now() + limit;
+void Connection::close_if_stalled(Clock::rep since) {
+  if (phase() == Phase::handling || phase_since() != since) return;
+  boost::system::error_code ignored;
+  socket_.close(ignored);
+}
+
+void Connection::expires_at(Clock::time_point deadline) {
+  deadline_ = deadline;
   if (deadline_ < armed_) {
     armed_ = deadline_;
     timer_.expires_at(armed_);  // cancels the wait under way, if any
@@ -166,17 +167,17 @@ std::optional<std::size_t> Connection::send_now(const Buffers& buffers) {
 }
 
 // Sends at once what the socket takes (unless the caller did, `sent` bytes)
-// and waits only for the rest, at most `limit`: an answer that fits the
-// socket's buffer costs no round through the loop.
+// and waits only for the rest, until `deadline` at the latest: an answer that
+// fits the socket's buffer costs no round through the loop.
 template <class Buffers>
-awaitable<bool> Connection::write(const Buffers& buffers, std::chrono::milliseconds limit,
+awaitable<bool> Connection::write(const Buffers& buffers, Clock::time_point deadline,
                                   std::optional<std::size_t> sent) {
   if (!sent) sent = send_now(buffers);
   if (!sent) co_return false;
   beast::buffers_suffix<Buffers> rest(buffers);
   rest.consume(*sent);
   if (beast::buffer_bytes(rest) == 0) co_return true;
-  expires_after(limit);
+  expires_at(deadline);
   auto [write_error, n] = co_await asio::async_write(socket_, rest, use_tuple);
   (void)n;
   co_return !write_error;
@@ -185,12 +186,15 @@ awaitable<bool> Connection::write(const Buffers& buffers, std::chrono::milliseco
 // The head in `head_` and the body, in one write.
 awaitable<bool> Connection::send(std::string_view body, std::chrono::milliseconds limit) {
   const std::array<asio::const_buffer, 2> buffers{asio::buffer(head_), asio::buffer(body)};
-  co_return co_await write(buffers, limit);
+  co_return co_await write(buffers, Clock::now() + limit);
 }
 
-// The head, then the body piece by piece, so at most one piece is held.
+// The head, then the body piece by piece, so at most one piece is held; the
+// whole answer has one deadline, which no piece moves.
 awaitable<bool> Connection::send_stream(BodyStream& body, std::chrono::milliseconds limit) {
-  if (!co_await send({}, limit)) co_return false;
+  enter(Phase::answering);
+  const auto deadline = Clock::now() + limit;
+  if (!co_await write(asio::buffer(head_), deadline)) co_return false;
   std::uint64_t left = body.length;
   std::string piece;
   for (bool more = true; more;) {
@@ -199,7 +203,7 @@ awaitable<bool> Connection::send_stream(BodyStream& body, std::chrono::milliseco
     if (piece.size() > left) co_return false;
     left -= piece.size();
     if (piece.empty()) continue;
-    if (!co_await write(asio::buffer(piece), limit)) co_return false;
+    if (!co_await write(asio::buffer(piece), deadline)) co_return false;
   }
   co_return left == 0;
 }
@@ -239,18 +243,21 @@ awaitable<void> Connection::serve(const Router& router, const Limits& limits,
         refusal = bad_request;
         break;
       }
-      busy_.store(true, std::memory_order_relaxed);
-      if (parser.expects_continue && !parser.is_done()) {
-        static constexpr std::string_view go_on = "HTTP/1.1 100 Continue\r\n\r\n";
-        if (!co_await write(asio::buffer(go_on.data(), go_on.size()), limits.write_timeout)) break;
-      }
       if (!parser.is_done()) {
+        enter(Phase::receiving);
+        if (parser.expects_continue) {
+          static constexpr std::string_view go_on = "HTTP/1.1 100 Continue\r\n\r\n";
+          if (!co_await write(asio::buffer(go_on.data(), go_on.size()),
+                              Clock::now() + limits.answer_timeout))
+            break;
+        }
         expires_after(limits.body_timeout);
         if (const auto error = co_await read(buffer, parser, true)) {
           refusal = refusal_for(error);
           break;
         }
       }
+      phase_.store(Phase::handling, std::memory_order_relaxed);
       no_deadline();
       const bool head = parser.method == "HEAD";
       const bool keep_alive = parser.wants_keep_alive();
@@ -289,16 +296,17 @@ awaitable<void> Connection::serve(const Router& router, const Limits& limits,
       }
       if (answer.stream && !bodiless && !head) {
         // Prepared answers have no stream: this one is the handler's own.
-        if (!co_await send_stream(*routed.stream, limits.write_timeout)) break;
+        if (!co_await send_stream(*routed.stream, limits.answer_timeout)) break;
       } else {
         const std::string_view body = bodiless || head ? std::string_view() : answer.body;
         const std::array<asio::const_buffer, 2> buffers{asio::buffer(head_), asio::buffer(body)};
         // Most answers fit the socket's buffer: sent without a coroutine.
         const auto sent = send_now(buffers);
         if (!sent) break;
-        if (*sent < beast::buffer_bytes(buffers) &&
-            !co_await write(buffers, limits.write_timeout, sent))
-          break;
+        if (*sent < beast::buffer_bytes(buffers)) {
+          enter(Phase::answering);
+          if (!co_await write(buffers, Clock::now() + limits.answer_timeout, sent)) break;
+        }
       }
       if (held_large) {
         held_large = false;
@@ -309,7 +317,7 @@ awaitable<void> Connection::serve(const Router& router, const Limits& limits,
     if (refusal) {
       head_.clear();
       write_refusal_head(head_, refusal->status, refusal->text);
-      co_await send(refusal->text, limits.write_timeout);
+      co_await send(refusal->text, limits.answer_timeout);
     }
   } catch (const std::exception& e) {
     // Memory running out while a large request is read, for one: this

@@ -40,22 +40,37 @@ class Connection : public std::enable_shared_from_this<Connection> {
   boost::asio::awaitable<void> serve(const Router& router, const Limits& limits,
                                      const std::atomic<bool>& stopping);
 
+  // Where a connection's time goes. Only `handling` is the server's own.
+  enum class Phase : unsigned char {
+    waiting,    // for its next request, or for the rest of its header
+    receiving,  // the rest of its body
+    handling,   // the router and the handler have the request
+    answering,  // the peer is still taking the answer
+  };
+
   // Marks the connection as waiting for its next request, from now on.
-  void wait_for_request();
+  void wait_for_request() { enter(Phase::waiting); }
   // Closes the connection unless a request has begun on it meanwhile; runs
   // on the connection's loop.
   void close_if_waiting();
-  // A request is being read past its header, handled or answered. Read by
-  // the listener from its own thread.
-  bool busy() const { return busy_.load(std::memory_order_relaxed); }
-  // Since when the connection has been waiting for its next request.
-  Clock::rep waiting_since() const { return waiting_since_.load(std::memory_order_relaxed); }
+  // Closes the connection unless it has made progress since `since` or its
+  // request is with its handler; runs on the connection's loop.
+  void close_if_stalled(Clock::rep since);
+  // Read by the listener from its own thread.
+  Phase phase() const { return phase_.load(std::memory_order_relaxed); }
+  // Since when the connection has been in its phase.
+  Clock::rep phase_since() const { return since_.load(std::memory_order_relaxed); }
   LoopExecutor executor() { return socket_.get_executor(); }
 
  private:
   using Buffer = boost::beast::basic_flat_buffer<std::allocator<char>>;
 
-  void expires_after(std::chrono::milliseconds limit);
+  void enter(Phase phase) {
+    since_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    phase_.store(phase, std::memory_order_relaxed);
+  }
+  void expires_at(Clock::time_point deadline);
+  void expires_after(std::chrono::milliseconds limit) { expires_at(Clock::now() + limit); }
   void no_deadline() { deadline_ = Clock::time_point::max(); }
   void watch();
   void fired();
@@ -66,7 +81,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   template <class Buffers>
   std::optional<std::size_t> send_now(const Buffers& buffers);
   template <class Buffers>
-  boost::asio::awaitable<bool> write(const Buffers& buffers, std::chrono::milliseconds limit,
+  boost::asio::awaitable<bool> write(const Buffers& buffers, Clock::time_point deadline,
                                      std::optional<std::size_t> sent = std::nullopt);
   boost::asio::awaitable<bool> send(std::string_view body, std::chrono::milliseconds limit);
   boost::asio::awaitable<bool> send_stream(BodyStream& body, std::chrono::milliseconds limit);
@@ -76,8 +91,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Timer timer_;
   Clock::time_point deadline_ = Clock::time_point::max();
   Clock::time_point armed_ = Clock::time_point::max();
-  std::atomic<bool> busy_{false};
-  std::atomic<Clock::rep> waiting_since_{0};
+  std::atomic<Phase> phase_{Phase::waiting};
+  std::atomic<Clock::rep> since_{0};
   bool ended_ = false;  // the timer must not wait again
   std::string head_;    // the answer's header block, reused
 };

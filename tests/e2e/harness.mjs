@@ -97,7 +97,7 @@ export function writeSettings(base, overrides = {}) {
   return file;
 }
 
-async function freePort() {
+export async function freePort() {
   const server = createServer();
   await new Promise((r) => server.listen(0, "127.0.0.1", r));
   const { port } = server.address();
@@ -295,8 +295,23 @@ export function runBinary(env) {
   });
 }
 
+/** Whether the X window `id` is a dialog over another window (false once it is gone). */
+function isTransient(id) {
+  try {
+    return execFileSync("xprop", ["-id", id, "WM_TRANSIENT_FOR"], {
+      encoding: "utf8",
+      stdio: ["ignore", "pipe", "ignore"],
+    }).includes("(WINDOW)");
+  } catch {
+    return false;
+  }
+}
+
 let wmCloseTool;
-/** Presses the window manager's close button of the app's window "Varqo". */
+/**
+ * Presses the window manager's close button of the app's window "Varqo" (not
+ * of a dialog over it, which bears the same title).
+ */
 export function closeLikeWindowManager() {
   if (!wmCloseTool) {
     wmCloseTool = join(mkdtempSync(join(tmpdir(), "varqo-wm-")), "wm_close");
@@ -305,7 +320,7 @@ export function closeLikeWindowManager() {
   const ids = execFileSync("xdotool", ["search", "--name", "^Varqo$"], { encoding: "utf8" })
     .trim()
     .split("\n")
-    .filter(Boolean);
+    .filter((id) => id && !isTransient(id));
   for (const id of ids) execFileSync(wmCloseTool, [id]);
   return ids.length;
 }
@@ -323,14 +338,7 @@ export function shownDialog() {
   } catch {
     return undefined; // none at all
   }
-  return ids
-    .trim()
-    .split("\n")
-    .find((id) =>
-      execFileSync("xprop", ["-id", id, "WM_TRANSIENT_FOR"], { encoding: "utf8" }).includes(
-        "(WINDOW)",
-      ),
-    );
+  return ids.trim().split("\n").find(isTransient);
 }
 
 /** Waits for the app's dialog; answers its X window. */

@@ -262,6 +262,46 @@ describe("the restore", () => {
     expect(m.registry.readRunningServers()).toEqual([]);
   });
 
+  it("tells what went wrong with several restored servers in one message, once all have answered", async () => {
+    stored(recorded());
+    localStorage.setItem("varqo-running-servers", JSON.stringify(entries));
+    openScreen();
+    const answers: Record<number, Answer> = {
+      31001: () =>
+        Promise.reject({ kind: "server", message: "No se pudo iniciar el servidor: en uso" }),
+      31002: startsOnPorts(31002),
+      31003: () => Promise.reject("invoke timeout: start_mock_server"),
+    };
+    let lateAnswer!: () => void;
+    fakeBridge({
+      start_mock_server: (args) => {
+        const port = (args.config as { port: number }).port;
+        // The last answer comes after the others.
+        if (port === 31002) return new Promise((r) => (lateAnswer = () => r(answers[port](args))));
+        return answers[port](args);
+      },
+    });
+    m.servers.restoreRecordedServers(listed());
+    await settle();
+    expect(alert).not.toHaveBeenCalled();
+    lateAnswer();
+    await settle();
+    await settle();
+    expect(alert.mock.calls).toEqual([
+      [
+        "No se pudieron restaurar todos los servidores:\n" +
+          "• API a — Error al iniciar: No se pudo iniciar el servidor: en uso\n" +
+          "• API c — Error al iniciar: invoke timeout: start_mock_server",
+      ],
+    ]);
+    expect(listed().map((a) => [a.id, a.running])).toEqual([
+      ["a", false],
+      ["b", true],
+      ["c", false],
+      ["d", false],
+    ]);
+  });
+
   it("with an empty registry starts nothing", () => {
     stored(recorded());
     openScreen();

@@ -24,12 +24,19 @@ import {
 
 const stopped = (api: MockApi): MockApi => ({ ...api, running: false, serverId: null });
 
+/** Starts the API's server; what went wrong, if anything, is shown. */
+export async function startMockApi(api: MockApi): Promise<void> {
+  const problem = await startServer(api, false);
+  if (problem) window.alert(problem);
+}
+
 /**
- * Starts the API's server. A second start of the same API while one is in
- * flight does nothing: it would only meet its own port taken.
+ * Starts the API's server and answers what went wrong, as the user is told
+ * it, or null. A second start of the same API while one is in flight does
+ * nothing: it would only meet its own port taken.
  */
-export async function startMockApi(api: MockApi, { restoring = false } = {}): Promise<void> {
-  if (isStarting(api.id)) return;
+async function startServer(api: MockApi, restoring: boolean): Promise<string | null> {
+  if (isStarting(api.id)) return null;
   setStarting(api.id, true);
   const config = buildMockConfig(api, useEnvironmentStore.getState().getActiveVars());
   try {
@@ -38,21 +45,20 @@ export async function startMockApi(api: MockApi, { restoring = false } = {}): Pr
     if (!findMockApi(api.id)) {
       // Deleted while starting: nothing could stop this server later.
       invokeWithTimeout("stop_mock_server", { id: answer.id }).catch(() => {});
-      return;
+      return null;
     }
     const failure = addRunningServer({ id: answer.id, apiId: api.id, name: api.name, port });
     updateMockApi(api.id, (a) => ({ ...a, running: true, serverId: answer.id, port }));
-    if (failure) {
-      window.alert(
-        "El servidor está en marcha, pero no se pudo anotar: " +
-          storeFailureReason(failure) +
-          ". Al cerrar la ventana no se avisará de él.",
-      );
-    }
+    if (!failure) return null;
+    return (
+      "El servidor está en marcha, pero no se pudo anotar: " +
+      storeFailureReason(failure) +
+      ". Al cerrar la ventana no se avisará de él."
+    );
   } catch (error) {
     // In a new run the recorded server is gone with the old process.
     if (restoring) updateMockApi(api.id, stopped);
-    window.alert("Error al iniciar: " + failureMessage(error));
+    return "Error al iniciar: " + failureMessage(error);
   } finally {
     setStarting(api.id, false);
   }
@@ -210,10 +216,20 @@ function firstRestoreOfRun(): boolean {
   return true;
 }
 
+/** What went wrong with several restored servers, in one message. */
+function restoreProblems(problems: { name: string; problem: string }[]): string {
+  return (
+    "No se pudieron restaurar todos los servidores:\n" +
+    problems.map(({ name, problem }) => "• " + name + " — " + problem).join("\n")
+  );
+}
+
 /**
  * At the first opening of the manager after the page loaded: the APIs whose
  * servers the last run left recorded, each started again. Answers them, in
- * list order, for the notice.
+ * list order, for the notice. What went wrong is told once all have answered,
+ * in one message: a dialog for each would keep the user from the window
+ * until the last one.
  */
 export function restoreRecordedServers(list: MockApi[]): MockApi[] {
   if (restoreDone) return [];
@@ -224,6 +240,14 @@ export function restoreRecordedServers(list: MockApi[]): MockApi[] {
   clearRunningServers();
   const recorded = new Set(registry.map((entry) => entry.apiId));
   const restored = list.filter((api) => recorded.has(api.id));
-  for (const api of restored) void startMockApi(api, { restoring: true });
+  const starts = restored.map((api) => startServer(api, true));
+  void Promise.all(starts).then((answers) => {
+    const problems = restored.flatMap((api, i) => {
+      const problem = answers[i];
+      return problem ? [{ name: api.name, problem }] : [];
+    });
+    if (problems.length === 1) window.alert(problems[0].problem);
+    else if (problems.length > 1) window.alert(restoreProblems(problems));
+  });
   return restored;
 }

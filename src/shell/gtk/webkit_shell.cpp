@@ -129,6 +129,12 @@ class MainWindow final : public WindowPort {
   }
   void set_close_listener(bool listening) override { close_listener_ = listening; }
   void request_close() override {
+    // The page's script waits on its open dialog, and the page's answers
+    // could each bring another: the close goes on once that one is answered.
+    if (shell_.script_dialog) {
+      close_after_dialog_ = true;
+      return;
+    }
     if (!close_listener_) return destroy();
     // The page decides: its handler destroys the window unless it prevents
     // the close. A page without the handler cannot keep the window open.
@@ -148,7 +154,23 @@ class MainWindow final : public WindowPort {
         },
         this);
   }
-  void page_committed() { close_listener_ = false; }
+  // The page's open dialog has gone.
+  void dialog_closed() {
+    if (!close_after_dialog_) return;
+    close_after_dialog_ = false;
+    closing_ = true;
+    request_close();
+  }
+  // A close asked for over a dialog is under way: the page's further
+  // dialogs are answered as if dismissed, without being shown, until the
+  // window goes or the user turns back to the page (the close guard may have
+  // kept the window and asked its own question meanwhile).
+  bool closing() const { return closing_; }
+  void user_returned() { closing_ = false; }
+  void page_committed() {
+    close_listener_ = false;
+    closing_ = false;
+  }
   void window_gone() { window_ = nullptr; }
   GtkWindow* window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
   WebKitWebView* view() const { return view_; }
@@ -168,6 +190,8 @@ class MainWindow final : public WindowPort {
   WebKitWebView* view_;
   GtkWidget* window_;
   bool close_listener_ = false;
+  bool close_after_dialog_ = false;
+  bool closing_ = false;
 };
 
 void finish_with_status(WebKitURISchemeRequest* request, guint status, const char* reason) {
@@ -419,6 +443,9 @@ struct OpenScriptDialog {
 
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* script, gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
+  // Unanswered, an alert is gone, a confirm is declined and a prompt gives
+  // null.
+  if (shell.main && shell.main->closing()) return TRUE;
   const auto type = webkit_script_dialog_get_dialog_type(script);
   GtkWidget* dialog = gtk_message_dialog_new(
       shell.main ? shell.main->window() : nullptr,
@@ -477,8 +504,10 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* script, gpointer d
                      webkit_script_dialog_unref(open->script);
                      if (open->shell->script_dialog == dialog) open->shell->script_dialog = nullptr;
                      GtkWindow* main = open->shell->main ? open->shell->main->window() : nullptr;
-                     if (main && !gtk_widget_in_destruction(GTK_WIDGET(main)))
+                     if (main && !gtk_widget_in_destruction(GTK_WIDGET(main))) {
                        gtk_window_present(main);
+                       open->shell->main->dialog_closed();
+                     }
                    }),
                    open);
   // Without a window manager the keyboard follows only an explicit focus,
@@ -496,6 +525,21 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* script, gpointer d
 
 void close_script_dialog(Shell* shell) {
   if (shell->script_dialog) gtk_widget_destroy(shell->script_dialog);
+}
+
+// GTK drops a window's close request while a modal dialog of its group has
+// the grab, so the main window's close would go unheard for as long as the
+// page's dialogs keep coming. Heard here first, it waits for the dialog.
+void on_display_event(GdkEvent* event, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  if (event->type == GDK_DELETE && shell.script_dialog && shell.main) {
+    GtkWindow* main = shell.main->window();
+    if (main && event->any.window == gtk_widget_get_window(GTK_WIDGET(main))) {
+      shell.main->request_close();
+      return;
+    }
+  }
+  gtk_main_do_event(event);
 }
 
 GtkWidget* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
@@ -588,6 +632,14 @@ void create_main_window(Shell& shell) {
                    }),
                    &shell);
   g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), &shell);
+  gdk_event_handler_set(on_display_event, &shell, nullptr);
+  // A click or a key in the page: the user is back from a close the page kept.
+  const auto returned = +[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+    static_cast<Shell*>(data)->main->user_returned();
+    return FALSE;
+  };
+  g_signal_connect(view, "button-press-event", G_CALLBACK(returned), &shell);
+  g_signal_connect(window, "key-press-event", G_CALLBACK(returned), &shell);
   // A page that ends, or a view that goes, takes its open dialog with it
   // (the dialog answers the view as it closes).
   g_signal_connect_swapped(view, "web-process-terminated", G_CALLBACK(close_script_dialog), &shell);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <thread>
 
@@ -35,12 +37,34 @@ Router echo_router() {
   return router;
 }
 
+// The echo routes, and two for peers that take their time: "/large"
+// streams 256 MiB, "/held" keeps its request a second in its handler.
+constexpr std::uint64_t large_piece = 64 * 1024, large_pieces = 4096;
+Router patient_router() {
+  Router router = echo_router();
+  router.add("/large", {}, [](Request&) -> boost::asio::awaitable<Response> {
+    Response response;
+    response.stream =
+        BodyStream{large_piece * large_pieces, [n = std::uint64_t{0}](std::string& out) mutable {
+                     out.append(large_piece, 'x');
+                     return ++n < large_pieces;
+                   }};
+    co_return response;
+  });
+  router.add("/held", {}, [](Request&) -> boost::asio::awaitable<Response> {
+    boost::asio::steady_timer pause(co_await boost::asio::this_coro::executor, 1s);
+    co_await pause.async_wait(boost::asio::use_awaitable);
+    co_return Response{200, {}, "held"};
+  });
+  return router;
+}
+
 struct Running {
-  explicit Running(Limits limits = {}) {
+  explicit Running(Limits limits = {}, Router router = echo_router()) {
     boost::system::error_code error;
     server = Server::bind(0, limits, error);
     EXPECT_TRUE(server) << error.message();
-    server->start(echo_router());
+    server->start(std::move(router));
   }
   ~Running() {
     if (server) server->shutdown();
@@ -168,8 +192,8 @@ TEST(ServerCore, SlowAndSilentClientsAreCut) {
 }
 
 // Past the limit, the connection that waited longest for a request makes
-// room; connections in the middle of a request are never cut, and new ones
-// wait for them.
+// room; a connection whose request is with its handler is never cut, and new
+// ones wait while every connection is so.
 TEST(ServerCore, OpenConnectionsAreBounded) {
   const std::string get = "GET /x HTTP/1.1\r\nConnection: close\r\n\r\n";
   {
@@ -186,26 +210,103 @@ TEST(ServerCore, OpenConnectionsAreBounded) {
     EXPECT_TRUE(closed) << "the longest idle connection made room";
     EXPECT_LE(r.server->open_connections(), 3u);
   }
-  Running r({.max_connections = 3});
-  std::vector<std::unique_ptr<RawClient>> posting;
-  for (int k = 0; k < 3; ++k) {
-    posting.push_back(std::make_unique<RawClient>(r.server->port()));
-    posting.back()->send("POST /p HTTP/1.1\r\nConnection: close\r\nContent-Length: 4\r\n\r\nab");
+  Running r({.max_connections = 2, .slow_peer_grace = 50ms}, patient_router());
+  std::vector<std::unique_ptr<RawClient>> held;
+  for (int k = 0; k < 2; ++k) {
+    held.push_back(std::make_unique<RawClient>(r.server->port()));
+    held.back()->send("GET /held HTTP/1.1\r\nConnection: close\r\n\r\n");
   }
-  ASSERT_TRUE(eventually([&] { return r.server->open_connections() == 3; }));
-  std::this_thread::sleep_for(200ms);  // every header read
+  ASSERT_TRUE(eventually([&] { return r.server->open_connections() == 2; }));
+  std::this_thread::sleep_for(200ms);  // both requests with their handler
   RawClient late(r.server->port());
   late.send(get);
-  EXPECT_EQ(late.read(500ms), "") << "waits while every connection is mid-request";
-  EXPECT_EQ(r.server->open_connections(), 3u);
-  posting[0]->send("cd");
-  EXPECT_NE(posting[0]->read(2s).find("POST p 4"), std::string::npos);
+  EXPECT_EQ(late.read(500ms), "") << "waits while every request is with its handler";
+  for (auto& client : held) EXPECT_NE(client->read(2s).find("\r\n\r\nheld"), std::string::npos);
   EXPECT_NE(late.read(2s).find("GET x 0"), std::string::npos);
-  for (std::size_t k = 1; k < posting.size(); ++k) {
-    bool closed = true;
-    posting[k]->read(100ms, &closed);
-    EXPECT_FALSE(closed) << "a request under way is not cut";
-  }
+}
+
+// An answer has one deadline from its first byte to its last: a peer that
+// takes a large answer a little at a time, steadily, still loses its
+// connection there (what the system had buffered may reach it later).
+TEST(ServerCore, AnAnswerTakenSlowlyIsCutAtItsLimit) {
+  Running r({.answer_timeout = 1s}, patient_router());
+  RawClient reader(r.server->port());
+  reader.send("GET /large HTTP/1.1\r\n\r\n");
+  std::atomic<bool> stop{false};
+  std::uint64_t taken = 0;
+  std::thread take([&] {
+    bool closed = false;
+    while (!stop && !closed) {
+      // About 6 MiB a second: each piece goes out well within the limit,
+      // the whole answer would take some forty seconds.
+      taken += reader.read_some(64 * 1024, 500ms, &closed).size();
+      std::this_thread::sleep_for(10ms);
+    }
+  });
+  ASSERT_TRUE(eventually([&] { return r.server->open_connections() == 1; }));
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(eventually([&] { return r.server->open_connections() == 0; }, 4s));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
+  stop = true;
+  take.join();
+  EXPECT_LT(taken, large_piece * large_pieces);
+}
+
+// A full server makes room by closing the connection that has gone longest
+// without progress, whatever it is doing, once it is past its grace: a body
+// that trickles in a byte at a time and an answer nobody takes count as no
+// progress; a request with its handler is left alone. New requests are
+// answered at once.
+TEST(ServerCore, AFullServerClosesTheConnectionLongestWithoutProgress) {
+  Running r({.max_connections = 4, .slow_peer_grace = 200ms}, patient_router());
+  const auto port = r.server->port();
+  const auto open = [&](std::size_t n) {
+    EXPECT_TRUE(eventually([&] { return r.server->open_connections() == n; }));
+    std::this_thread::sleep_for(30ms);  // each one a clearly later start
+  };
+  RawClient held(port);  // the oldest
+  held.send("GET /held HTTP/1.1\r\n\r\n");
+  open(1);
+  RawClient trickling(port);
+  trickling.send("POST /p HTTP/1.1\r\nContent-Length: 1000\r\n\r\n");
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    while (!stop && trickling.send("a")) std::this_thread::sleep_for(20ms);
+  });
+  open(2);
+  RawClient not_reading(port);
+  not_reading.send("GET /large HTTP/1.1\r\n\r\n");
+  open(3);
+  RawClient idle(port);
+  idle.send("GET /x HTTP/1.1\r\n\r\n");
+  EXPECT_NE(idle.read(300ms).find("GET x 0"), std::string::npos);
+  open(4);
+  std::this_thread::sleep_for(250ms);  // everyone past the grace
+
+  const auto answered_quickly = [&](RawClient& client) {
+    const auto asked = std::chrono::steady_clock::now();
+    client.send("GET /x HTTP/1.1\r\n\r\n");
+    EXPECT_NE(client.read_some(4096, 1s).find("GET x 0"), std::string::npos);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+  };
+  const auto is_closed = [](RawClient& client) {
+    bool closed = false;
+    client.read(1s, &closed);
+    return closed;
+  };
+  RawClient first(port);
+  answered_quickly(first);
+  EXPECT_TRUE(is_closed(trickling)) << "the trickling body went first";
+  stop = true;
+  trickle.join();
+  RawClient second(port);
+  answered_quickly(second);
+  EXPECT_TRUE(is_closed(not_reading)) << "then the answer nobody took";
+  bool closed = false;
+  idle.read_some(1, 50ms, &closed);
+  EXPECT_FALSE(closed) << "a connection idle for less time stays";
+  EXPECT_NE(held.read(2s).find("\r\n\r\nheld"), std::string::npos)
+      << "a request with its handler is never cut";
 }
 
 // A connection that waited in the system's queue can hold part of a request

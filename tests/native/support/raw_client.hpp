@@ -43,12 +43,21 @@ class RawClient {
   // Tells the peer that nothing more will come.
   void finish_sending() { ::shutdown(fd_, SHUT_WR); }
 
+  // At most `most` bytes: what has arrived, or the first to arrive within
+  // `wait`; closed = true once the peer has closed.
+  std::string read_some(std::size_t most, std::chrono::milliseconds wait, bool* closed = nullptr) {
+    set_wait(wait);
+    std::string out(most, '\0');
+    const ssize_t n = ::recv(fd_, out.data(), most, 0);
+    if (closed) *closed = n == 0 || (n < 0 && errno == ECONNRESET);
+    out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return out;
+  }
+
   // Everything received until the peer closes (closed = true) or nothing
   // arrives for `wait`.
   std::string read(std::chrono::milliseconds wait, bool* closed = nullptr) {
-    timeval tv{static_cast<time_t>(wait.count() / 1000),
-               static_cast<suseconds_t>((wait.count() % 1000) * 1000)};
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    set_wait(wait);
     std::string out;
     char buffer[65536];
     for (;;) {
@@ -63,6 +72,12 @@ class RawClient {
   }
 
  private:
+  void set_wait(std::chrono::milliseconds wait) {
+    timeval tv{static_cast<time_t>(wait.count() / 1000),
+               static_cast<suseconds_t>((wait.count() % 1000) * 1000)};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  }
+
   int fd_ = -1;
   bool connected_ = false;
 };
