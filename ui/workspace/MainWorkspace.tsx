@@ -6,6 +6,7 @@ import { ReactFlowProvider, useStore } from "@xyflow/react";
 import { useCallback, useMemo, useRef } from "react";
 import { localOwner } from "../account/ownerMarks";
 import { useUserStore } from "../account/userStore";
+import { NoticeDock } from "../shell/NoticeDock";
 import { useScreenStore } from "../shell/screenStore";
 import { NodeContextMenu } from "./canvas/NodeContextMenu";
 import { useBringIntoView } from "./canvas/bringIntoView";
@@ -257,8 +258,10 @@ function Workspace() {
         setShowShortcuts={panels.setShowShortcuts}
         user={user}
       />
-      <StorageNotice />
-      <CloudCopyNotice />
+      <NoticeDock side="bottom">
+        <StorageNotice />
+        <CloudCopyNotice />
+      </NoticeDock>
     </div>
   );
 }
