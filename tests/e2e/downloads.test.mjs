@@ -201,3 +201,25 @@ test("a download that cannot be saved says why", { timeout: 120000 }, async () =
     await app.quit();
   }
 });
+
+// sysfs takes no new file from anyone, whatever the mode bits say: a folder
+// that cannot be written in even for root, who runs these tests.
+test("a download into a folder that cannot be written says so", { timeout: 120000 }, async () => {
+  const folder = "/sys/kernel";
+  const app = await launchApp({ env: { VARQO_DOWNLOAD_DIR: folder } });
+  try {
+    const { driver } = app;
+    await steps(app).enterAsGuest();
+    await offer(driver, "request.py");
+    assert.equal(
+      await notice(driver, "alert", "request.py"),
+      `No se pudo guardar el archivorequest.pyNo se puede escribir en la carpeta de descargas: ${folder}`,
+    );
+    assert.match(
+      app.stderr(),
+      /Download not saved: cannot write in the folder \/sys\/kernel: (Permission denied|Operation not supported)/,
+    );
+  } finally {
+    await app.quit();
+  }
+});
