@@ -47,8 +47,8 @@ const goToSettings = () => useScreenStore.getState().goToSettings();
 function Workspace() {
   const canvas = useCanvasEdits();
   const panels = usePanels();
-  const bringIntoView = useBringIntoView();
-  const handovers = useHandovers(canvas, panels, bringIntoView);
+  const view = useBringIntoView();
+  const handovers = useHandovers(canvas, panels, view.bringIntoView);
   const collections = useCollections(canvas.nodes);
   const flowFiles = useFlowFiles(canvas, panels.closeNodeViews);
   const slots = useWorkspaceSlots();
@@ -205,6 +205,7 @@ function Workspace() {
           onBeforeDelete={onBeforeDelete}
           focusNodeRef={focusNodeRef}
           dark={dark}
+          onCanvasShown={view.canvasShown}
         />
         {liveSelected && (
           <NodeSidePanel
