@@ -5,6 +5,7 @@ import type { MockApi } from "../mockApis";
 import { mockMethods } from "../operations";
 import { iconButton } from "./look";
 import { methodLook } from "../../shell/methodLook";
+import { routeOf } from "../../shell/paths";
 
 export type MockSidebarProps = {
   mockApis: MockApi[];
@@ -114,10 +115,10 @@ function Row({
           ))}
         </div>
         <p
-          title={"/" + api.path}
+          title={routeOf(api.path)}
           className="truncate font-mono text-[10px] text-zinc-400 dark:text-zinc-500"
         >
-          /{api.path}
+          {routeOf(api.path)}
         </p>
       </button>
     </div>

@@ -3,7 +3,7 @@
 // of these and stores the result.
 import type { NodeChange, XYPosition } from "@xyflow/react";
 import { endpointUrl, type DiscoveredEndpoint } from "../../account/discoveredEndpoint";
-import type { MockApi } from "../../mock/mockApis";
+import { localAddress, type MockApi } from "../../mock/mockApis";
 import { createNode, createPaletteNode } from "../nodes/registry";
 import {
   isLocked,
@@ -194,7 +194,7 @@ export function appendMockTest(
     urlId,
     { x: mockTestPlace.x, y: mockTestPlace.y },
     {
-      url: "http://localhost:" + api.port + "/" + api.path,
+      url: localAddress(api),
       title: api.name,
     },
   );
