@@ -94,7 +94,7 @@ export function Dialog({
         aria-label={label}
         tabIndex={-1}
         className={
-          "screen-enter max-w-full overflow-y-auto outline-none " +
+          "screen-enter max-w-full overflow-y-auto overflow-x-hidden outline-none " +
           (bare ? className : card + " " + className)
         }
         style={{ maxHeight: `min(${maxHeight}, 100%)` }}
