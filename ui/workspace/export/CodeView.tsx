@@ -35,18 +35,21 @@ export const CodeView = memo(function CodeView({ text, language }: CodeViewProps
 
   useLayoutEffect(() => {
     const el = box.current!;
-    const measure = () =>
+    const measure = () => {
       setView({
         top: el.scrollTop,
         left: el.scrollLeft,
         height: el.clientHeight,
         width: el.clientWidth,
       });
+      // Again at each resize: the code's font may have arrived since.
+      setCharWidth((ruler.current!.getBoundingClientRect().width || 0) / 100);
+    };
     measure();
-    setCharWidth((ruler.current!.getBoundingClientRect().width || 0) / 100);
     if (typeof ResizeObserver === "undefined") return;
     const observer = new ResizeObserver(measure);
     observer.observe(el);
+    observer.observe(ruler.current!);
     return () => observer.disconnect();
   }, []);
 
