@@ -59,12 +59,11 @@ test(
         until.elementLocated(By.css('aside[aria-label="Exportar código"]')),
         10000,
       );
-      const code = await panel.findElement(By.css('[data-testid="export-code"] pre:last-child'));
       await waitFor(
-        async () => (await code.getText()).includes(`${api.url}/users`),
+        async () => (await user.exportedCode()).includes(`${api.url}/users`),
         "the exported text",
       );
-      const text = await code.getText();
+      const text = await user.exportedCode();
 
       // The user saves the export twice: the second copy gets a numbered name.
       const save = await panel.findElement(By.xpath(".//button[normalize-space()='Descargar']"));
