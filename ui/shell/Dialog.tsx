@@ -1,12 +1,10 @@
 // A dialog centred over a dimmed backdrop that holds the keyboard (see
 // ./dialog): a click on the backdrop or Escape closes it, Enter presses its
-// button marked `DEFAULT_ACTION`. It leaves room for the notices docked at
+// button given `defaultAction`. It leaves room for the notices docked at
 // the window's edges (./NoticeDock), so none of them covers its controls.
 import { useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { answerKey, DEFAULT_ACTION, holdDialog } from "./dialog";
-
-export { DEFAULT_ACTION };
 
 /** The props that make a button the one Enter presses. */
 export const defaultAction = { [DEFAULT_ACTION]: "" } as const;

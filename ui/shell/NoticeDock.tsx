@@ -5,16 +5,16 @@
 // dialog's controls and stays readable and closable while one is open.
 import { useLayoutEffect, useRef, type ReactNode } from "react";
 
-export type DockSide = "top" | "bottom";
+type DockSide = "top" | "bottom";
 
 /** The CSS variable on the root element holding the room a dock takes on its side. */
-export const noticeRoom = (side: DockSide) => `--notice-room-${side}`;
+const noticeRoom = (side: DockSide) => `--notice-room-${side}`;
 
 // Between a notice and the dialog beside it.
 const GAP = 8;
 
 /** The room a dock drawn at `box` takes from its edge of a window `height` pixels tall. */
-export function roomTaken(side: DockSide, box: DOMRect, height: number): number {
+function roomTaken(side: DockSide, box: DOMRect, height: number): number {
   if (box.height === 0) return 0;
   return Math.max(0, Math.ceil(side === "top" ? box.bottom : height - box.top) + GAP);
 }

@@ -37,7 +37,7 @@ function shown(el: HTMLElement, within: HTMLElement): boolean {
 }
 
 /** What Tab visits inside `panel`, in order. */
-export function focusables(panel: HTMLElement): HTMLElement[] {
+function focusables(panel: HTMLElement): HTMLElement[] {
   return [...panel.querySelectorAll<HTMLElement>(CANDIDATES)].filter((el) => {
     if ((el as HTMLButtonElement).disabled) return false;
     if (el instanceof HTMLInputElement && el.type === "hidden") return false;

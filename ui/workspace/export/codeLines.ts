@@ -4,13 +4,13 @@
 /** One line of code, in pixels. */
 export const LINE_HEIGHT = 20;
 /** Lines drawn above and below the view, so that a scroll shows drawn lines. */
-export const OVERSCAN = 30;
+const OVERSCAN = 30;
 /** Lines drawn before the view's size is known. */
-export const FIRST_SCREEN = 200;
+const FIRST_SCREEN = 200;
 /** A line longer than this is drawn only around the view. */
 export const LONG_LINE = 2000;
 /** Characters drawn left and right of the view on a long line. */
-export const LINE_SLACK = 600;
+const LINE_SLACK = 600;
 
 export type Span = { from: number; to: number };
 
