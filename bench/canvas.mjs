@@ -30,6 +30,7 @@
 // only.
 import { By, binary, launchApp, until } from "../tests/e2e/harness.mjs";
 import { steps } from "../tests/e2e/steps.mjs";
+import { dragFrames, FRAMES_SCRIPT, median } from "./frames.mjs";
 
 const rounds = Number(process.env.ROUNDS ?? 5);
 const sizes = (process.env.SIZES ?? "20,200,1000").split(",").map(Number);
@@ -170,33 +171,9 @@ const installScript = `
       button.click();
       return this.settle(start, () => store.getState().nodeLookup.get(first).position.x !== before);
     },
-    // Frame timestamps while a drag runs; stop() answers the frame intervals.
-    startFrames() {
-      const stamps = [];
-      let on = true;
-      const tick = (t) => { stamps.push(t); if (on) requestAnimationFrame(tick); };
-      requestAnimationFrame(tick);
-      this.stopFrames = () => { on = false; return stamps.slice(1).map((t, i) => t - stamps[i]); };
-    },
   };
   return true;
 `;
-
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  const m = s.length >> 1;
-  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
-};
-
-/** Median frame interval while the pointer drags from (x, y) in 60 small steps of (dx, dy). */
-async function dragFrames(driver, x, y, dx, dy) {
-  await driver.executeScript("window.__bench.startFrames()");
-  let actions = driver.actions({ async: true }).move({ origin: "viewport", x, y }).press();
-  for (let i = 1; i <= 60; i++)
-    actions = actions.move({ origin: "viewport", x: x + i * dx, y: y + i * dy, duration: 16 });
-  await actions.release().perform();
-  return median(await driver.executeScript("return window.__bench.stopFrames()"));
-}
 
 /** Frame time while a node is dragged. */
 async function nodeDrag(driver) {
@@ -260,6 +237,7 @@ async function session(executable, order) {
     await steps(app).enterAsGuest();
     await driver.wait(until.elementLocated(By.css(".react-flow")), 10000);
     await driver.executeScript(installScript, view.zoom, view.perRow, still);
+    await driver.executeScript(FRAMES_SCRIPT);
     driver.manage().setTimeouts({ script: 180000 });
     const run = async (code) => {
       const r = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];

@@ -1,7 +1,11 @@
 #include "shell/downloads.hpp"
 
+#include <fcntl.h>
 #include <glib.h>
+#include <glib/gstdio.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -72,6 +76,25 @@ std::optional<std::filesystem::path> free_download_path(
     if (!exists && !taken(candidate)) return candidate;
   }
   return std::nullopt;
+}
+
+std::error_code folder_write_error(const std::filesystem::path& folder) {
+  // An unnamed file leaves nothing behind even if the process ends here.
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return {};
+  }
+  // File systems without unnamed files answer with one of these; a named
+  // probe tells the truth there.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+    return {errno, std::generic_category()};
+  std::string probe = (folder / ".varqo-write-XXXXXX").string();
+  fd = g_mkstemp_full(probe.data(), O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return {errno, std::generic_category()};
+  ::close(fd);
+  g_unlink(probe.c_str());
+  return {};
 }
 
 std::string download_outcome_script(const DownloadOutcome& outcome) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace varqo::shell {
 
@@ -34,13 +35,21 @@ std::optional<std::filesystem::path> free_download_path(
     const std::filesystem::path& folder, std::string_view file_name,
     const std::function<bool(const std::filesystem::path&)>& taken);
 
+// Whether a file can be made in `folder`: empty when it can, else why not.
+// Tried for real, so that a folder a permission check would let through
+// (root on a read-only file system, sysfs) counts as unwritable too; what
+// the try makes is removed at once and, where the file system allows,
+// never has a name.
+std::error_code folder_write_error(const std::filesystem::path& folder);
+
 // How a download ended, for the page that offered it.
 struct DownloadOutcome {
   std::string file_name;  // as saved, or as it would have been
   std::filesystem::path folder;
   // Empty when saved; else why not: "folder" (the folder cannot be made),
-  // "name" (no free name left), "write" (the file cannot be written),
-  // "cancelled", "failed" (anything else).
+  // "unwritable" (nothing can be written in it), "name" (no free name
+  // left), "write" (the file cannot be written), "cancelled", "failed"
+  // (anything else).
   std::string failure;
 };
 

@@ -59,12 +59,11 @@ test(
         until.elementLocated(By.css('aside[aria-label="Exportar código"]')),
         10000,
       );
-      const code = await panel.findElement(By.css('[data-testid="export-code"] pre:last-child'));
       await waitFor(
-        async () => (await code.getText()).includes(`${api.url}/users`),
+        async () => (await user.exportedCode()).includes(`${api.url}/users`),
         "the exported text",
       );
-      const text = await code.getText();
+      const text = await user.exportedCode();
 
       // The user saves the export twice: the second copy gets a numbered name.
       const save = await panel.findElement(By.xpath(".//button[normalize-space()='Descargar']"));
@@ -197,6 +196,28 @@ test("a download that cannot be saved says why", { timeout: 120000 }, async () =
       "the notice to close",
     );
     assert.match(app.stderr(), /Download not saved: cannot make the folder/);
+  } finally {
+    await app.quit();
+  }
+});
+
+// sysfs takes no new file from anyone, whatever the mode bits say: a folder
+// that cannot be written in even for root, who runs these tests.
+test("a download into a folder that cannot be written says so", { timeout: 120000 }, async () => {
+  const folder = "/sys/kernel";
+  const app = await launchApp({ env: { VARQO_DOWNLOAD_DIR: folder } });
+  try {
+    const { driver } = app;
+    await steps(app).enterAsGuest();
+    await offer(driver, "request.py");
+    assert.equal(
+      await notice(driver, "alert", "request.py"),
+      `No se pudo guardar el archivorequest.pyNo se puede escribir en la carpeta de descargas: ${folder}`,
+    );
+    assert.match(
+      app.stderr(),
+      /Download not saved: cannot write in the folder \/sys\/kernel: (Permission denied|Operation not supported)/,
+    );
   } finally {
     await app.quit();
   }

@@ -89,11 +89,11 @@ test(
           (await panel.getAttribute("textContent")).includes("1 endpoint detectado en el canvas"),
         "the count",
       );
-      const code = await panel.findElement(By.css('[data-testid="export-code"] pre:last-child'));
       await waitFor(
-        async () => (await code.getText()).includes(`curl "${api.url}/users"`),
+        async () => (await user.exportedCode()).includes(`curl "${api.url}/users"`),
         "the cURL text",
       );
+      const code = await panel.findElement(By.css('[data-testid="export-code"]'));
       const string = await code.findElement(By.css(".hl-string"));
       assert.equal(await string.getText(), `"${api.url}/users"`);
       assert.equal(await string.getCssValue("color"), "rgb(5, 150, 105)");
@@ -101,10 +101,10 @@ test(
 
       await (await within(panel, ".//button[normalize-space()='Python']")).click();
       await waitFor(
-        async () => (await code.getText()).startsWith("import requests"),
+        async () => (await user.exportedCode()).startsWith("import requests"),
         "the Python text",
       );
-      const python = await code.getText();
+      const python = await user.exportedCode();
 
       // Copy, then paste into a field of the page: the text went through the system clipboard.
       await (await within(panel, ".//button[normalize-space()='Copiar']")).click();

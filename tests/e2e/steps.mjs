@@ -341,6 +341,12 @@ export function steps(app) {
       await driver.executeScript(`document.getElementById("paste-here").remove()`);
       return text;
     },
+    /** The code the export panel shows, line by line, without the line numbers. */
+    exportedCode: () =>
+      driver.executeScript(
+        `return [...document.querySelectorAll('[data-testid="export-code"] [data-line]')]
+           .map((line) => line.textContent).join("\\n")`,
+      ),
     isDark: () =>
       driver.executeScript("return document.documentElement.classList.contains('dark')"),
     async toggleTheme() {

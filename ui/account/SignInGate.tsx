@@ -1,6 +1,5 @@
 import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
-import { createPortal } from "react-dom";
-import { useCloseOnEscape } from "../shell/closeOnEscape";
+import { defaultAction, Dialog } from "../shell/Dialog";
 import { useScreenStore } from "../shell/screenStore";
 import { backend } from "./backend";
 import { PadlockIcon } from "../shell/icons";
@@ -60,8 +59,7 @@ export function SignInGate({ children, label }: SignInGateProps) {
         </div>
         <div className="absolute inset-0 cursor-pointer" aria-hidden="true" />
       </div>
-      {open &&
-        createPortal(<GateDialog label={label} onClose={() => setOpen(false)} />, document.body)}
+      {open && <GateDialog label={label} onClose={() => setOpen(false)} />}
     </>
   );
 }
@@ -69,52 +67,40 @@ export function SignInGate({ children, label }: SignInGateProps) {
 // Light in both themes.
 function GateDialog({ label, onClose }: { label: string; onClose(): void }) {
   const signIn = useScreenStore((s) => s.signInFromWorkspace);
-  const backdrop = useRef<HTMLDivElement>(null);
-  useCloseOnEscape(backdrop, onClose);
   return (
-    <div
-      ref={backdrop}
-      data-testid="sign-in-gate-backdrop"
-      className="fixed inset-0 z-[100] flex items-center justify-center bg-black/40 backdrop-blur-sm"
-      onClick={(e) => {
-        // The dialog sits in a portal; its clicks must not travel on to the
-        // components around the gate.
-        e.stopPropagation();
-        if (e.target === e.currentTarget) onClose();
-      }}
+    <Dialog
+      label="Función bloqueada"
+      onClose={onClose}
+      portal
+      bare
+      testId="sign-in-gate-backdrop"
+      className="w-80 rounded-2xl border border-zinc-200 bg-white p-6 text-center shadow-tinted-lg"
     >
-      <div
-        role="dialog"
-        aria-modal="true"
-        aria-label="Función bloqueada"
-        className="screen-enter w-80 rounded-2xl border border-zinc-200 bg-white p-6 text-center shadow-tinted-lg"
-      >
-        <span className="mx-auto flex h-12 w-12 items-center justify-center rounded-full bg-zinc-100 text-zinc-700">
-          <PadlockIcon size={22} />
-        </span>
-        <h2 className="mt-4 text-base font-semibold text-zinc-900">Función bloqueada</h2>
-        <p className="mt-1.5 text-sm text-zinc-500">{label}</p>
-        <div className="mt-5 flex flex-col gap-2">
-          <button
-            type="button"
-            autoFocus
-            className="h-10 rounded-lg bg-zinc-900 text-sm font-semibold text-white transition-colors hover:bg-zinc-700"
-            onClick={() => {
-              onClose();
-              signIn();
-            }}
-          >
-            Iniciar sesión
-          </button>
-          <button
-            type="button"
-            className="h-10 rounded-lg text-sm font-medium text-zinc-600 transition-colors hover:bg-zinc-100"
-            onClick={onClose}
-          >
-            Ahora no
-          </button>
-        </div>
+      <span className="mx-auto flex h-12 w-12 items-center justify-center rounded-full bg-zinc-100 text-zinc-700">
+        <PadlockIcon size={22} />
+      </span>
+      <h2 className="mt-4 text-base font-semibold text-zinc-900">Función bloqueada</h2>
+      <p className="mt-1.5 text-sm text-zinc-500">{label}</p>
+      <div className="mt-5 flex flex-col gap-2">
+        <button
+          type="button"
+          className="h-10 rounded-lg bg-zinc-900 text-sm font-semibold text-white transition-colors hover:bg-zinc-700"
+          onClick={() => {
+            onClose();
+            signIn();
+          }}
+          {...defaultAction}
+        >
+          Iniciar sesión
+        </button>
+        <button
+          type="button"
+          className="h-10 rounded-lg text-sm font-medium text-zinc-600 transition-colors hover:bg-zinc-100"
+          onClick={onClose}
+        >
+          Ahora no
+        </button>
       </div>
-    </div>
+    </Dialog>
   );
 }

@@ -1,5 +1,6 @@
 // What the GitHub import finds in a repository and hands to the workspace,
 // and the screen's side of that hand-over.
+import { joinPath } from "../shell/paths";
 
 /** One endpoint found in a repository. */
 export type DiscoveredEndpoint = {
@@ -23,7 +24,8 @@ export const placeholderBaseUrl = "https://api.example.com";
 
 /** The address an endpoint is called at: its own base, else its repository's, else the placeholder. */
 export function endpointUrl(endpoint: DiscoveredEndpoint, repositoryBase = ""): string {
-  return (endpoint.baseUrl || repositoryBase || placeholderBaseUrl) + endpoint.path;
+  const base = endpoint.baseUrl || repositoryBase || placeholderBaseUrl;
+  return endpoint.path ? joinPath(base, endpoint.path) : base;
 }
 
 /** What the workspace hands the import screen in its place. */

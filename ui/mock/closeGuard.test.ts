@@ -1,3 +1,4 @@
+import userEvent from "@testing-library/user-event";
 import { installCloseGuard } from "./closeGuard";
 import { fakeBridge } from "./testing";
 import { RUNNING_SERVERS_KEY, readRunningServers, type RunningServerEntry } from "./runningServers";
@@ -95,6 +96,51 @@ describe("installCloseGuard", () => {
       expect(names(calls)).toEqual(["plugin:event|listen"]);
       await requestClose();
       expect(dialog()).not.toBeNull();
+    });
+
+    it("answers the keyboard like every dialog: nothing behind it hears a key", async () => {
+      const exportButton = document.createElement("button");
+      exportButton.textContent = "Exportar";
+      const saved = vi.fn();
+      exportButton.addEventListener("click", saved);
+      document.body.append(exportButton);
+      const behind = vi.fn();
+      window.addEventListener("keydown", behind);
+      onTestFinished(() => window.removeEventListener("keydown", behind));
+      const user = userEvent.setup();
+      const calls = fakeBridge();
+      await installCloseGuard();
+      exportButton.focus();
+      await requestClose();
+
+      // The focus is in the dialog, on the choice Enter makes; Tab goes round its three.
+      expect(document.activeElement!.id).toBe("ch-stop");
+      const order: string[] = [];
+      for (let i = 0; i < 3; i++) {
+        await user.tab();
+        order.push(document.activeElement!.id);
+      }
+      expect(order).toEqual(["ch-keep", "ch-cancel", "ch-stop"]);
+      await user.tab({ shift: true });
+      expect(document.activeElement!.id).toBe("ch-cancel");
+
+      // Escape cancels and gives the focus back; no key reached the page.
+      await user.keyboard("{Escape}");
+      expect(dialog()).toBeNull();
+      expect(exportButton).toHaveFocus();
+      expect(behind).not.toHaveBeenCalled();
+
+      // Asked again, Enter closes and stops every server; nothing behind was pressed.
+      await requestClose();
+      await user.keyboard("{Enter}");
+      await settle();
+      expect(saved).not.toHaveBeenCalled();
+      expect(names(calls)).toEqual([
+        "plugin:event|listen",
+        "plugin:event|unlisten",
+        "stop_all_mock_servers",
+        "plugin:window|close",
+      ]);
     });
 
     it("Cerrar y mantener abiertas closes and keeps the registry for the next run", async () => {

@@ -2,6 +2,7 @@
 // outside React on purpose: it must work whatever screen (or error screen) is
 // shown, and its colours are fixed whatever the theme.
 import { closeWindow, onCloseRequested } from "../shell/appWindow";
+import { DEFAULT_ACTION, holdDialog } from "../shell/dialog";
 import { invokeWithTimeout } from "../shell/ipc";
 import { clearRunningServers, readRunningServers, type RunningServerEntry } from "./runningServers";
 
@@ -65,6 +66,9 @@ function button(id: string, label: string, colours: string, onClick: () => void)
   return b;
 }
 
+// The keyboard's release, while the dialog is shown.
+let release: (() => void) | null = null;
+
 function showDialog(servers: RunningServerEntry[], choices: Choices): void {
   const overlay = element(
     "div",
@@ -81,6 +85,7 @@ function showDialog(servers: RunningServerEntry[], choices: Choices): void {
   box.setAttribute("role", "dialog");
   box.setAttribute("aria-modal", "true");
   box.setAttribute("aria-labelledby", DIALOG_ID + "-title");
+  box.tabIndex = -1;
 
   const heading = element(
     "h2",
@@ -103,13 +108,16 @@ function showDialog(servers: RunningServerEntry[], choices: Choices): void {
   );
 
   const row = element("div", "display:flex;flex-wrap:wrap;gap:8px;");
+  const stop = button(
+    "ch-stop",
+    "Cerrar y detener todas",
+    "background:#f38ba8;color:#1e1e2e;font-weight:600;",
+    choices.stopAll,
+  );
+  // Enter closes the window as asked, stopping what would otherwise run on unseen.
+  stop.setAttribute(DEFAULT_ACTION, "");
   row.append(
-    button(
-      "ch-stop",
-      "Cerrar y detener todas",
-      "background:#f38ba8;color:#1e1e2e;font-weight:600;",
-      choices.stopAll,
-    ),
+    stop,
     button(
       "ch-keep",
       "Cerrar y mantener abiertas",
@@ -122,6 +130,7 @@ function showDialog(servers: RunningServerEntry[], choices: Choices): void {
   box.append(heading, intro, list, row);
   overlay.append(box);
   document.body.append(overlay);
+  release = holdDialog(overlay, box, { cancel: choices.cancel });
 }
 
 function logCloseFailure(error: unknown): void {
@@ -129,6 +138,8 @@ function logCloseFailure(error: unknown): void {
 }
 
 function removeDialog(): void {
+  release?.();
+  release = null;
   document.getElementById(DIALOG_ID)?.remove();
 }
 

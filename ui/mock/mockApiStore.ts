@@ -27,6 +27,8 @@ type MockApiState = {
   starting: string[];
   /** What the panel says about an API's server beyond its state (a restart), by API id. */
   notices: Record<string, string>;
+  /** The API that the manager selects as it next opens: the first of those just added for it. */
+  toReveal: string | null;
 };
 
 export const useMockApiStore = create<MockApiState>()(() => ({
@@ -34,6 +36,7 @@ export const useMockApiStore = create<MockApiState>()(() => ({
   storeProblem: null,
   starting: [],
   notices: {},
+  toReveal: null,
 }));
 
 let screenOpen = false;
@@ -113,7 +116,15 @@ export function addMockApisFirst(created: MockApi[]): boolean {
     return false;
   }
   saveMockApis([...created, ...list]);
+  useMockApiStore.setState({ toReveal: created[0]?.id ?? null });
   return true;
+}
+
+/** The API the manager should select as it opens, once. */
+export function takeToReveal(): string | null {
+  const id = useMockApiStore.getState().toReveal;
+  useMockApiStore.setState({ toReveal: null });
+  return id;
 }
 
 export function setStarting(id: string, on: boolean): void {

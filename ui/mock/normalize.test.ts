@@ -139,6 +139,20 @@ describe("mergeCloudMockApis", () => {
     });
   });
 
+  it("never shows as running here an API that runs on another machine", () => {
+    const elsewhere = { running: true, serverId: "mock_7", port: 30500 };
+    const merged = mergeCloudMockApis(
+      [local("both")],
+      [cloud("both", elsewhere), cloud("only-cloud", elsewhere)],
+    );
+    expect(merged.map((a) => [a.id, a.running, a.serverId])).toEqual([
+      ["both", false, null],
+      ["only-cloud", false, null],
+    ]);
+    // Its port is the definition's, to start it on here.
+    expect(merged[1].port).toBe(30500);
+  });
+
   it("an empty cloud list loses no local API", () => {
     expect(mergeCloudMockApis([local("a"), local("b")], []).map((a) => a.id)).toEqual(["a", "b"]);
   });

@@ -105,14 +105,16 @@ export function normalizeMockApis(list: unknown): MockApi[] {
 /**
  * The cloud list joined with the local one. The cloud holds the definitions
  * another installation may have changed, so its records come first and win;
- * what only this machine knows stays: the run state of its servers, the
- * sidebar group (never copied), and every API the cloud does not have yet.
+ * what only this machine knows stays: the run state of its servers (an API
+ * this machine has not started is stopped here, whatever another machine
+ * runs), the sidebar group (never copied), and every API the cloud does not
+ * have yet.
  */
 export function mergeCloudMockApis(local: MockApi[], cloud: MockApi[]): MockApi[] {
   const byId = new Map(local.map((api) => [api.id, api]));
   const merged = cloud.map((remote) => {
     const mine = byId.get(remote.id);
-    if (!mine) return remote;
+    if (!mine) return { ...remote, running: false, serverId: null };
     const joined: MockApi = {
       ...remote,
       running: mine.running,

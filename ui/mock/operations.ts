@@ -2,7 +2,7 @@
 // screen holds the list and applies these; the editors only call the screen.
 import type { HeaderPair } from "../shell/bridge";
 import type { MethodBody, MockApi } from "./mockApis";
-import { defaultMockBody, MOCK_API_LIMIT } from "./mockApis";
+import { defaultMockBody, localAddress, MOCK_API_LIMIT } from "./mockApis";
 import { sampleRecordsJson, type MockField, type SampleRow } from "./sampleData";
 
 export const mockMethods = ["GET", "POST", "PUT", "PATCH", "DELETE", "UPDATE"];
@@ -189,9 +189,6 @@ export function exportFileName(name: string): string {
 export function shellQuote(text: string): string {
   return "'" + text.replace(/'/g, "'\\''") + "'";
 }
-
-/** The address the screen shows and hands to the canvas. */
-export const localAddress = (api: MockApi) => "http://localhost:" + api.port + "/" + api.path;
 
 /**
  * A command that calls the API with the method's headers and, for POST and

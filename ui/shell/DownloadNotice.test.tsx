@@ -35,6 +35,10 @@ describe("DownloadNotice", () => {
     act(() => vi.advanceTimersByTime(60_000));
     fireEvent.click(screen.getByRole("button", { name: "Cerrar aviso" }));
     expect(screen.queryByRole("alert")).toBeNull();
+    report({ name: "request.py", folder: "/sys", failure: "unwritable" });
+    expect(screen.getByRole("alert")).toHaveTextContent(
+      "No se puede escribir en la carpeta de descargas: /sys",
+    );
     // A reason this page does not know is still a failure.
     report({ name: "a.json", folder: "/d", failure: "disk on fire" });
     expect(screen.getByRole("alert")).toHaveTextContent("La descarga falló: /d");

@@ -1,11 +1,12 @@
 // A short notice for every file the page offers: where the shell saved it,
 // or why it could not. A saved file's notice goes by itself after a while; a
-// failure stays until it is closed. It shows below the header, clear of the
-// panels' action buttons at the bottom.
+// failure stays until it is closed. It shows in the dock below the header,
+// clear of the panels' action buttons at the bottom.
 import { useEffect } from "react";
 import { create } from "zustand";
 import { downloadFailureText, listenForDownloads, type DownloadOutcome } from "./download";
 import { CloseIcon } from "./icons";
+import { NoticeDock } from "./NoticeDock";
 
 const SAVED_NOTICE_MS = 8000;
 
@@ -32,14 +33,19 @@ export function DownloadNotice() {
     return () => clearTimeout(timer);
   }, [outcome, dismiss]);
 
-  if (!outcome) return null;
+  return (
+    <NoticeDock side="top">{outcome && <Notice outcome={outcome} onClose={dismiss} />}</NoticeDock>
+  );
+}
+
+function Notice({ outcome, onClose }: { outcome: DownloadOutcome; onClose(): void }) {
   const failed = outcome.failure !== null;
   return (
     <div
       role={failed ? "alert" : "status"}
       aria-label="Descarga"
       className={
-        "fixed left-1/2 top-14 z-50 flex w-max max-w-sm -translate-x-1/2 items-start gap-3 rounded-lg border px-4 py-3 text-xs shadow-tinted-lg " +
+        "flex max-w-sm items-start gap-3 rounded-lg border px-4 py-3 text-xs shadow-tinted-lg " +
         (failed
           ? "border-red-300 bg-red-50 text-red-900 dark:border-red-800 dark:bg-red-950 dark:text-red-100"
           : "border-emerald-300 bg-emerald-50 text-emerald-900 dark:border-emerald-800 dark:bg-emerald-950 dark:text-emerald-100")
@@ -67,7 +73,7 @@ export function DownloadNotice() {
             ? "text-red-700 hover:bg-red-100 dark:text-red-300 dark:hover:bg-red-900"
             : "text-emerald-700 hover:bg-emerald-100 dark:text-emerald-300 dark:hover:bg-emerald-900")
         }
-        onClick={dismiss}
+        onClick={onClose}
       >
         <CloseIcon size={12} />
       </button>

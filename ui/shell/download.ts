@@ -21,13 +21,14 @@ export function downloadText(fileName: string, text: string, type: string = TEXT
 }
 
 /** Why the shell could not save a file. */
-export type DownloadFailure = "folder" | "name" | "write" | "cancelled" | "failed";
+export type DownloadFailure = "folder" | "unwritable" | "name" | "write" | "cancelled" | "failed";
 
 /** How a download ended: the file's name as saved (or as it would have been) and its folder. */
 export type DownloadOutcome = { name: string; folder: string; failure: DownloadFailure | null };
 
 const FAILURE_TEXTS: Record<DownloadFailure, string> = {
   folder: "No se pudo crear la carpeta de descargas",
+  unwritable: "No se puede escribir en la carpeta de descargas",
   name: "Ya hay demasiados archivos con ese nombre en la carpeta",
   write: "No se pudo escribir el archivo en la carpeta",
   cancelled: "La descarga se canceló",

@@ -6,6 +6,7 @@ import { ReactFlowProvider, useStore } from "@xyflow/react";
 import { useCallback, useMemo, useRef } from "react";
 import { localOwner } from "../account/ownerMarks";
 import { useUserStore } from "../account/userStore";
+import { NoticeDock } from "../shell/NoticeDock";
 import { useScreenStore } from "../shell/screenStore";
 import { NodeContextMenu } from "./canvas/NodeContextMenu";
 import { useBringIntoView } from "./canvas/bringIntoView";
@@ -46,8 +47,8 @@ const goToSettings = () => useScreenStore.getState().goToSettings();
 function Workspace() {
   const canvas = useCanvasEdits();
   const panels = usePanels();
-  const bringIntoView = useBringIntoView();
-  const handovers = useHandovers(canvas, panels, bringIntoView);
+  const view = useBringIntoView();
+  const handovers = useHandovers(canvas, panels, view.bringIntoView);
   const collections = useCollections(canvas.nodes);
   const flowFiles = useFlowFiles(canvas, panels.closeNodeViews);
   const slots = useWorkspaceSlots();
@@ -213,6 +214,7 @@ function Workspace() {
           onBeforeDelete={onBeforeDelete}
           focusNodeRef={focusNodeRef}
           dark={dark}
+          onCanvasShown={view.canvasShown}
         />
         {liveSelected && (
           <NodeSidePanel
@@ -266,8 +268,10 @@ function Workspace() {
         setShowShortcuts={panels.setShowShortcuts}
         user={user}
       />
-      <StorageNotice />
-      <CloudCopyNotice />
+      <NoticeDock side="bottom">
+        <StorageNotice />
+        <CloudCopyNotice />
+      </NoticeDock>
     </div>
   );
 }

@@ -381,6 +381,13 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
     webkit_download_cancel(download);
     return TRUE;
   }
+  if (const auto unwritable = folder_write_error(folder)) {
+    std::cerr << "Download not saved: cannot write in the folder " << folder.string() << ": "
+              << unwritable.message() << std::endl;
+    report_download(download, record, "unwritable");
+    webkit_download_cancel(download);
+    return TRUE;
+  }
   const auto path = free_download_path(folder, record.outcome.file_name,
                                        [&](const auto& p) { return shell.downloads.contains(p); });
   gchar* uri = path ? g_filename_to_uri(path->c_str(), nullptr, nullptr) : nullptr;
@@ -411,11 +418,16 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
         std::cerr << "Download " << (record.path ? "to " + record.path->string() + " " : "")
                   << "failed: " << (error ? error->message : "unknown error") << std::endl;
         const bool ours = error && error->domain == WEBKIT_DOWNLOAD_ERROR;
+        const bool by_user = ours && error->code == WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER;
+        // The engine names a folder it could not write in as a cancelled
+        // load or a network failure: the folder itself says what went wrong.
+        const bool unwritable =
+            !by_user && !record.outcome.folder.empty() && folder_write_error(record.outcome.folder);
         report_download(download, record,
-                        ours && error->code == WEBKIT_DOWNLOAD_ERROR_DESTINATION ? "write"
-                        : ours && error->code == WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER
-                            ? "cancelled"
-                            : "failed");
+                        unwritable                                                 ? "unwritable"
+                        : ours && error->code == WEBKIT_DOWNLOAD_ERROR_DESTINATION ? "write"
+                        : by_user                                                  ? "cancelled"
+                                                                                   : "failed");
       }),
       record);
   // Emitted after "failed" too.

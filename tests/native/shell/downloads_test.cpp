@@ -104,6 +104,21 @@ TEST(Downloads, OutcomeReachesThePageAsOneSafeLiteral) {
   EXPECT_NE(saved.find("\"failure\":null"), std::string::npos) << saved;
 }
 
+TEST(Downloads, AFolderIsWritableWhenAFileCanBeMadeThere) {
+  const fs::path folder = fs::path(::testing::TempDir()) / "varqo-writable-test";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  EXPECT_FALSE(folder_write_error(folder));
+  // The try leaves nothing behind.
+  EXPECT_TRUE(fs::is_empty(folder));
+  std::ofstream(folder / "file") << "x";
+  EXPECT_EQ(folder_write_error(folder / "file"), std::errc::not_a_directory);
+  EXPECT_EQ(folder_write_error(folder / "missing"), std::errc::no_such_file_or_directory);
+  // sysfs takes no new file from anyone, root included, whatever the mode bits say.
+  if (fs::is_directory("/sys/kernel")) EXPECT_TRUE(folder_write_error("/sys/kernel"));
+  fs::remove_all(folder);
+}
+
 TEST(Downloads, FolderComesFromTheEnvironmentFirst) {
   ::setenv("VARQO_DOWNLOAD_DIR", "/tmp/elsewhere", 1);
   EXPECT_EQ(download_folder(), fs::path("/tmp/elsewhere"));

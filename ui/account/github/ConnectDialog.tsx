@@ -5,6 +5,7 @@ import { useCallback, useMemo, useRef, useState } from "react";
 import { readCredential, writeCredential } from "../../shell/credentials";
 import { invokeWithTimeout } from "../../shell/ipc";
 import { getInstallationSettings } from "../../shell/settings";
+import { defaultAction, Dialog } from "../../shell/Dialog";
 import { GithubMark, SpinnerIcon } from "../../shell/icons";
 import { GITHUB_TOKEN, SIGN_IN_INVOKE_LIMIT_MS, type LoginOutput } from "../bridge";
 import { analyzeRepository } from "./analyzeRepository";
@@ -175,129 +176,126 @@ export function ConnectDialog({ control }: { control: ConnectDialogControl }) {
   const chosenCount = state.accountRepos.filter((r) => state.chosen.has(r.fullName)).length;
 
   return (
-    <div
-      className="absolute inset-0 z-40 flex items-center justify-center bg-black/15 dark:bg-black/40"
-      onClick={(e) => {
-        if (e.target === e.currentTarget) close();
-      }}
+    <Dialog
+      label="Conectar a GitHub"
+      onClose={close}
+      bare
+      blur={false}
+      maxHeight="80%"
+      className="flex w-[520px] flex-col rounded-xl border border-zinc-200 bg-white shadow-xl dark:border-zinc-800 dark:bg-zinc-900"
     >
-      <div
-        role="dialog"
-        aria-modal="true"
-        aria-label="Conectar a GitHub"
-        className="flex max-h-[80%] w-[520px] flex-col rounded-xl border border-zinc-200 bg-white shadow-xl dark:border-zinc-800 dark:bg-zinc-900"
-      >
-        <header className="flex items-center justify-between border-b border-zinc-200 px-5 py-3 dark:border-zinc-800">
-          <h2 className="flex items-center gap-2 text-sm font-semibold text-zinc-900 dark:text-zinc-100">
-            <GithubMark size={16} />
-            Conectar a GitHub
-          </h2>
-          <CloseButton onClick={close} />
-        </header>
+      <header className="flex items-center justify-between border-b border-zinc-200 px-5 py-3 dark:border-zinc-800">
+        <h2 className="flex items-center gap-2 text-sm font-semibold text-zinc-900 dark:text-zinc-100">
+          <GithubMark size={16} />
+          Conectar a GitHub
+        </h2>
+        <CloseButton onClick={close} />
+      </header>
 
-        <div className="min-h-0 flex-1 overflow-y-auto px-5 py-4">
-          {offerLink ? (
-            <div className="flex flex-col items-center py-6 text-center">
-              <p className="max-w-sm text-xs text-zinc-500 dark:text-zinc-400">
-                Vinculá tu cuenta de GitHub para ver tus repositorios. Necesitás autorizar Varqo
-                para acceder a ellos.
+      <div className="min-h-0 flex-1 overflow-y-auto px-5 py-4">
+        {offerLink ? (
+          <div className="flex flex-col items-center py-6 text-center">
+            <p className="max-w-sm text-xs text-zinc-500 dark:text-zinc-400">
+              Vinculá tu cuenta de GitHub para ver tus repositorios. Necesitás autorizar Varqo para
+              acceder a ellos.
+            </p>
+            <button
+              type="button"
+              disabled={state.linking}
+              onClick={() => void link()}
+              {...defaultAction}
+              className="mt-4 inline-flex items-center gap-2 rounded-lg bg-zinc-900 px-4 py-2 text-xs font-semibold text-white hover:bg-zinc-700 disabled:opacity-60 dark:bg-zinc-100 dark:text-zinc-900 dark:hover:bg-zinc-300"
+            >
+              {state.linking ? <SpinnerIcon size={14} /> : <GithubMark size={14} />}
+              {state.linking ? "Vinculando..." : "Vincular GitHub"}
+            </button>
+            {state.error && (
+              <p role="alert" className="mt-3 text-xs text-red-600 dark:text-red-400">
+                {state.error}
               </p>
+            )}
+          </div>
+        ) : state.loading && none ? (
+          <div className="flex items-center justify-center gap-2 py-10 text-xs text-zinc-500 dark:text-zinc-400">
+            <SpinnerIcon size={14} />
+            Cargando repositorios...
+          </div>
+        ) : (
+          <div>
+            <div className="mb-2 flex items-center justify-between">
+              <span className="text-xs font-medium text-zinc-600 dark:text-zinc-300">
+                {plural(state.accountRepos.length, "repositorio")}
+              </span>
               <button
                 type="button"
-                disabled={state.linking}
-                onClick={() => void link()}
-                className="mt-4 inline-flex items-center gap-2 rounded-lg bg-zinc-900 px-4 py-2 text-xs font-semibold text-white hover:bg-zinc-700 disabled:opacity-60 dark:bg-zinc-100 dark:text-zinc-900 dark:hover:bg-zinc-300"
+                onClick={() => setAll(!allChosen)}
+                className="text-xs font-medium text-blue-600 hover:underline dark:text-blue-400"
               >
-                {state.linking ? <SpinnerIcon size={14} /> : <GithubMark size={14} />}
-                {state.linking ? "Vinculando..." : "Vincular GitHub"}
+                {allChosen ? "Deseleccionar todos" : "Seleccionar todos"}
               </button>
-              {state.error && (
-                <p role="alert" className="mt-3 text-xs text-red-600 dark:text-red-400">
-                  {state.error}
-                </p>
-              )}
             </div>
-          ) : state.loading && none ? (
-            <div className="flex items-center justify-center gap-2 py-10 text-xs text-zinc-500 dark:text-zinc-400">
-              <SpinnerIcon size={14} />
-              Cargando repositorios...
-            </div>
-          ) : (
-            <div>
-              <div className="mb-2 flex items-center justify-between">
-                <span className="text-xs font-medium text-zinc-600 dark:text-zinc-300">
-                  {plural(state.accountRepos.length, "repositorio")}
-                </span>
-                <button
-                  type="button"
-                  onClick={() => setAll(!allChosen)}
-                  className="text-xs font-medium text-blue-600 hover:underline dark:text-blue-400"
-                >
-                  {allChosen ? "Deseleccionar todos" : "Seleccionar todos"}
-                </button>
-              </div>
-              {state.error && (
-                <p role="alert" className="mb-2 text-xs text-red-600 dark:text-red-400">
-                  {state.error}
-                </p>
-              )}
-              <ul className="space-y-1">
-                {state.accountRepos.map((repo) => (
-                  <li key={repo.fullName}>
-                    <label className="flex cursor-pointer items-start gap-3 rounded-lg border border-zinc-200 px-3 py-2 hover:bg-zinc-50 dark:border-zinc-800 dark:hover:bg-zinc-800/60">
-                      <input
-                        type="checkbox"
-                        className="mt-0.5"
-                        checked={state.chosen.has(repo.fullName)}
-                        onChange={() => toggle(repo.fullName)}
-                      />
-                      <RepoIcon size={14} className="mt-0.5 shrink-0 text-zinc-400" />
-                      <span className="min-w-0 flex-1">
-                        <span className="flex items-center gap-2">
-                          <span className="truncate text-xs font-medium text-zinc-800 dark:text-zinc-100">
-                            {repo.fullName}
-                          </span>
-                          {repo.private && (
-                            <span className="rounded border border-zinc-200 px-1 text-[9px] font-semibold text-zinc-500 dark:border-zinc-700 dark:text-zinc-400">
-                              Privado
-                            </span>
-                          )}
+            {state.error && (
+              <p role="alert" className="mb-2 text-xs text-red-600 dark:text-red-400">
+                {state.error}
+              </p>
+            )}
+            <ul className="space-y-1">
+              {state.accountRepos.map((repo) => (
+                <li key={repo.fullName}>
+                  <label className="flex cursor-pointer items-start gap-3 rounded-lg border border-zinc-200 px-3 py-2 hover:bg-zinc-50 dark:border-zinc-800 dark:hover:bg-zinc-800/60">
+                    <input
+                      type="checkbox"
+                      className="mt-0.5"
+                      checked={state.chosen.has(repo.fullName)}
+                      onChange={() => toggle(repo.fullName)}
+                    />
+                    <RepoIcon size={14} className="mt-0.5 shrink-0 text-zinc-400" />
+                    <span className="min-w-0 flex-1">
+                      <span className="flex items-center gap-2">
+                        <span className="truncate text-xs font-medium text-zinc-800 dark:text-zinc-100">
+                          {repo.fullName}
                         </span>
-                        {repo.description && (
-                          <span className="mt-0.5 block truncate text-[11px] text-zinc-500 dark:text-zinc-400">
-                            {repo.description}
+                        {repo.private && (
+                          <span className="rounded border border-zinc-200 px-1 text-[9px] font-semibold text-zinc-500 dark:border-zinc-700 dark:text-zinc-400">
+                            Privado
                           </span>
                         )}
                       </span>
-                    </label>
-                  </li>
-                ))}
-              </ul>
-            </div>
-          )}
-        </div>
-
-        {!none && (
-          <footer className="flex justify-end gap-2 border-t border-zinc-200 px-5 py-3 dark:border-zinc-800">
-            <button
-              type="button"
-              onClick={close}
-              className="rounded-lg border border-zinc-200 px-3 py-1.5 text-xs font-medium text-zinc-700 hover:bg-zinc-50 dark:border-zinc-700 dark:text-zinc-200 dark:hover:bg-zinc-800"
-            >
-              Cancelar
-            </button>
-            <button
-              type="button"
-              disabled={chosenCount === 0 || state.loading}
-              onClick={() => void importChosen()}
-              className="inline-flex items-center gap-2 rounded-lg bg-zinc-900 px-3 py-1.5 text-xs font-semibold text-white hover:bg-zinc-700 disabled:opacity-50 dark:bg-zinc-100 dark:text-zinc-900 dark:hover:bg-zinc-300"
-            >
-              {state.loading && <SpinnerIcon size={12} />}
-              {"Importar " + plural(chosenCount, "repositorio")}
-            </button>
-          </footer>
+                      {repo.description && (
+                        <span className="mt-0.5 block truncate text-[11px] text-zinc-500 dark:text-zinc-400">
+                          {repo.description}
+                        </span>
+                      )}
+                    </span>
+                  </label>
+                </li>
+              ))}
+            </ul>
+          </div>
         )}
       </div>
-    </div>
+
+      {!none && (
+        <footer className="flex justify-end gap-2 border-t border-zinc-200 px-5 py-3 dark:border-zinc-800">
+          <button
+            type="button"
+            onClick={close}
+            className="rounded-lg border border-zinc-200 px-3 py-1.5 text-xs font-medium text-zinc-700 hover:bg-zinc-50 dark:border-zinc-700 dark:text-zinc-200 dark:hover:bg-zinc-800"
+          >
+            Cancelar
+          </button>
+          <button
+            type="button"
+            disabled={chosenCount === 0 || state.loading}
+            onClick={() => void importChosen()}
+            {...defaultAction}
+            className="inline-flex items-center gap-2 rounded-lg bg-zinc-900 px-3 py-1.5 text-xs font-semibold text-white hover:bg-zinc-700 disabled:opacity-50 dark:bg-zinc-100 dark:text-zinc-900 dark:hover:bg-zinc-300"
+          >
+            {state.loading && <SpinnerIcon size={12} />}
+            {"Importar " + plural(chosenCount, "repositorio")}
+          </button>
+        </footer>
+      )}
+    </Dialog>
   );
 }

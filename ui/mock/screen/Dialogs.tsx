@@ -1,7 +1,7 @@
 // The dialogs of the mock manager: the two confirmations, the request shown
 // by the inspector, and the two import dialogs.
 import type { ReactNode } from "react";
-import { Modal } from "../../workspace/frame/Modal";
+import { defaultAction, Dialog } from "../../shell/Dialog";
 import { CloseIcon, SpinnerIcon } from "../../shell/icons";
 import type { RequestLogEntry } from "../bridge";
 import { iconButton, input, primaryButton, secondaryButton } from "./look";
@@ -34,7 +34,7 @@ export function ConfirmDialog({
   onClose(): void;
 }) {
   return (
-    <Modal onClose={onClose} label={title} className="w-96 max-w-[95vw]">
+    <Dialog onClose={onClose} label={title} className="w-96">
       <h2 className="text-sm font-semibold text-zinc-900 dark:text-zinc-100">{title}</h2>
       <p className="mt-2 break-words text-xs text-zinc-600 dark:text-zinc-300">{question}</p>
       <div className="mt-5 flex justify-end gap-2">
@@ -47,11 +47,12 @@ export function ConfirmDialog({
             danger ? primaryButton + " !bg-red-600 !text-white hover:!bg-red-500" : primaryButton
           }
           onClick={onConfirm}
+          {...defaultAction}
         >
           {confirm}
         </button>
       </div>
-    </Modal>
+    </Dialog>
   );
 }
 
@@ -60,7 +61,7 @@ export type ShownRequest = RequestLogEntry & { source: "inspect" | "history" };
 export function RequestDialog({ request, onClose }: { request: ShownRequest; onClose(): void }) {
   const title = request.source === "history" ? "Historial de peticiones" : "Última petición";
   return (
-    <Modal onClose={onClose} label={title} className="w-[560px] max-w-[95vw]">
+    <Dialog onClose={onClose} label={title} className="w-[560px]">
       <Title onClose={onClose}>{title}</Title>
       <dl className="flex flex-col gap-3 text-xs">
         <div>
@@ -84,7 +85,7 @@ export function RequestDialog({ request, onClose }: { request: ShownRequest; onC
           </div>
         )}
       </dl>
-    </Modal>
+    </Dialog>
   );
 }
 
@@ -121,7 +122,7 @@ export function ImportDialog({
 }) {
   const t = importTexts[kind];
   return (
-    <Modal onClose={onClose} label={t.title} className="w-[600px] max-w-[95vw]">
+    <Dialog onClose={onClose} label={t.title} className="w-[600px]">
       <Title onClose={onClose}>{t.title}</Title>
       <p className="mb-3 text-xs text-zinc-600 dark:text-zinc-300">{t.text}</p>
       <textarea
@@ -142,6 +143,7 @@ export function ImportDialog({
           className={primaryButton}
           disabled={text.trim() === "" || busy}
           onClick={onImport}
+          {...defaultAction}
         >
           {busy ? (
             <>
@@ -153,6 +155,6 @@ export function ImportDialog({
           )}
         </button>
       </div>
-    </Modal>
+    </Dialog>
   );
 }

@@ -513,6 +513,63 @@ describe("the import dialogs", () => {
     },
   );
 
+  describe("a new API is selected and scrolled into view in the list", () => {
+    let scrolled: string[];
+    beforeEach(() => {
+      scrolled = [];
+      Element.prototype.scrollIntoView = vi.fn(function (this: Element) {
+        scrolled.push(this.textContent ?? "");
+      });
+    });
+    afterEach(() => {
+      delete (Element.prototype as Partial<Element>).scrollIntoView;
+    });
+    const selected = () => sidebar().getByRole("button", { current: true });
+
+    it.each([
+      [
+        "created, with a filter and a search that would hide it",
+        () => {
+          fireEvent.click(screen.getByRole("button", { name: "POST" }));
+          fireEvent.change(screen.getByLabelText("Buscar APIs"), { target: { value: "zz" } });
+          click("Nueva API");
+          fireEvent.change(screen.getByPlaceholderText("34512"), { target: { value: "31500" } });
+          fireEvent.change(screen.getByPlaceholderText("Ej: Users API"), {
+            target: { value: "Zeta" },
+          });
+          fireEvent.change(screen.getByPlaceholderText("api/users"), { target: { value: "z" } });
+          click("Crear API");
+        },
+        "Zeta",
+      ],
+      ["imported", () => importText("Importar Postman", postman), "Get Users"],
+      [
+        "duplicated",
+        () => {
+          selectApi("API s3");
+          click("Duplicar");
+          inDialog("Duplicar");
+        },
+        "API s3 (copia)",
+      ],
+    ])("%s", async (_, make, name) => {
+      await open(Array.from({ length: 12 }, (_, i) => api("s" + i)));
+      await make();
+      expect(selected()).toHaveTextContent(name);
+      expect(tabNames()).toEqual([name]);
+      expect(scrolled.at(-1)).toContain(name);
+    });
+
+    it("made by GitHub import before the manager opened", async () => {
+      store(Array.from({ length: 12 }, (_, i) => api("s" + i)));
+      const { addMockApisFirst } = await import("../mockApiStore");
+      addMockApisFirst([api("gh-1", { name: "Desde GitHub" }), api("gh-2")]);
+      await open(JSON.parse(localStorage.getItem("varqo-mock-apis")!));
+      expect(selected()).toHaveTextContent("Desde GitHub");
+      expect(scrolled.at(-1)).toContain("Desde GitHub");
+    });
+  });
+
   it("keeps the pasted text when closed without importing; Importar waits for text", async () => {
     await open([]);
     click("Importar OpenAPI");

@@ -20,6 +20,7 @@ import {
   loadMockApisFromCloud,
   saveMockApis,
   setMockScreenOpen,
+  takeToReveal,
   updateMockApi,
   updateMockApis,
   useMockApiStore,
@@ -49,7 +50,7 @@ import {
 } from "./Dialogs";
 import { methodLook } from "../../shell/methodLook";
 import { MockDetailPanel } from "./MockDetailPanel";
-import { MockSidebar } from "./MockSidebar";
+import { MockSidebar, shownApis } from "./MockSidebar";
 
 type Tab = { id: string; apiId: string | null };
 type ImportState = { open: boolean; text: string; busy: boolean };
@@ -137,6 +138,9 @@ export function MockApiScreen({ onClose, onTestInCanvas }: MockApiScreenProps) {
     saveMockApis(useMockApiStore.getState().list);
     const back = restoreRecordedServers(useMockApiStore.getState().list);
     if (back.length > 0) setRestored(back);
+    // Opened for APIs just made elsewhere (GitHub import): the first is shown.
+    const added = takeToReveal();
+    if (added) selectApi(added);
     return () => {
       mounted.current = false;
       setMockScreenOpen(false);
@@ -176,6 +180,15 @@ export function MockApiScreen({ onClose, onTestInCanvas }: MockApiScreenProps) {
     setActiveTabId(tab.id);
   };
 
+  /** Selects a new API in the list, clearing a filter or search that would hide it. */
+  const reveal = (added: MockApi) => {
+    if (shownApis([added], filter, search).length === 0) {
+      setFilter("Todas");
+      setSearch("");
+    }
+    selectApi(added.id);
+  };
+
   const closeTab = (id: string) => {
     const at = tabs.findIndex((t) => t.id === id);
     const rest = tabs.filter((t) => t.id !== id);
@@ -205,7 +218,7 @@ export function MockApiScreen({ onClose, onTestInCanvas }: MockApiScreenProps) {
     }
     updateMockApis((all) => [...all, created]);
     setCreateOpen(false);
-    selectApi(created.id);
+    reveal(created);
     return true;
   };
 
@@ -217,7 +230,7 @@ export function MockApiScreen({ onClose, onTestInCanvas }: MockApiScreenProps) {
     }
     const copy = duplicateOf(target, generateUuid(), randomPort());
     updateMockApis((all) => [...all, copy]);
-    selectApi(copy.id);
+    reveal(copy);
   };
 
   const remove = (chosen: MockApi) => {
@@ -288,7 +301,10 @@ export function MockApiScreen({ onClose, onTestInCanvas }: MockApiScreenProps) {
       added = result.added;
       return result.list;
     });
-    if (mounted.current) setImport(kind, { open: false, text: "", busy: false });
+    if (mounted.current) {
+      setImport(kind, { open: false, text: "", busy: false });
+      if (added > 0) reveal(created[0]);
+    }
     window.alert(importReport(kind, created.length, added));
   };
 

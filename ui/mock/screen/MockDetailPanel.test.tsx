@@ -173,6 +173,20 @@ describe("MockDetailPanel", () => {
     ["", 1],
   ])("the record count %j is %i", (text, n) => expect(recordCount(text)).toBe(n));
 
+  it.each([
+    ["GET", "", ["GET /", "GET /:id"]],
+    ["DELETE", "", ["DELETE /:id"]],
+    ["GET", "api/users", ["GET /api/users", "GET /api/users/:id"]],
+    ["UPDATE", "api/users/", ["UPDATE /api/users/:id"]],
+  ])(
+    "describes %s on the path %j as routes with one slash at each join",
+    (method, path, routes) => {
+      setup(api({ methods: [method], path }), method);
+      for (const route of routes) expect(screen.getByText(route)).toBeInTheDocument();
+      expect(document.body.textContent).not.toMatch(/[^:]\/\//);
+    },
+  );
+
   it("copies the method's cURL command", async () => {
     const writeText = vi.fn(() => Promise.resolve());
     // A user-event session elsewhere in the file leaves its own clipboard in place.

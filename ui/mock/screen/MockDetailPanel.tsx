@@ -11,12 +11,12 @@ import {
   TrashIcon,
 } from "../../shell/icons";
 import { countOf } from "../../shell/words";
-import type { MockApi } from "../mockApis";
+import { routeOf } from "../../shell/paths";
+import { localAddress, type MockApi } from "../mockApis";
 import {
   bodyFor,
   curlCommand,
   headersFor,
-  localAddress,
   formErrors,
   isValidForm,
   mockMethods,
@@ -110,7 +110,6 @@ const listAnswer = (count: number | null) =>
   count === null ? "→ el body configurado" : "→ array con " + countOf(count, "elemento");
 
 function Behaviour({ api, method }: { api: MockApi; method: string }) {
-  const p = api.path;
   const line = (route: string, effect: string) => (
     <p className="font-mono text-[11px]">
       <span className="text-zinc-800 dark:text-zinc-100">{route}</span>{" "}
@@ -124,21 +123,21 @@ function Behaviour({ api, method }: { api: MockApi; method: string }) {
     case "GET":
       return (
         <>
-          {line("GET /" + p, listAnswer(servedListCount(api)))}
-          {line("GET /" + p + "/:id", "→ un elemento por ID")}
+          {line("GET " + routeOf(api.path), listAnswer(servedListCount(api)))}
+          {line("GET " + routeOf(api.path, ":id"), "→ un elemento por ID")}
         </>
       );
     case "POST":
       return (
         <>
-          {line("POST /" + p, "→ crea recurso, genera ID auto")}
+          {line("POST " + routeOf(api.path), "→ crea recurso, genera ID auto")}
           {note("Envía body con los campos, se mezcla con los valores por defecto")}
         </>
       );
     case "DELETE":
       return (
         <>
-          {line("DELETE /" + p + "/:id", "→ elimina recurso por ID")}
+          {line("DELETE " + routeOf(api.path, ":id"), "→ elimina recurso por ID")}
           {note(
             <>
               <code className="font-mono">:id</code> — path param obligatorio (último segmento de la
@@ -150,7 +149,7 @@ function Behaviour({ api, method }: { api: MockApi; method: string }) {
     case "UPDATE":
       return (
         <>
-          {line("UPDATE /" + p + "/:id", "→ actualiza recurso por ID")}
+          {line("UPDATE " + routeOf(api.path, ":id"), "→ actualiza recurso por ID")}
           {note(
             <>
               Envía body con los campos a actualizar + <code className="font-mono">:id</code> en la
@@ -416,7 +415,9 @@ export function MockDetailPanel(props: MockDetailPanelProps) {
           <dt className="text-zinc-500 dark:text-zinc-400">Puerto</dt>
           <dd className="font-mono text-zinc-800 dark:text-zinc-100">{api.port}</dd>
           <dt className="text-zinc-500 dark:text-zinc-400">Ruta</dt>
-          <dd className="break-all font-mono text-zinc-800 dark:text-zinc-100">/{api.path}</dd>
+          <dd className="break-all font-mono text-zinc-800 dark:text-zinc-100">
+            {routeOf(api.path)}
+          </dd>
         </dl>
       </Section>
 

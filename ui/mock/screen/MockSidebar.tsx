@@ -1,10 +1,12 @@
 // The list of mock APIs: filter by method, search by name, pinned first,
 // grouped by collection.
+import { useEffect, useRef } from "react";
 import { CloseIcon, PlusIcon, SearchIcon, StarIcon } from "../../shell/icons";
 import type { MockApi } from "../mockApis";
 import { mockMethods } from "../operations";
 import { iconButton } from "./look";
 import { methodLook } from "../../shell/methodLook";
+import { routeOf } from "../../shell/paths";
 
 export type MockSidebarProps = {
   mockApis: MockApi[];
@@ -114,10 +116,10 @@ function Row({
           ))}
         </div>
         <p
-          title={"/" + api.path}
+          title={routeOf(api.path)}
           className="truncate font-mono text-[10px] text-zinc-400 dark:text-zinc-500"
         >
-          /{api.path}
+          {routeOf(api.path)}
         </p>
       </button>
     </div>
@@ -128,6 +130,13 @@ export function MockSidebar(props: MockSidebarProps) {
   const { mockApis, filter, search, activeTabApiId } = props;
   const shown = shownApis(mockApis, filter, search);
   const chips = ["Todas", ...mockMethods];
+  const list = useRef<HTMLDivElement>(null);
+
+  // The API a tab shows is in view in the list: one just made or imported
+  // may be below the list's visible end.
+  useEffect(() => {
+    list.current?.querySelector('[aria-current="true"]')?.scrollIntoView?.({ block: "nearest" });
+  }, [activeTabApiId]);
 
   return (
     <div className="flex min-h-0 w-[240px] flex-1 flex-col">
@@ -172,7 +181,7 @@ export function MockSidebar(props: MockSidebarProps) {
           className="w-full rounded-md border border-zinc-200 bg-white py-1.5 pl-7 pr-2 text-xs text-zinc-800 outline-none placeholder:text-zinc-400 focus:border-emerald-400 dark:border-zinc-700 dark:bg-zinc-950 dark:text-zinc-100"
         />
       </div>
-      <div className="min-h-0 flex-1 overflow-y-auto px-2" aria-label="Lista de APIs">
+      <div ref={list} className="min-h-0 flex-1 overflow-y-auto px-2" aria-label="Lista de APIs">
         {mockApis.length === 0 ? (
           <div className="px-2 py-8 text-center">
             <p className="text-xs font-medium text-zinc-600 dark:text-zinc-300">

@@ -66,6 +66,8 @@ export type FlowCanvasProps = {
   dark?: boolean;
   /** Where the view starts instead of fitting the nodes (a canvas brought back). */
   initialViewport?: Viewport;
+  /** Called once the canvas is drawn and its view set up, at each showing. */
+  onShown?(): void;
 };
 
 export function FlowCanvas({
@@ -81,6 +83,7 @@ export function FlowCanvas({
   focusNodeRef,
   dark = false,
   initialViewport,
+  onShown,
 }: FlowCanvasProps) {
   const { screenToFlowPosition, setCenter } = useReactFlow();
   // The handlers below read the lists through refs so that they stay the same
@@ -189,6 +192,7 @@ export function FlowCanvas({
         onNodeClick={onNodeClick}
         onPaneClick={onPaneClick}
         onNodeContextMenu={onNodeContextMenu}
+        onInit={onShown}
         connectionLineComponent={FlowConnectionLine}
         defaultEdgeOptions={defaultEdgeOptions}
         colorMode={dark ? "dark" : "light"}

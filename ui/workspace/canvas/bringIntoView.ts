@@ -2,7 +2,7 @@
 // asked for, so that none of them lands out of sight or under a panel that
 // covers the canvas's right edge.
 import { getViewportForBounds, useReactFlow, useStoreApi, type Viewport } from "@xyflow/react";
-import { useCallback } from "react";
+import { useCallback, useMemo, useRef } from "react";
 import type { FlowNode } from "../records";
 import { drawnSize } from "./unmeasured";
 
@@ -52,20 +52,43 @@ function coveredWidth(): number {
   return panels ? panels.getBoundingClientRect().width : 0;
 }
 
-/** Brings the nodes into the visible part of the canvas, animated. */
-export function useBringIntoView() {
+export type BringIntoView = {
+  /** Brings the nodes into the visible part of the canvas, animated. */
+  bringIntoView(nodes: FlowNode[]): void;
+  /** Called as the canvas is shown: nodes asked for while it was not (another screen stood in its place) come into view now. */
+  canvasShown(): void;
+};
+
+export function useBringIntoView(): BringIntoView {
   const { setViewport } = useReactFlow();
   const store = useStoreApi();
-  return useCallback(
+  const waiting = useRef<FlowNode[] | null>(null);
+
+  const show = useCallback(
     (nodes: FlowNode[]) => {
       const { width, height, minZoom } = store.getState();
       const viewport = viewportShowing(nodes, { width, height, minZoom }, coveredWidth());
       if (!viewport) return;
-      // A canvas that was empty still waits to fit its first nodes once they
-      // are drawn; that fit would undo this one.
+      // A canvas that was empty, or has just been shown again, still waits
+      // to fit its nodes once they are drawn; that fit would undo this one.
       store.setState({ fitViewQueued: false });
       void setViewport(viewport, { duration: 300 });
     },
     [setViewport, store],
+  );
+
+  return useMemo(
+    () => ({
+      bringIntoView(nodes) {
+        if (store.getState().domNode?.isConnected) show(nodes);
+        else waiting.current = nodes;
+      },
+      canvasShown() {
+        const nodes = waiting.current;
+        waiting.current = null;
+        if (nodes) show(nodes);
+      },
+    }),
+    [show, store],
   );
 }

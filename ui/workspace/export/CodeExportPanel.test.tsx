@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { useEnvironmentStore } from "../environments/environmentStore";
 import type { FlowEdge, FlowNode } from "../records";
-import { CodeExportPanel } from "./CodeExportPanel";
+import { CodeExportPanel, QUIET_MS } from "./CodeExportPanel";
 
 const nodes: FlowNode[] = [
   {
@@ -20,6 +20,10 @@ const nodes: FlowNode[] = [
 const edges: FlowEdge[] = [{ id: "e", source: "u", target: "r" }];
 
 const code = () => screen.getByTestId("export-code");
+/** The drawn lines of code, as the user reads them. */
+const codeLines = () => [...code().querySelectorAll("[data-line]")].map((l) => l.textContent);
+const lineNumbers = () =>
+  [...code().querySelectorAll("[data-line]")].map((l) => l.previousSibling!.textContent);
 const writeText = vi.fn<(text: string) => Promise<void>>();
 
 beforeEach(() => {
@@ -36,23 +40,47 @@ describe("CodeExportPanel", () => {
     render(<CodeExportPanel nodes={nodes} edges={edges} onClose={() => {}} />);
     expect(screen.getByText("1 endpoint detectado en el canvas")).toBeInTheDocument();
     expect(code()).toHaveTextContent('curl -X POST "http://api/users"');
-    const [numbers, text] = code().querySelectorAll("pre");
-    expect(numbers.textContent).toBe("1\n2\n3\n4");
-    expect(text.querySelector("img")).toBeNull();
-    expect(text.textContent).toContain("<img src=x onerror=alert(1)>");
-    expect(text.querySelector(".hl-string")).toHaveTextContent('"http://api/users"');
+    expect(lineNumbers()).toEqual(["1", "2", "3", "4"]);
+    expect(code().querySelector("img")).toBeNull();
+    expect(codeLines().join("\n")).toContain("<img src=x onerror=alert(1)>");
+    expect(code().querySelector(".hl-string")).toHaveTextContent('"http://api/users"');
   });
 
-  it("follows the language tabs, the resolve switch and the canvas", () => {
-    const { rerender } = render(<CodeExportPanel nodes={nodes} edges={edges} onClose={() => {}} />);
+  it("follows the language tabs and the resolve switch at once", () => {
+    render(<CodeExportPanel nodes={nodes} edges={edges} onClose={() => {}} />);
     fireEvent.click(screen.getByRole("tab", { name: "Python" }));
     expect(screen.getByRole("tab", { name: "Python" })).toHaveAttribute("aria-selected", "true");
     expect(code()).toHaveTextContent("import requests");
     fireEvent.click(screen.getByLabelText("Resolver variables con valores actuales"));
     expect(code()).toHaveTextContent('"{{base}}/users"');
-    rerender(<CodeExportPanel nodes={[nodes[1]]} edges={[]} onClose={() => {}} />);
-    expect(screen.getByText("0 endpoints detectados en el canvas")).toBeInTheDocument();
-    expect(code()).toHaveTextContent("// No hay endpoints para exportar");
+  });
+
+  it("follows the canvas once it has been still a moment; copying takes the text as it is now", async () => {
+    vi.useFakeTimers();
+    try {
+      const canvas = (url: string, list = nodes) =>
+        list.map((n) => (n.id === "u" ? { ...n, data: { ...n.data, url } } : n));
+      const { rerender } = render(
+        <CodeExportPanel nodes={nodes} edges={edges} onClose={() => {}} />,
+      );
+      // Keys typed into the address, each within the quiet time of the last.
+      for (const url of ["{{base}}/o", "{{base}}/or", "{{base}}/ord"]) {
+        rerender(<CodeExportPanel nodes={canvas(url)} edges={edges} onClose={() => {}} />);
+        act(() => vi.advanceTimersByTime(QUIET_MS - 50));
+        expect(code()).toHaveTextContent('"http://api/users"');
+      }
+      await act(async () => fireEvent.click(screen.getByRole("button", { name: "Copiar" })));
+      expect(writeText).toHaveBeenCalledWith(expect.stringContaining('"http://api/ord"'));
+      act(() => vi.advanceTimersByTime(50));
+      expect(code()).toHaveTextContent('"http://api/ord"');
+
+      rerender(<CodeExportPanel nodes={[nodes[1]]} edges={[]} onClose={() => {}} />);
+      expect(screen.getByText("0 endpoints detectados en el canvas")).toBeInTheDocument();
+      act(() => vi.advanceTimersByTime(QUIET_MS));
+      expect(code()).toHaveTextContent("// No hay endpoints para exportar");
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("copies the plain text and says so for two seconds; a refusal changes nothing", async () => {

@@ -1,19 +1,19 @@
 // The code export's side panel: the canvas's requests as text in one of five
 // languages, coloured, with line numbers, to copy or to save as a file.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { downloadText } from "../../shell/download";
 import { CloseIcon } from "../../shell/icons";
 import { countOf, inNumber } from "../../shell/words";
 import { useEnvironmentStore } from "../environments/environmentStore";
-import type { FlowEdge, FlowNode } from "../records";
+import type { FlowEdge, FlowNode, HeaderPair } from "../records";
+import { EXPORT_LANGUAGES, exportLanguage, exportText, type LanguageKey } from "./buildExportText";
+import { CodeView } from "./CodeView";
 import {
-  buildExportText,
-  EXPORT_LANGUAGES,
-  exportLanguage,
-  type LanguageKey,
-} from "./buildExportText";
-import { collectExportRequests } from "./exportRequests";
-import { highlightCode } from "./highlightCode";
+  exportRequestOf,
+  exportSources,
+  type ExportRequest,
+  type ExportSource,
+} from "./exportRequests";
 
 const COPIED_MS = 2000;
 
@@ -34,26 +34,88 @@ const actionButton =
 
 export type CodeExportPanelProps = { nodes: FlowNode[]; edges: FlowEdge[]; onClose(): void };
 
+/** How long the canvas stays still before the text follows it. */
+export const QUIET_MS = 300;
+
+const sameItems = (a: unknown[], b: unknown[]) =>
+  a.length === b.length && a.every((item, i) => item === b[i]);
+
+/**
+ * The requests the canvas exports, the same list while none of the data
+ * they come from changed: moving, selecting or measuring a node rebuilds
+ * nothing.
+ */
+function useExportRequests(nodes: FlowNode[], edges: FlowEdge[]): ExportRequest[] {
+  const last = useRef<{ data: unknown[]; requests: ExportRequest[] } | null>(null);
+  const sources: ExportSource[] = exportSources(nodes, edges);
+  const data = sources.flatMap(({ head, call }) => [head.data, call.data]);
+  if (!last.current || !sameItems(last.current.data, data))
+    last.current = { data, requests: sources.map(exportRequestOf) };
+  return last.current.requests;
+}
+
+type Built = {
+  requests: ExportRequest[];
+  language: LanguageKey;
+  vars: HeaderPair[] | null;
+  text: string;
+};
+
+/**
+ * The text: anew at once for another language or switch, which the user
+ * waits for; after an edit of the canvas or the variables, once they have
+ * been still for QUIET_MS, so that a large body is never rebuilt between
+ * two keys or two frames of a drag. `current` is the text as it is now,
+ * for copying and saving.
+ */
+function useExportText(
+  requests: ExportRequest[],
+  language: LanguageKey,
+  vars: HeaderPair[] | null,
+) {
+  const build = (): Built => ({
+    requests,
+    language,
+    vars,
+    text: exportText(requests, language, vars),
+  });
+  const [built, setBuilt] = useState(build);
+  let shown = built;
+  if (built.language !== language || (built.vars === null) !== (vars === null)) {
+    shown = build();
+    setBuilt(shown);
+  }
+  const stale = shown.requests !== requests || shown.vars !== vars;
+  useEffect(() => {
+    if (!stale) return;
+    const timer = setTimeout(
+      () => setBuilt({ requests, language, vars, text: exportText(requests, language, vars) }),
+      QUIET_MS,
+    );
+    return () => clearTimeout(timer);
+  }, [stale, requests, language, vars]);
+  return {
+    text: shown.text,
+    current: () => (stale ? exportText(requests, language, vars) : shown.text),
+  };
+}
+
 export function CodeExportPanel({ nodes, edges, onClose }: CodeExportPanelProps) {
   const [language, setLanguage] = useState<LanguageKey>("curl");
   const [resolve, setResolve] = useState(true);
   const [copied, setCopied] = useState(false);
   const copiedTimer = useRef<ReturnType<typeof setTimeout>>();
   useEffect(() => () => clearTimeout(copiedTimer.current), []);
-  // Variables edited while the panel is open show at once too.
+  // Variables edited while the panel is open show too.
   const vars = useEnvironmentStore((s) => s.getActiveVars());
 
-  const count = useMemo(() => collectExportRequests(nodes, edges).length, [nodes, edges]);
-  const text = useMemo(
-    () => buildExportText(nodes, edges, language, resolve, vars),
-    [nodes, edges, language, resolve, vars],
-  );
-  const markup = useMemo(() => highlightCode(text, language), [text, language]);
-  const lineCount = text.split("\n").length;
+  const requests = useExportRequests(nodes, edges);
+  const count = requests.length;
+  const { text, current } = useExportText(requests, language, resolve ? vars : null);
 
   const copy = async () => {
     try {
-      await navigator.clipboard.writeText(text);
+      await navigator.clipboard.writeText(current());
     } catch {
       return;
     }
@@ -106,23 +168,7 @@ export function CodeExportPanel({ nodes, edges, onClose }: CodeExportPanelProps)
           ))}
         </div>
 
-        <div
-          data-testid="export-code"
-          className="flex min-h-0 flex-1 overflow-auto rounded-lg border border-zinc-200 bg-zinc-50 font-mono text-[11px] leading-5 dark:border-zinc-800 dark:bg-zinc-900"
-        >
-          <pre
-            aria-hidden="true"
-            className="sticky left-0 select-none border-r border-zinc-200 bg-zinc-50 py-2 pr-2 text-right text-zinc-400 dark:border-zinc-800 dark:bg-zinc-900 dark:text-zinc-600"
-            style={{ minWidth: `${String(lineCount).length + 3}ch` }}
-          >
-            {Array.from({ length: lineCount }, (_, i) => i + 1).join("\n")}
-          </pre>
-          {/* Safe as markup: highlightCode escapes every character it takes from the text. */}
-          <pre
-            className="flex-1 whitespace-pre px-3 py-2 text-zinc-800 dark:text-zinc-200"
-            dangerouslySetInnerHTML={{ __html: markup }}
-          />
-        </div>
+        <CodeView text={text} language={language} />
 
         <label className="flex items-center gap-2 text-xs text-zinc-600 dark:text-zinc-300">
           <input
@@ -141,7 +187,7 @@ export function CodeExportPanel({ nodes, edges, onClose }: CodeExportPanelProps)
           <button
             type="button"
             className={actionButton}
-            onClick={() => downloadText("request." + exportLanguage(language).extension, text)}
+            onClick={() => downloadText("request." + exportLanguage(language).extension, current())}
           >
             Descargar
           </button>

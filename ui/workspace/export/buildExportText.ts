@@ -101,11 +101,19 @@ export function buildExportText(
   resolve: boolean,
   vars: HeaderPair[] = resolve ? useEnvironmentStore.getState().getActiveVars() : [],
 ): string {
-  const requests = collectExportRequests(nodes, edges);
+  return exportText(collectExportRequests(nodes, edges), languageKey, resolve ? vars : null);
+}
+
+/** The text of these requests in `language`; with `vars`, their templates filled. */
+export function exportText(
+  requests: ExportRequest[],
+  languageKey: LanguageKey,
+  vars: HeaderPair[] | null,
+): string {
   if (requests.length === 0) return NO_ENDPOINTS;
   const language = exportLanguage(languageKey);
   const blocks = requests
-    .map((r) => prepareExportRequest(r, resolve ? vars : null))
+    .map((r) => prepareExportRequest(r, vars))
     .map((r) => commentLine(language, r) + "\n" + language.generate(r));
 
   const joined = blocks.join("\n\n");

@@ -34,27 +34,40 @@ function exportRequest(head: Partial<ExportRequest>, call: Partial<ExportRequest
   };
 }
 
+/** The URL node and the request node behind one exported request. */
+export type ExportSource = { head: FlowNode; call: FlowNode };
+
 /**
  * For each URL node in list order, each edge leaving it in edge order that
  * reaches a request node. A request node fed by two URL nodes is exported
  * twice; one that no URL node feeds directly is not exported.
  */
-export function collectExportRequests(nodes: FlowNode[], edges: FlowEdge[]): ExportRequest[] {
-  const { url, method } = nodeKinds;
+export function exportSources(nodes: FlowNode[], edges: FlowEdge[]): ExportSource[] {
   const byId = new Map(nodes.map((n) => [n.id, n]));
-  const out: ExportRequest[] = [];
-  for (const urlNode of nodes) {
-    if (!isUrlNode(urlNode)) continue;
-    // Stored flows may carry anything: fields of the wrong type count as absent.
-    const head = url.exportPart(url.readData(urlNode.data ?? {}));
+  const out: ExportSource[] = [];
+  for (const head of nodes) {
+    if (!isUrlNode(head)) continue;
     for (const edge of edges) {
-      if (edge.source !== urlNode.id) continue;
-      const target = byId.get(edge.target);
-      if (!isMethodNode(target)) continue;
-      out.push(exportRequest(head, method.exportPart(method.readData(target.data ?? {}))));
+      if (edge.source !== head.id) continue;
+      const call = byId.get(edge.target);
+      if (isMethodNode(call)) out.push({ head, call });
     }
   }
   return out;
+}
+
+/** The request one source makes. */
+export function exportRequestOf({ head, call }: ExportSource): ExportRequest {
+  const { url, method } = nodeKinds;
+  // Stored flows may carry anything: fields of the wrong type count as absent.
+  return exportRequest(
+    url.exportPart(url.readData(head.data ?? {})),
+    method.exportPart(method.readData(call.data ?? {})),
+  );
+}
+
+export function collectExportRequests(nodes: FlowNode[], edges: FlowEdge[]): ExportRequest[] {
+  return exportSources(nodes, edges).map(exportRequestOf);
 }
 
 /**

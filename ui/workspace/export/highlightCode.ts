@@ -70,7 +70,8 @@ function closingQuote(line: string, start: number): number {
   return -1;
 }
 
-function highlightLine(line: string, commentMark: string): string {
+/** One line of the text as markup, its comment lines known by `commentMark`. */
+export function highlightLine(line: string, commentMark: string): string {
   const lead = /^[ \t]*/.exec(line)![0];
   if (line.startsWith(commentMark, lead.length)) {
     const markEnd = lead.length + commentMark.length;

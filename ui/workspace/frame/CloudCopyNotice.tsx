@@ -23,7 +23,7 @@ export function CloudCopyNotice() {
   return (
     <div
       role="status"
-      className="fixed bottom-4 right-4 z-40 flex max-w-sm items-start gap-2.5 rounded-lg border border-zinc-200 bg-white px-3.5 py-2.5 text-xs text-zinc-700 shadow-tinted-lg dark:border-zinc-700 dark:bg-zinc-900 dark:text-zinc-200"
+      className="flex max-w-sm items-start gap-2.5 rounded-lg border border-zinc-200 bg-white px-3.5 py-2.5 text-xs text-zinc-700 shadow-tinted-lg dark:border-zinc-700 dark:bg-zinc-900 dark:text-zinc-200"
     >
       <CloudIcon size={15} className="mt-px shrink-0 text-zinc-500 dark:text-zinc-400" />
       <div className="flex flex-col gap-1">

@@ -1,7 +1,7 @@
 // The question asked before a titled group head with request nodes is deleted.
 import { methodColor, type FlowNode, type MethodNodeData, type UrlNodeData } from "../records";
 import { WarningIcon } from "../../shell/icons";
-import { Modal } from "./Modal";
+import { defaultAction, Dialog } from "../../shell/Dialog";
 import { countOf } from "../../shell/words";
 
 export type DeleteGroupDialogProps = {
@@ -22,7 +22,7 @@ export function DeleteGroupDialog({
   const title = (node.data as UrlNodeData).title || "Sin título";
   const n = methods.length;
   return (
-    <Modal onClose={onCancel} label="Eliminar grupo" className="w-96">
+    <Dialog onClose={onCancel} label="Eliminar grupo" className="w-96">
       <div className="flex items-start gap-3">
         <span className="rounded-full bg-red-50 p-2 text-red-500 dark:bg-red-950">
           <WarningIcon size={18} />
@@ -54,6 +54,7 @@ export function DeleteGroupDialog({
           type="button"
           className="rounded-lg bg-red-600 px-3 py-2 text-xs font-semibold text-white hover:bg-red-500"
           onClick={onDeleteGroup}
+          {...defaultAction}
         >
           Eliminar todo el grupo
         </button>
@@ -72,6 +73,6 @@ export function DeleteGroupDialog({
           Cancelar
         </button>
       </div>
-    </Modal>
+    </Dialog>
   );
 }

@@ -16,7 +16,7 @@ import { methodDotColor, NEUTRAL_COLOR } from "../records";
 import { isObject } from "../records/shape";
 import { CloseButton } from "../widgets/CloseButton";
 import { ClockIcon } from "../../shell/icons";
-import { Modal } from "./Modal";
+import { Dialog } from "../../shell/Dialog";
 import { workspaceServices as services } from "./services";
 
 export type GroupHistoryDialogProps = {
@@ -116,10 +116,11 @@ export function GroupHistoryDialog({ onClose, onRetomar }: GroupHistoryDialogPro
   };
 
   return (
-    <Modal
+    <Dialog
       onClose={onClose}
       label="Historial de grupos"
-      className="flex max-h-[70vh] w-[32rem] max-w-[calc(100vw-2rem)] flex-col"
+      className="flex w-[32rem] flex-col"
+      maxHeight="70vh"
     >
       <header className="flex items-center justify-between pb-3">
         <h2 className="text-sm font-semibold text-zinc-900 dark:text-zinc-100">
@@ -208,6 +209,6 @@ export function GroupHistoryDialog({ onClose, onRetomar }: GroupHistoryDialogPro
           })}
         </ul>
       )}
-    </Modal>
+    </Dialog>
   );
 }

@@ -18,6 +18,8 @@ export type MainAreaProps = {
   onBeforeDelete(request: Canvas): Promise<Canvas>;
   focusNodeRef: MutableRefObject<FocusNode | null>;
   dark: boolean;
+  /** The canvas is shown again (see useBringIntoView). */
+  onCanvasShown(): void;
 };
 
 export function MainArea({
@@ -27,6 +29,7 @@ export function MainArea({
   onBeforeDelete,
   focusNodeRef,
   dark,
+  onCanvasShown,
 }: MainAreaProps) {
   const slots = useWorkspaceSlots();
   const { nodes, edges } = canvas;
@@ -57,6 +60,7 @@ export function MainArea({
         focusNodeRef={focusNodeRef}
         dark={dark}
         initialViewport={canvas.recoveredViewport}
+        onShown={onCanvasShown}
       />
       {nodes.length === 0 && !panels.selectedNode && <GetStarted />}
     </>

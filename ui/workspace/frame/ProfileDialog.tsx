@@ -1,5 +1,5 @@
 import type { AccountUser } from "../../account/userStore";
-import { closeButton, Modal } from "./Modal";
+import { defaultAction, Dialog, dialogCloseButton } from "../../shell/Dialog";
 
 type ProfileUser = Pick<AccountUser, "name" | "email">;
 
@@ -11,7 +11,7 @@ export function profileInitial(user: ProfileUser | null): string {
 
 export function ProfileDialog({ user, onClose }: { user: ProfileUser | null; onClose(): void }) {
   return (
-    <Modal onClose={onClose} label="Perfil">
+    <Dialog onClose={onClose} label="Perfil">
       <div className="flex flex-col items-center text-center">
         <span className="flex h-14 w-14 items-center justify-center rounded-full bg-emerald-500 text-xl font-bold text-white">
           {profileInitial(user)}
@@ -23,9 +23,9 @@ export function ProfileDialog({ user, onClose }: { user: ProfileUser | null; onC
           <div className="text-xs text-zinc-500 dark:text-zinc-400">{user.email}</div>
         )}
       </div>
-      <button type="button" className={closeButton} onClick={onClose}>
+      <button type="button" className={dialogCloseButton} onClick={onClose} {...defaultAction}>
         Cerrar
       </button>
-    </Modal>
+    </Dialog>
   );
 }

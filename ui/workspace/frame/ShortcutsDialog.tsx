@@ -1,4 +1,4 @@
-import { closeButton, Modal } from "./Modal";
+import { defaultAction, Dialog, dialogCloseButton } from "../../shell/Dialog";
 
 const SHORTCUTS = [
   ["Deshacer", "Ctrl+Z"],
@@ -9,7 +9,7 @@ const SHORTCUTS = [
 
 export function ShortcutsDialog({ onClose }: { onClose(): void }) {
   return (
-    <Modal onClose={onClose} blur={false} label="Atajos de teclado">
+    <Dialog onClose={onClose} blur={false} label="Atajos de teclado">
       <h2 className="mb-3 text-sm font-semibold text-zinc-900 dark:text-zinc-100">
         Atajos de teclado
       </h2>
@@ -23,9 +23,9 @@ export function ShortcutsDialog({ onClose }: { onClose(): void }) {
           </li>
         ))}
       </ul>
-      <button type="button" className={closeButton} onClick={onClose}>
+      <button type="button" className={dialogCloseButton} onClick={onClose} {...defaultAction}>
         Cerrar
       </button>
-    </Modal>
+    </Dialog>
   );
 }

@@ -34,7 +34,7 @@ export function StorageNotice() {
   return (
     <div
       role="alert"
-      className="fixed bottom-4 left-1/2 z-50 flex max-w-lg -translate-x-1/2 items-start gap-3 rounded-lg border border-amber-300 bg-amber-50 px-4 py-3 text-xs text-amber-900 shadow-tinted-lg dark:border-amber-700 dark:bg-amber-950 dark:text-amber-100"
+      className="flex max-w-lg items-start gap-3 rounded-lg border border-amber-300 bg-amber-50 px-4 py-3 text-xs text-amber-900 shadow-tinted-lg dark:border-amber-700 dark:bg-amber-950 dark:text-amber-100"
     >
       <div className="flex flex-col gap-1">
         {lines.map((line) => (

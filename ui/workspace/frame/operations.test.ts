@@ -254,13 +254,11 @@ describe("flows handed over by other screens", () => {
       taken,
       { name: "Usuarios", methods: ["POST", "GET"], path: "users", port: 31234 },
       5,
-      () => 0.5,
     );
     const [, u, m] = out.nodes;
     expect(u).toMatchObject({
       id: "mock-url-5-2",
       type: "url",
-      position: { x: 100, y: 200 },
       data: { url: "http://localhost:31234/users", title: "Usuarios", params: [], headers: [] },
     });
     expect(m).toMatchObject({
@@ -288,7 +286,8 @@ describe("flows handed over by other screens", () => {
     );
     expect(out.nodes.map((n) => n.id)).toEqual(["node-0", "node-0-2", "node-1"]);
     expect(out.nodes[1].selected).toBe(false);
-    expect(out.nodes[2].position).toEqual({ x: 0, y: 0 });
+    // A node without a place starts at the origin, and the flow moves clear of node-0.
+    expect(out.nodes[2].position).toEqual({ x: 0, y: 120 });
     expect(out.edges[1]).toEqual({ id: "edge-0-1-2", source: "node-0-2", target: "node-1" });
   });
 });

@@ -3,7 +3,7 @@
 // of these and stores the result.
 import type { NodeChange, XYPosition } from "@xyflow/react";
 import { endpointUrl, type DiscoveredEndpoint } from "../../account/discoveredEndpoint";
-import type { MockApi } from "../../mock/mockApis";
+import { localAddress, type MockApi } from "../../mock/mockApis";
 import { createNode, createPaletteNode } from "../nodes/registry";
 import {
   isLocked,
@@ -22,6 +22,7 @@ import {
   type ProposedNode,
 } from "../records";
 import { isCanvasEdge, isCanvasNode } from "../records/shape";
+import { placeClear } from "./placement";
 
 export type Canvas = { nodes: FlowNode[]; edges: FlowEdge[] };
 
@@ -135,8 +136,9 @@ export function mergeData<T extends object>(data: T, fields: NodeDataPatch): T {
 }
 
 /**
- * Appends a proposed flow with ids unique on the canvas. Inside the proposal
- * a node is known by its id, or by "node-" + its index when it has none.
+ * Appends a proposed flow with ids unique on the canvas, moved clear of the
+ * canvas's nodes. Inside the proposal a node is known by its id, or by
+ * "node-" + its index when it has none.
  */
 export function appendProposedFlow(
   canvas: Canvas,
@@ -168,15 +170,20 @@ export function appendProposedFlow(
       target: renamed.get(target) ?? target,
     } as FlowEdge;
   });
-  return { nodes: [...canvas.nodes, ...nodes], edges: [...canvas.edges, ...edges] };
+  return {
+    nodes: [...canvas.nodes, ...placeClear(canvas.nodes, nodes)],
+    edges: [...canvas.edges, ...edges],
+  };
 }
+
+/** Where "Probar" puts a test's URL node, its request node to the right; lower when taken. */
+export const mockTestPlace = { x: 100, y: 100, requestX: 400 };
 
 /** The mock manager's "Probar": a titled URL node for the API joined to a request node. */
 export function appendMockTest(
   canvas: Canvas,
   api: Pick<MockApi, "name" | "methods" | "path" | "port">,
   now: number = Date.now(),
-  random: () => number = Math.random,
 ): Canvas {
   const ids = mockTestIds(now);
   const urlId = uniqueId(ids.urlId, new Set(canvas.nodes.map((n) => n.id)));
@@ -185,16 +192,16 @@ export function appendMockTest(
   const urlNode = createNode(
     "url",
     urlId,
-    { x: 100, y: 100 + random() * 200 },
+    { x: mockTestPlace.x, y: mockTestPlace.y },
     {
-      url: "http://localhost:" + api.port + "/" + api.path,
+      url: localAddress(api),
       title: api.name,
     },
   );
   const methodNode = createNode(
     "method",
     methodId,
-    { x: 400, y: 100 + random() * 200 },
+    { x: mockTestPlace.requestX, y: mockTestPlace.y },
     {
       method: api.methods?.[0] ?? "GET",
       authValue: "",
@@ -202,7 +209,7 @@ export function appendMockTest(
   );
   const edge: FlowEdge = { id: edgeId, source: urlId, target: methodId, animated: true };
   return {
-    nodes: [...canvas.nodes, urlNode, methodNode],
+    nodes: [...canvas.nodes, ...placeClear(canvas.nodes, [urlNode, methodNode])],
     edges: [...canvas.edges, edge],
   };
 }
@@ -210,25 +217,10 @@ export function appendMockTest(
 /**
  * Where imported pairs go: one pair per row, the URL node (fixed width) on
  * the left and its request node to its right, where nothing else stands, so
- * however wide a request node grows it covers no other node. Rows start
- * below whatever the canvas already holds.
+ * however wide a request node grows it covers no other node. The rows go as
+ * one block where no node of the canvas is in the way.
  */
-export const importLayout = {
-  urlX: 0,
-  requestX: 340,
-  rowHeight: 200,
-  /** Height assumed for a node not yet measured. */
-  unmeasured: 160,
-  gap: 60,
-};
-
-function firstFreeRow(nodes: FlowNode[]): number {
-  if (nodes.length === 0) return 0;
-  const bottom = Math.max(
-    ...nodes.map((n) => n.position.y + (n.measured?.height ?? importLayout.unmeasured)),
-  );
-  return bottom + importLayout.gap;
-}
+export const importLayout = { urlX: 0, requestX: 340, rowHeight: 200 };
 
 /** GitHub import's "Llevar a diagrama": one URL node and one request node per endpoint. */
 export function appendImportedEndpoints(canvas: Canvas, endpoints: DiscoveredEndpoint[]): Canvas {
@@ -236,12 +228,11 @@ export function appendImportedEndpoints(canvas: Canvas, endpoints: DiscoveredEnd
   const edgeIds = new Set(canvas.edges.map((e) => e.id));
   const nodes: FlowNode[] = [];
   const edges: FlowEdge[] = [];
-  const top = firstFreeRow(canvas.nodes);
   endpoints.forEach((ep, i) => {
     const ids = githubImportIds(i);
     const urlId = uniqueId(ids.urlId, nodeIds);
     const methodId = uniqueId(ids.methodId, nodeIds);
-    const y = top + importLayout.rowHeight * i;
+    const y = importLayout.rowHeight * i;
     const headers: HeaderPair[] = (ep.headers ?? []).map((h) => ({ key: h.name, value: h.value }));
     nodes.push(
       createNode(
@@ -278,7 +269,10 @@ export function appendImportedEndpoints(canvas: Canvas, endpoints: DiscoveredEnd
       animated: true,
     });
   });
-  return { nodes: [...canvas.nodes, ...nodes], edges: [...canvas.edges, ...edges] };
+  return {
+    nodes: [...canvas.nodes, ...placeClear(canvas.nodes, nodes)],
+    edges: [...canvas.edges, ...edges],
+  };
 }
 
 export type MockApiGenerators = { uuid(): string; port(): number };
@@ -330,7 +324,8 @@ export function narrowCanvasDeletion(
 /**
  * A history entry brought back onto the canvas with its stored ids. Nodes and
  * edges whose ids the canvas already holds are left where they are, so ids
- * stay unique and the restored edges still meet their nodes. An entry without
+ * stay unique and the restored edges still meet their nodes; the nodes that
+ * come back go where no node of the canvas is in the way. An entry without
  * lists, or with a node or edge the canvas could not hold (a damaged copy),
  * adds nothing.
  */
@@ -354,5 +349,8 @@ export function appendHistoryEntry(
   const edges = (entry.edges as FlowEdge[]).filter(
     (e) => !edgeIds.has(e.id) && !!edgeIds.add(e.id),
   );
-  return { nodes: [...canvas.nodes, ...nodes], edges: [...canvas.edges, ...edges] };
+  return {
+    nodes: [...canvas.nodes, ...placeClear(canvas.nodes, nodes)],
+    edges: [...canvas.edges, ...edges],
+  };
 }

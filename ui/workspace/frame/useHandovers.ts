@@ -40,14 +40,19 @@ export function useHandovers(
       },
       onTestInCanvas(api: MockApi) {
         const before = current();
-        setCanvas(appendMockTest(before, api));
+        const after = appendMockTest(before, api);
+        setCanvas(after);
         useUndoStore.getState().takeSnapshot(before.nodes, before.edges);
         setShowMockApi(false);
+        bringIntoView(after.nodes.slice(before.nodes.length));
       },
       onImport(endpoints: DiscoveredEndpoint[]) {
         snapshot();
-        setCanvas(appendImportedEndpoints(current(), endpoints));
+        const before = current();
+        const after = appendImportedEndpoints(before, endpoints);
+        setCanvas(after);
         setShowGithubSection(false);
+        bringIntoView(after.nodes.slice(before.nodes.length));
       },
       onCreateMockApi(endpoints: DiscoveredEndpoint[]) {
         const created = mockApisFromEndpoints(endpoints, {

@@ -3,6 +3,7 @@
 // schema check. It only reads results; what the node shows changes through
 // `setNodeData`.
 import { useState } from "react";
+import { Dialog } from "../../shell/Dialog";
 import type { FlowNode, MethodNodeData, NodeDataPatch, ResponseOutput } from "../records";
 import { useExecutionStore } from "../run/executionStore";
 import { diffLines, prettyBody } from "./diffLines";
@@ -227,49 +228,45 @@ function HistoryDialog(props: {
 }) {
   const { history, onPick, onClose } = props;
   return (
-    <div
-      className="fixed inset-0 z-50 flex items-center justify-center bg-black/40"
-      data-testid="history-backdrop"
-      onClick={onClose}
+    <Dialog
+      label="Historial de respuestas"
+      onClose={onClose}
+      bare
+      blur={false}
+      maxHeight="70vh"
+      testId="history-backdrop"
+      className="flex w-96 flex-col rounded-xl bg-white shadow-2xl dark:bg-zinc-900"
     >
-      <div
-        role="dialog"
-        aria-modal="true"
-        aria-label="Historial de respuestas"
-        className="flex max-h-[70vh] w-96 flex-col rounded-xl bg-white shadow-2xl dark:bg-zinc-900"
-        onClick={(e) => e.stopPropagation()}
-      >
-        <div className="flex items-center justify-between border-b border-zinc-200 px-4 py-3 dark:border-zinc-800">
-          <h3 className="text-sm font-semibold text-zinc-800 dark:text-zinc-100">
-            Historial de respuestas
-          </h3>
-          <button type="button" aria-label="Cerrar" className={toolButton} onClick={onClose}>
-            ×
-          </button>
-        </div>
-        <ol className="flex flex-col overflow-y-auto p-2">
-          {history
-            .map((entry, i) => ({ entry, number: i + 1 }))
-            .reverse()
-            .map(({ entry, number }) => (
-              <li key={number}>
-                <button
-                  type="button"
-                  className="flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-xs hover:bg-zinc-100 dark:hover:bg-zinc-800"
-                  onClick={() => onPick(entry)}
-                >
-                  <span className={"font-bold " + historyTone(entry.status)}>{entry.status}</span>
-                  <span className="text-zinc-600 dark:text-zinc-300">{entry.statusText}</span>
-                  <span className="font-mono text-[11px] text-zinc-400">
-                    {entry.durationMs + "ms"}
-                  </span>
-                  <span className="ml-auto text-[11px] text-zinc-400">{"#" + number}</span>
-                </button>
-              </li>
-            ))}
-        </ol>
+      <div className="flex items-center justify-between border-b border-zinc-200 px-4 py-3 dark:border-zinc-800">
+        <h3 className="text-sm font-semibold text-zinc-800 dark:text-zinc-100">
+          Historial de respuestas
+        </h3>
+        <button type="button" aria-label="Cerrar" className={toolButton} onClick={onClose}>
+          ×
+        </button>
       </div>
-    </div>
+      <ol className="flex flex-col overflow-y-auto p-2">
+        {history
+          .map((entry, i) => ({ entry, number: i + 1 }))
+          .reverse()
+          .map(({ entry, number }) => (
+            <li key={number}>
+              <button
+                type="button"
+                className="flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-xs hover:bg-zinc-100 dark:hover:bg-zinc-800"
+                onClick={() => onPick(entry)}
+              >
+                <span className={"font-bold " + historyTone(entry.status)}>{entry.status}</span>
+                <span className="text-zinc-600 dark:text-zinc-300">{entry.statusText}</span>
+                <span className="font-mono text-[11px] text-zinc-400">
+                  {entry.durationMs + "ms"}
+                </span>
+                <span className="ml-auto text-[11px] text-zinc-400">{"#" + number}</span>
+              </button>
+            </li>
+          ))}
+      </ol>
+    </Dialog>
   );
 }
 

@@ -2,7 +2,7 @@
 // or in a batch, from a template, from a description or from a cURL command
 // (one file each beside this one), with its sample rows and a preview.
 import { useState } from "react";
-import { Modal } from "../../../workspace/frame/Modal";
+import { defaultAction, Dialog } from "../../../shell/Dialog";
 import { generateMockApiWithAi } from "../../../workspace/assistant/generate";
 import type { GeneratedMockApi } from "../../../workspace/assistant/localGenerators";
 import { CloseIcon } from "../../../shell/icons";
@@ -115,10 +115,11 @@ export function CreateMockDialog({
   };
 
   return (
-    <Modal
+    <Dialog
       onClose={onClose}
       label="Nueva API de prueba"
-      className="flex max-h-[90vh] w-[640px] max-w-[95vw] flex-col"
+      className="flex w-[640px] flex-col"
+      maxHeight="90vh"
     >
       <div className="mb-4 flex items-center justify-between">
         <h2 className="text-sm font-semibold text-zinc-900 dark:text-zinc-100">
@@ -233,10 +234,15 @@ export function CreateMockDialog({
         <button type="button" className={secondaryButton} onClick={() => create(false)}>
           Crear sin registros
         </button>
-        <button type="button" className={primaryButton} onClick={() => create(true)}>
+        <button
+          type="button"
+          className={primaryButton}
+          onClick={() => create(true)}
+          {...defaultAction}
+        >
           Crear API
         </button>
       </div>
-    </Modal>
+    </Dialog>
   );
 }
