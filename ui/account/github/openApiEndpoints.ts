@@ -18,10 +18,11 @@ const MAX_DEPTH = 6;
 export const EXAMPLE_WORK_LIMIT = { operation: 100_000, document: 1_000_000 };
 
 /**
- * Bytes the example bodies of one document may write (compact JSON): a
- * small multiple of the document, never less than the floor. One large
- * `example` shared by many operations through references is cheap to visit
- * but written out once per operation; past the budget operations get no
+ * Characters the example bodies of one document may write (indented, as
+ * they are written): a small multiple of the document, never less than the
+ * floor. One large `example` shared by many operations through references
+ * is cheap to visit but written out once per operation, and a deep one
+ * writes its indentation on every line; past the budget operations get no
  * example body.
  */
 export const EXAMPLE_BYTES = { floor: 8 * 1024 * 1024, perDocumentByte: 4 };

@@ -184,6 +184,96 @@ describe("resolveRefs", () => {
   });
 });
 
+describe("documents whose YAML aliases share containers", () => {
+  /** Anchors `levels` deep, each level a list of `width` aliases of the one below. */
+  const layers = (levels: number, width: number, bottom: string) => {
+    const lines = ["x-shared:", "  l0: &l0 " + bottom];
+    for (let i = 1; i <= levels; i++) {
+      lines.push(
+        `  l${i}: &l${i} [${Array(width)
+          .fill("*l" + (i - 1))
+          .join(", ")}]`,
+      );
+    }
+    return lines.join("\n") + "\n";
+  };
+
+  it("visits each shared container once, resolving a reference inside it everywhere", () => {
+    // Ten levels of nine aliases: 9^10 paths to the bottom, whose reference
+    // must still be resolved wherever the example shows it.
+    const text =
+      layers(10, 9, "{$ref: '#/components/schemas/Id'}") +
+      [
+        "components:",
+        "  schemas:",
+        "    Id: {type: integer}",
+        "paths:",
+        "  /ids:",
+        "    get:",
+        "      responses:",
+        "        '200':",
+        "          content:",
+        "            application/json:",
+        "              schema:",
+        "                type: object",
+        "                properties:",
+        "                  shared: {example: *l2}",
+      ].join("\n");
+    expect(text.length).toBeLessThan(1000);
+    const document = parseMiniYaml(text);
+    const resolved = resolveRefs(document, document) as { "x-shared": Record<string, unknown[]> };
+    const top = resolved["x-shared"].l10;
+    expect(top).toHaveLength(9);
+    // Resolved once and shared, not copied per path.
+    expect(top[0]).toBe(top[8]);
+    expect((top[0] as unknown[][])[0][0]).toBe(resolved["x-shared"].l7);
+    expect(resolved["x-shared"].l0).toEqual({ type: "integer" });
+    const [api] = importOpenApi(text);
+    expect(JSON.parse(api.responseBody)).toEqual({
+      shared: Array(9).fill(Array(9).fill({ type: "integer" })),
+    });
+  });
+
+  it("leaves an alias inside its own anchor as it stands", () => {
+    const text = [
+      "paths:",
+      "  /a: &loop",
+      "    get:",
+      "      summary: Around",
+      "      responses:",
+      "        '200':",
+      "          content:",
+      "            application/json:",
+      "              schema: {$ref: '#/components/schemas/N'}",
+      "    x-again: *loop",
+      "components:",
+      "  schemas:",
+      "    N: &n {type: object, properties: {next: *n, id: {type: integer}}}",
+    ].join("\n");
+    const [api] = importOpenApi(text);
+    expect(api.name).toBe("Around");
+    const body = JSON.parse(api.responseBody);
+    expect(body.id).toBe(1);
+    expect(body.next.next.next.next.next).toEqual({ next: "{{ejemplo}}", id: "{{ejemplo}}" });
+  });
+
+  it("counts the example bodies' budget in characters written indented", () => {
+    // Four values per level, nine levels under sixty single-item lists:
+    // about 2 MB of compact JSON, but each value on a line of its own 120
+    // blanks deep when written.
+    const text =
+      layers(9, 4, "[1, 1, 1, 1]") +
+      "  d0: &d0 [*l9]\n" +
+      Array.from({ length: 60 }, (_, i) => `  d${i + 1}: &d${i + 1} [*d${i}]\n`).join("") +
+      "paths:\n  /deep:\n    get:\n      responses:\n        '200':\n          content:\n" +
+      "            application/json:\n              schema: {example: *d60}\n";
+    const document = parseMiniYaml(text);
+    const example = (document["x-shared"] as Record<string, unknown>).d60;
+    expect(writtenSize(example, 1e7, 100)).toBeLessThan(EXAMPLE_BYTES.floor / 2);
+    expect(() => readOpenApi(text)).toThrow(new Error(OPENAPI_TOO_LARGE));
+  });
+});
+
 describe("schemaFields", () => {
   it("types each property of an object schema", () => {
     const schema = {

@@ -34,10 +34,11 @@ const MAX_REF_DEPTH = 20;
 export const REF_WORK_LIMIT = 5_000_000;
 
 /**
- * Size allowed to the example responses of one document, in bytes written
- * (compact JSON): a small multiple of the document, and never less than the
- * floor. A reference shared many times is written out in full each time, so
- * a small document can ask for gigabytes of examples. GitHub's description
+ * Size allowed to the example responses of one document, in characters as
+ * written (indented): a small multiple of the document, and never less than
+ * the floor. A reference or alias shared many times is written out in full
+ * each time, and each line of a deep value carries its indentation, so a
+ * small document can ask for gigabytes of examples. GitHub's description
  * (13 MB) writes under 3 MB of bodies.
  */
 export const EXAMPLE_BYTES = { floor: 8 * 1024 * 1024, perDocumentByte: 4 };
@@ -89,6 +90,12 @@ type Holder = {
  * The containers of a tree (as parsed from text) that hold a "$ref", each
  * listed once: listing the members of a map with thousands of keys is slow in
  * some engines. Depth first, one member at a time, so the stack holds one path.
+ *
+ * YAML aliases make one container a member of many others, ten levels of
+ * them a tree of billions of paths in a few hundred bytes, and an alias
+ * inside its own anchor a cycle: each container is visited once, and a
+ * member that leads back into a container still being visited is left as
+ * it stands.
  */
 function refHolders(root: object, holders: Map<object, Holder>): Holder | null {
   // `inner` is made only once a member turns out to be a holder.
@@ -100,19 +107,32 @@ function refHolders(root: object, holders: Map<object, Holder>): Holder | null {
     inner: (Holder | null)[] | null;
   };
   const stack: Frame[] = [];
+  // Containers being visited, and those visited that hold no reference.
+  const plain = new Set<object>();
   const enter = (node: object) => {
     const keys = Array.isArray(node) ? null : Object.keys(node);
     const size = keys ? keys.length : (node as unknown[]).length;
     stack.push({ node, keys, size, next: 0, inner: null });
+    plain.add(node);
   };
   const memberAt = (f: Frame, i: number) =>
     f.keys ? (f.node as JsonMap)[f.keys[i]] : (f.node as unknown[])[i];
+  const noteHolder = (parent: Frame, holder: Holder) => {
+    // The member just finished is the one before `next`.
+    const inner = (parent.inner ??= []);
+    while (inner.length < parent.next - 1) inner.push(null);
+    inner.push(holder);
+  };
+  if (holders.has(root)) return holders.get(root)!;
   enter(root);
   for (;;) {
     const top = stack[stack.length - 1];
     if (top.next < top.size) {
       const child = memberAt(top, top.next++);
-      if (isObject(child)) enter(child);
+      if (!isObject(child) || plain.has(child)) continue;
+      const known = holders.get(child);
+      if (known) noteHolder(top, known);
+      else enter(child);
       continue;
     }
     stack.pop();
@@ -134,15 +154,10 @@ function refHolders(root: object, holders: Map<object, Holder>): Holder | null {
         results: [],
       };
       holders.set(top.node, holder);
+      plain.delete(top.node);
     }
     if (stack.length === 0) return holder;
-    if (holder) {
-      const parent = stack[stack.length - 1];
-      // The member just finished is the one before `next`.
-      const inner = (parent.inner ??= []);
-      while (inner.length < parent.next - 1) inner.push(null);
-      inner.push(holder);
-    }
+    if (holder) noteHolder(stack[stack.length - 1], holder);
   }
 }
 
