@@ -468,6 +468,119 @@ describe("openApiOperations", () => {
   });
 });
 
+describe("bodies and fields as a document gives them", () => {
+  const fixture = (name: string) =>
+    readFileSync(new URL("./fixtures/" + name, import.meta.url), "utf8");
+  const operations = (name: string) =>
+    readOpenApi(fixture(name)).groups.flatMap((g) => g.operations);
+
+  it.each<[string, string, unknown, string]>([
+    // Swagger 2.0: schemas right under the response, "examples" by media
+    // type, an "allOf" merging a reference with more properties.
+    [
+      "shop.swagger.yaml",
+      "GET /products",
+      [{ name: "Lamp", price: 1, id: 1 }],
+      // A list gives no fields; nor does a request without a body.
+      "",
+    ],
+    [
+      "shop.swagger.yaml",
+      "POST /products",
+      { id: 7, name: "Lamp", price: 19.5 },
+      "name:string price:int id:int",
+    ],
+    [
+      "shop.swagger.yaml",
+      "GET /products/:id",
+      { name: "Lamp", price: 1, id: 1 },
+      "name:string price:int id:int",
+    ],
+    // No JSON answer: the fields of the "body" parameter.
+    ["shop.swagger.yaml", "DELETE /products/:id", { id: 1, name: "ejemplo" }, "note:string"],
+    // OpenAPI 3: "oneOf" and "anyOf" take their first choice, an "allOf"
+    // merges its parts; a response's "example" and "examples" come first.
+    ["pets.openapi.json", "GET /pets", [{ id: 1, name: "ejemplo", indoor: true }], ""],
+    [
+      "pets.openapi.json",
+      "POST /pets",
+      { id: 3, name: "Tom", indoor: true },
+      "id:int name:string indoor:bool",
+    ],
+    [
+      "pets.openapi.json",
+      "GET /pets/:petId",
+      { id: 9, name: "Rex", breed: "Collie" },
+      "id:int name:string breed:string",
+    ],
+    [
+      "pets.openapi.json",
+      "PATCH /pets/:petId",
+      { id: 1, name: "ejemplo", updatedAt: "ejemplo" },
+      "id:int name:string updatedAt:string",
+    ],
+  ])("%s: %s", (name, operation, body, fields) => {
+    const op = operations(name).find((o) => o.method + " " + o.path === operation)!;
+    expect(JSON.parse(op.responseBody)).toEqual(body);
+    expect(op.params.map((p) => p.name + ":" + p.type).join(" ")).toBe(fields);
+  });
+
+  it("takes the first choice of a request body's own choices for its fields", () => {
+    const [api] = importOpenApi(
+      doc({
+        "/a": {
+          post: {
+            requestBody: {
+              content: {
+                "application/json": {
+                  schema: {
+                    oneOf: [
+                      { properties: { x: { type: "integer" } } },
+                      { properties: { y: { type: "string" } } },
+                    ],
+                  },
+                },
+              },
+            },
+          },
+        },
+      }),
+    );
+    expect(api.fields).toEqual([{ name: "x", type: "int" }]);
+  });
+
+  it("keeps a part's own example out of the whole, and the whole's own example in", () => {
+    const part = { type: "object", properties: { a: { type: "integer" } }, example: { a: 5 } };
+    expect(schemaExample({ allOf: [part, { properties: { b: { type: "boolean" } } }] })).toEqual({
+      a: 1,
+      b: true,
+    });
+    expect(schemaExample({ allOf: [part] })).toEqual({ a: 5 });
+    expect(schemaExample({ allOf: [part], example: "own" })).toBe("own");
+  });
+
+  it("reads parts that contain their whole, and parts nested far deeper than the call stack", () => {
+    const loop: Record<string, unknown> = { properties: { a: { type: "integer" } } };
+    loop.allOf = [loop, { properties: { b: { type: "boolean" } } }];
+    expect(schemaExample(loop)).toEqual({ b: true, a: 1 });
+
+    let deep: Record<string, unknown> = { properties: { z: { type: "boolean" } } };
+    for (let i = 0; i < 100_000; i++) deep = { allOf: [deep] };
+    expect(schemaExample(deep)).toEqual({ z: true });
+  });
+
+  it("gives up on schemas built to merge themselves without end", () => {
+    // Each level merges the one below twice over: its properties are copied
+    // once per level, 2,000 levels of 2,000 properties.
+    const properties = Object.fromEntries(
+      Array.from({ length: 2000 }, (_, i) => ["p" + i, { type: "integer" }]),
+    );
+    let schema: Record<string, unknown> = { properties };
+    for (let i = 0; i < 2000; i++) schema = { allOf: [schema, schema] };
+    expect(() => schemaExample(schema)).toThrow(new Error(OPENAPI_TOO_LARGE));
+  });
+});
+
 describe("readOpenApi", () => {
   it("groups operations by their path without its last segment, in order of first appearance", () => {
     const { info, groups } = readOpenApi(
