@@ -137,7 +137,10 @@ describe("OpenAPI examples", () => {
         "tags:array_object",
         "status:string",
       ]);
-      expect(JSON.parse(getPet.responseBody)).toMatchObject({ name: "doggie", category: { id: 1 } });
+      expect(JSON.parse(getPet.responseBody)).toMatchObject({
+        name: "doggie",
+        category: { id: 1 },
+      });
       expect(JSON.parse(doc.find("GET", "/pet/findByStatus").responseBody)).toMatchObject([
         { name: "doggie", status: "available" },
       ]);
