@@ -8,6 +8,8 @@ const fixture = (path: string) =>
   readFileSync(new URL("./fixtures/routes/" + path, import.meta.url), "utf8");
 const routes = (path: string) =>
   routesInFile(path, fixture(path)).map((e) => e.method + " " + e.path);
+const mappings = (text: string) =>
+  [...springMappings(text)].map(({ method, path }) => ({ method, path }));
 
 describe("route files of each framework", () => {
   it.each<[string, string[]]>([
@@ -82,7 +84,7 @@ describe("route files of each framework", () => {
       '@GetMapping("relative") fun relative() {}',
       "@GetMapping fun nothing() {}",
     ].join("\n");
-    expect([...springMappings(text)]).toEqual([
+    expect(mappings(text)).toEqual([
       { method: "PUT", path: "/invoices" },
       { method: "DELETE", path: "/invoices/{id}" },
       { method: "GET", path: "/plain" },
@@ -96,7 +98,7 @@ describe("route files of each framework", () => {
       "utf8",
     );
     expect(line.length).toBe(4001);
-    expect([...springMappings(line + '\n@GetMapping("/late") void late() {}')]).toEqual([
+    expect(mappings(line + '\n@GetMapping("/late") void late() {}')).toEqual([
       { method: "GET", path: "/late" },
     ]);
   });
