@@ -88,6 +88,7 @@ describe("routes under the prefixes their routers are mounted at", () => {
         "routes/api.php: POST /api/v1/posts",
         "routes/api.php: GET /api/admin/stats",
         "routes/web.php: GET /about",
+        "routes/web.php: GET /docs/{page}",
       ],
     ],
     [

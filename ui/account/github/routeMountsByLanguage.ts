@@ -507,15 +507,20 @@ export function phpMounts(path: string, text: string): FileMounts {
       facts.mounts.push({ parent, child: { kind: "file", path: target }, prefix });
       continue;
     }
-    // The closure's body is the group.
+    // The closure's body is the group: a function's braces, or an arrow
+    // function (fn () => ...) whole.
     for (const [s, e] of spans) {
-      if (!/^(?:static[ \t]+)?function\b/.test(text.slice(s, s + 20))) continue;
+      const head = text.slice(s, s + 20);
       let body = s;
-      while (body < e && text[body] !== "{") body = jump[body] > body ? jump[body] + 1 : body + 1;
-      if (text[body] !== "{" || jump[body] < 0) break;
+      let end = e;
+      if (/^(?:static[ \t]+)?function\b/.test(head)) {
+        while (body < e && text[body] !== "{") body = jump[body] > body ? jump[body] + 1 : body + 1;
+        if (text[body] !== "{" || jump[body] < 0) break;
+        end = jump[body];
+      } else if (!/^(?:static[ \t]+)?fn\b/.test(head)) continue;
       const id = "group:" + body;
       facts.routers.set(id, "");
-      groups.add(body, jump[body], id);
+      groups.add(body, end, id);
       facts.mounts.push({ parent, child: local(id), prefix });
       break;
     }
