@@ -100,7 +100,8 @@ export function joinPath(prefix: string, path: string): string {
   return head + (path.startsWith("/") ? path : "/" + path);
 }
 
-const dirOf = (path: string) => path.slice(0, path.lastIndexOf("/") + 1);
+/** The folder of a path, with its final "/" ("" at the root). */
+export const dirOf = (path: string) => path.slice(0, path.lastIndexOf("/") + 1);
 const stemOf = (path: string) => {
   const name = path.slice(path.lastIndexOf("/") + 1);
   const dot = name.indexOf(".");

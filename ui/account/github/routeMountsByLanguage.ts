@@ -7,6 +7,7 @@
 // through the file's bracket table, so no text makes it retry.
 import {
   argumentSpans,
+  dirOf,
   emptyFacts,
   matchTable,
   namedArgument,
@@ -24,7 +25,6 @@ import {
 export type FileMounts = { facts: MountFacts; owner(at: number): RouterRef | null };
 
 const local = (id: string): RouterRef => ({ kind: "local", id });
-const dirOf = (path: string) => path.slice(0, path.lastIndexOf("/") + 1);
 
 /** A path relative to a folder ("../x" from "a/b/"), or null when it climbs above the root. */
 function relativePath(dir: string, relative: string): string | null {
