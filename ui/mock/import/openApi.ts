@@ -285,7 +285,7 @@ export class SchemaReading {
    * a part that contains its own whole counts as empty.
    */
   combined(schema: JsonMap): JsonMap {
-    if (partsOf(schema).length === 0) return schema;
+    if (!madeOfOthers(schema)) return schema;
     const known = this.merged.get(schema);
     if (known) return known;
     const stack: { schema: JsonMap; expanded: boolean }[] = [{ schema, expanded: false }];
@@ -301,12 +301,7 @@ export class SchemaReading {
         top.expanded = true;
         open.add(top.schema);
         for (const part of parts) {
-          if (
-            isMap(part) &&
-            !open.has(part) &&
-            !this.merged.has(part) &&
-            partsOf(part).length > 0
-          ) {
+          if (isMap(part) && !open.has(part) && !this.merged.has(part) && madeOfOthers(part)) {
             stack.push({ schema: part, expanded: false });
           }
         }
@@ -341,6 +336,15 @@ export class SchemaReading {
       }
     }
   }
+}
+
+/** Whether a schema is made of others: it has parts or choices. */
+function madeOfOthers(schema: JsonMap): boolean {
+  for (const key of combinators) {
+    const parts = member(schema, key);
+    if (Array.isArray(parts) && parts.length > 0) return true;
+  }
+  return false;
 }
 
 /** The schemas a schema is made of: all its "allOf" parts, or its first choice. */
