@@ -14,6 +14,8 @@ const openings = {
     "@api_view([",
     "x.include_router(y.z, prefix=",
     "r = APIRouter(prefix=f'{",
+    "from .",
+    "from a import (",
   ],
   rs: [
     '#[get("/',
@@ -31,12 +33,20 @@ const openings = {
     "r.",
     'func(r chi.Router) { r.Route("/a", ',
     'f(v.Group("/a", ',
+    "func f(",
   ],
   java: ['@GetMapping("/', "@RequestMapping(method=GET ", "@RequestMapping(value='/"],
   kt: ['@PostMapping("/', "@RequestMapping(\n", "@RequestMapping( method = POST "],
   php: ["Route::get('/", '$router->post("/', "Route::", "Route::prefix('a')->group(function () { "],
-  rb: ["get '/", 'post "', "get ", " namespace :a do\n"],
-  ts: [".get('/", "router.post(`/", ".options(", "router.", "app.use(`${A}/x`, require('./"],
+  rb: ["get '/", 'post "', "get ", " namespace :a do\n", "namespace :a "],
+  ts: [
+    ".get('/",
+    "router.post(`/",
+    ".options(",
+    "router.",
+    "app.use(`${A}/x`, require('./",
+    "import {",
+  ],
 };
 const runs = ["a", " ", "\n", "/", " \n", "a/"];
 

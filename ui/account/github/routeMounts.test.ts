@@ -92,6 +92,11 @@ describe("routes under the prefixes their routers are mounted at", () => {
       ],
     ],
     [
+      // The application mounts its route files itself: its prefix, not the default.
+      "laravel-provider",
+      ["routes/api.php: GET /api/v2/orders/{order}", "routes/web.php: GET /dashboard"],
+    ],
+    [
       // Namespaces nest; what resources and optional scopes hold stays out.
       "rails",
       [

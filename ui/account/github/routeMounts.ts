@@ -478,6 +478,13 @@ export function literalAt(text: string, jump: Int32Array, s: number, e: number):
   return inner.replace(/\\(.)/g, "$1");
 }
 
+/**
+ * The longest argument read as a name, a prefix or a file: anything longer
+ * is other code, and reading it whole at every mount nested in it would
+ * take time that grows with the square of the file.
+ */
+export const MAX_EXPRESSION = 500;
+
 /** A (dotted) name as written: settings.API_PREFIX, Config::PREFIX. */
 const NAME = /^[A-Za-z_$][\w$]*(?:(?:\.|::|->)[A-Za-z_$][\w$]*)*$/;
 /** A name stands for the constant of its last part, wherever that is defined. */
@@ -489,6 +496,7 @@ const constantOf = (name: string) => ({ constant: name.split(/\.|::|->/).pop()! 
  * or literals and names joined with "+"; anything else cannot be read.
  */
 export function prefixAt(text: string, jump: Int32Array, s: number, e: number): Prefix {
+  if (e - s > MAX_EXPRESSION) return null;
   const parts: (string | { constant: string })[] = [];
   let start = s;
   const piece = (from: number, to: number): boolean => {
@@ -561,8 +569,8 @@ export function identifierBefore(text: string, end: number): string {
 
 /** The receiver of a method call matched at `at`: the name before the first "." from there. */
 export function receiverOf(text: string, at: number): string {
-  const dot = text.indexOf(".", at);
-  return dot < 0 || dot - at > 64 ? "" : identifierBefore(text, dot);
+  const dot = text.slice(at, at + 64).indexOf(".");
+  return dot < 0 ? "" : identifierBefore(text, at + dot);
 }
 
 /**

@@ -8,6 +8,7 @@
 import {
   argumentSpans,
   dirOf,
+  MAX_EXPRESSION,
   emptyFacts,
   matchTable,
   namedArgument,
@@ -61,7 +62,7 @@ const PYTHON: Syntax = {
   lineComments: ["#"],
   blockComments: false,
 };
-const PY_FROM_IMPORT = /^[ \t]*from[ \t]+(\.*[\w.]*)[ \t]+import[ \t]+(\([^)]*\)|[^\n#;]*)/gm;
+const PY_FROM_IMPORT = /^[ \t]*from[ \t]+([\w.]*)[ \t]+import[ \t]+(\([^)]{0,2000}\)|[^\n#;]*)/gm;
 const PY_IMPORT_AS = /^[ \t]*import[ \t]+([\w.]+)[ \t]+as[ \t]+(\w+)/gm;
 const PY_ROUTER =
   /^[ \t]*(\w+)[ \t]*(?::[^=\n]*)?=[ \t]*(?:\w+\.)?(APIRouter|FastAPI|Blueprint|Flask)[ \t]*\(/gm;
@@ -150,6 +151,7 @@ export function pythonMounts(path: string, text: string): FileMounts {
     const mounting = m[2] === "mount";
     const [childSpan, prefixSpan] = mounting ? [spans[1], spans[0]] : [spans[0], undefined];
     if (!childSpan) continue;
+    if (childSpan[1] - childSpan[0] > MAX_EXPRESSION) continue;
     const child = refOf(text.slice(childSpan[0], childSpan[1]));
     if (!child) continue;
     if (mounting) {
@@ -175,7 +177,10 @@ export function pythonMounts(path: string, text: string): FileMounts {
 const GO: Syntax = { quotes: "\"'`", rawQuotes: "`", lineComments: ["//"], blockComments: true };
 const GO_FUNC = /\bfunc\b/g;
 const GO_ROUTER_PARAM =
-  /(\w+)[ \t]+\*?(?:\w+\.)?(?:RouterGroup|Engine|Router|Mux|Group|Echo|IRouter|IRoutes|App)\b/g;
+  /\b(\w+)[ \t]+\*?(?:\w+\.)?(?:RouterGroup|Engine|Router|Mux|Group|Echo|IRouter|IRoutes|App)\b/g;
+const GO_ROUTER_TYPE = /\b(?:RouterGroup|Engine|Router|Mux|Group|Echo|IRouter|IRoutes|App)\b/;
+/** Longer parameter lists than this name no router (and are not read). */
+const GO_PARAMS_REACH = 1_000;
 const GO_NEW_ROUTER =
   /\b(\w+)[ \t]*:?=[ \t]*(?:gin\.(?:Default|New)|echo\.New|chi\.NewRouter|chi\.NewMux|fiber\.New)[ \t]*\(/g;
 const GO_GROUP = /\b(\w+)[ \t]*:?=[ \t]*(\w+)\.Group[ \t]*\(/g;
@@ -189,9 +194,10 @@ const IDENT = /[A-Za-z_]\w*/y;
 export function goMounts(_path: string, text: string): FileMounts {
   const facts = emptyFacts();
   const fileScope = new Map<string, string>();
-  const none: FileMounts = { facts, owner: () => null };
-  if (!/\.(?:GET|POST|PUT|PATCH|DELETE|Get|Post|Put|Patch|Delete|Group|Route|Mount)\b/.test(text)) {
-    return none;
+  // Without a router made, mounted or taken as a parameter here, every
+  // route of the file is as written.
+  if (!/\.(?:Group|Route|Mount)[ \t]*\(/.test(text) && !GO_ROUTER_TYPE.test(text)) {
+    return { facts, owner: () => null };
   }
   const jump = matchTable(text, GO);
   type Scope = { bindings: Map<string, string>; name: string | null };
@@ -235,7 +241,9 @@ export function goMounts(_path: string, text: string): FileMounts {
     if (text[open] !== "{" || jump[open] < 0) continue;
     const bindings = new Map<string, string>();
     let first: string | null = null;
-    for (const p of matches(GO_ROUTER_PARAM, text.slice(params + 1, jump[params]))) {
+    const list =
+      jump[params] - params < GO_PARAMS_REACH ? text.slice(params + 1, jump[params]) : "";
+    for (const p of matches(GO_ROUTER_PARAM, list)) {
       const id = open + ":" + p[1];
       facts.routers.set(id, "");
       bindings.set(p[1], id);
@@ -307,7 +315,7 @@ export function goMounts(_path: string, text: string): FileMounts {
       facts.mounts.push({ parent, child: local(closure), prefix });
       continue;
     }
-    const fn = /^(?:(\w+)\.)?(\w+)$/.exec(text.slice(s, e));
+    const fn = e - s < MAX_EXPRESSION ? /^(?:(\w+)\.)?(\w+)$/.exec(text.slice(s, e)) : null;
     if (fn) {
       facts.mounts.push({
         parent,
@@ -320,6 +328,7 @@ export function goMounts(_path: string, text: string): FileMounts {
   for (const m of matches(GO_MOUNT, text)) {
     const spans = argumentSpans(text, jump, m.index + m[0].length - 1);
     if (!spans || spans.length !== 2) continue;
+    if (spans[1][1] - spans[1][0] > MAX_EXPRESSION) continue;
     const written = text.slice(...spans[1]);
     const call = /^(?:(\w+)\.)?(\w+)[ \t]*\([ \t]*\)$/.exec(written);
     const child: RouterRef | null = call
@@ -361,7 +370,7 @@ const JS_ROUTER =
 const JS_REQUIRE =
   /\b(?:const|let|var)[ \t]+(\w+)[ \t]*=[ \t]*require[ \t]*\([ \t]*(['"])(\.[^'"\n]*)\2[ \t]*\)/g;
 const JS_IMPORT_DEFAULT = /\bimport[ \t]+(\w+)[ \t]+from[ \t]*(['"])(\.[^'"\n]*)\2/g;
-const JS_IMPORT_NAMED = /\bimport[ \t]*\{([^}]*)\}[ \t]*from[ \t]*(['"])(\.[^'"\n]*)\2/g;
+const JS_IMPORT_NAMED = /\bimport[ \t]*\{([^}]{0,2000})\}[ \t]*from[ \t]*(['"])(\.[^'"\n]*)\2/g;
 const JS_EXPORT_DEFAULT =
   /(?:\bmodule\.exports|\bexport[ \t]+default)[ \t]*=?[ \t]*(\w+)[ \t]*;?[ \t]*$/gm;
 const JS_EXPORT_NAMED = /\bexport[ \t]+(?:const|let|var)[ \t]+(\w+)/g;
@@ -425,7 +434,9 @@ export function javascriptMounts(path: string, text: string): FileMounts {
   for (const m of matches(JS_USE, text)) {
     const spans = argumentSpans(text, jump, m.index + m[0].length - 1);
     if (!spans || spans.length === 0) continue;
-    const last = text.slice(...spans[spans.length - 1]);
+    const [ls, le] = spans[spans.length - 1];
+    if (le - ls > MAX_EXPRESSION) continue;
+    const last = text.slice(ls, le);
     const required = /^require[ \t]*\([ \t]*(['"])(\.[^'"\n]*)\1[ \t]*\)$/.exec(last);
     const child: RouterRef | null = required
       ? { kind: "export", files: scriptFiles(path, required[2]), name: "default" }
@@ -457,7 +468,8 @@ const PHP: Syntax = { quotes: "'\"", lineComments: ["//", "#"], blockComments: t
 const PHP_GROUP = /(?:::|->)[ \t]*group[ \t]*\(/g;
 const PHP_CHAIN_PREFIX =
   /(?:::|->)[ \t]*prefix[ \t]*\([ \t]*(?:(['"])([^'"\n]*)\1|[^()]*)[ \t]*\)/g;
-const PHP_FILE = /(?:base_path[ \t]*\([ \t]*|__DIR__[ \t]*\.[ \t]*)(['"])([^'"\n]+\.php)\1/;
+const PHP_FILE =
+  /^(?:base_path[ \t]*\([ \t]*|__DIR__[ \t]*\.[ \t]*)(['"])([^'"\n]+\.php)\1[ \t]*\)?$/;
 /** How far back a group's chain (Route::prefix('x')->middleware(...)) is read. */
 const PHP_CHAIN_LOOK_BACK = 300;
 
@@ -501,7 +513,9 @@ export function phpMounts(path: string, text: string): FileMounts {
       "",
     );
     const parent = owner(m.index);
-    const file = PHP_FILE.exec(text.slice(open, jump[open]));
+    const file = spans
+      .map(([s, e]) => (e - s < MAX_EXPRESSION ? PHP_FILE.exec(text.slice(s, e)) : null))
+      .find((f) => f !== null);
     if (file) {
       const target = file[2].replace(/^(?:\.\.\/|\.\/|\/)+/, "");
       facts.mounts.push({ parent, child: { kind: "file", path: target }, prefix });
@@ -546,6 +560,12 @@ const RUBY_BLOCK =
 const RUBY_DO = /\bdo(?:[ \t]*\|[^|\n]*\|)?[ \t]*$/;
 
 /** The path a block's opening line puts before its routes; null when it cannot be read. */
+/** A line's code without a comment at its end (one that holds no quotation mark). */
+function withoutComment(line: string): string {
+  const hash = line.lastIndexOf("#");
+  return hash >= 0 && !/['"]/.test(line.slice(hash)) ? line.slice(0, hash) : line;
+}
+
 function rubyBlockPrefix(keyword: string, args: string): Prefix {
   switch (keyword) {
     case "namespace":
@@ -597,7 +617,7 @@ export function rubyMounts(_path: string, text: string): FileMounts {
         found.push({ start: closed.start, end: lineStart, id: closed.id });
       }
       const block = RUBY_BLOCK.exec(line);
-      if (block && RUBY_DO.test(block[3].replace(/[ \t]+#[^'"]*$/, ""))) {
+      if (block && RUBY_DO.test(withoutComment(block[3]))) {
         const id = "block:" + lineStart;
         facts.routers.set(id, "");
         const parent = stack.length > 0 ? local(stack[stack.length - 1].id) : null;

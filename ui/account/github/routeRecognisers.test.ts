@@ -105,9 +105,16 @@ describe("route files of each framework", () => {
 });
 
 describe("every recogniser on a megabyte of hostile text", () => {
-  // A recogniser that backtracks on any of these runs past the test's time limit.
-  it.each(hostileExtensions)("%s", (ext) => {
-    for (const text of hostileTexts(ext))
-      expect(Array.isArray(routesInFile("x." + ext, text))).toBe(true);
-  });
+  // A recogniser that backtracks on any of these runs for minutes, past the
+  // test's time limit; a linear one reads each megabyte in well under a
+  // second, some fifty of them per language, on a machine busy with the
+  // rest of the suite.
+  it.each(hostileExtensions)(
+    "%s",
+    (ext) => {
+      for (const text of hostileTexts(ext))
+        expect(Array.isArray(routesInFile("x." + ext, text))).toBe(true);
+    },
+    60_000,
+  );
 });
