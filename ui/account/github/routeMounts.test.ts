@@ -131,6 +131,22 @@ describe("routes under the prefixes their routers are mounted at", () => {
     ).toEqual(["GET /users/{id}", "GET /users"]);
   });
 
+  it("tells no path for a route nested deeper than the readers follow", () => {
+    const nested = (depth: number) =>
+      Array.from({ length: depth }, (_, i) => " ".repeat(i) + "namespace :n do").join("\n") +
+      "\n" +
+      " ".repeat(depth) +
+      'get "deep"\n' +
+      'get "/top"\n';
+    expect(routesInFile("config/routes.rb", nested(3)).map((e) => e.summary)).toEqual([
+      "GET /top",
+      "GET /n/n/n/deep",
+    ]);
+    expect(routesInFile("config/routes.rb", nested(80)).map((e) => e.summary)).toEqual([
+      "GET /top",
+    ]);
+  });
+
   it("serves nothing from mounts that go round in a circle", () => {
     const text = [
       "a = APIRouter()",

@@ -576,21 +576,43 @@ export function receiverOf(text: string, at: number): string {
 /**
  * Nested spans of text (function bodies, groups, blocks), each with what
  * it binds; looked up by position, innermost first. Spans must be added in
- * order of their start and nest properly; at most 64 levels are kept.
+ * order of their start and nest properly. Only so many levels are kept, so
+ * that a lookup climbs a bounded way; a place in a span nested deeper is
+ * `lost`, and its reader tells nothing of it.
  */
+const MAX_NESTING = 64;
+
 export class Scopes<T> {
   private readonly starts: number[] = [];
   private readonly spans: { start: number; end: number; parent: number; value: T }[] = [];
   private readonly chain: number[] = [];
+  /** The outermost spans past the nesting kept, in order: what lies in them is not told. */
+  private readonly deep: [number, number][] = [];
 
   add(start: number, end: number, value: T): void {
     while (this.chain.length > 0 && this.spans[this.chain[this.chain.length - 1]].end <= start) {
       this.chain.pop();
     }
-    if (this.chain.length >= 64) return;
+    if (this.chain.length >= MAX_NESTING) {
+      const last = this.deep[this.deep.length - 1];
+      if (!last || start >= last[1]) this.deep.push([start, end]);
+      return;
+    }
     this.spans.push({ start, end, parent: this.chain[this.chain.length - 1] ?? -1, value });
     this.starts.push(start);
     this.chain.push(this.spans.length - 1);
+  }
+
+  /** True when `at` lies in a span nested deeper than the spans kept. */
+  lost(at: number): boolean {
+    let lo = 0;
+    let hi = this.deep.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (this.deep[mid][0] <= at) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo > 0 && at < this.deep[lo - 1][1];
   }
 
   /** The value of the innermost span around `at` for which `pick` gives something. */

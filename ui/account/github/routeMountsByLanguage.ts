@@ -27,6 +27,12 @@ export type FileMounts = { facts: MountFacts; owner(at: number): RouterRef | nul
 
 const local = (id: string): RouterRef => ({ kind: "local", id });
 
+/** A router for routes nested deeper than a reader follows: no path can be told for them. */
+function lostRouter(facts: MountFacts): string {
+  facts.routers.set("lost", null);
+  return "lost";
+}
+
 /** A path relative to a folder ("../x" from "a/b/"), or null when it climbs above the root. */
 function relativePath(dir: string, relative: string): string | null {
   const parts = dir.split("/").filter((p) => p !== "");
@@ -62,7 +68,7 @@ const PYTHON: Syntax = {
   lineComments: ["#"],
   blockComments: false,
 };
-const PY_FROM_IMPORT = /^[ \t]*from[ \t]+([\w.]*)[ \t]+import[ \t]+(\([^)]{0,2000}\)|[^\n#;]*)/gm;
+const PY_FROM_IMPORT = /^[ \t]*from[ \t]+([\w.]*)[ \t]+import[ \t]+(\([^()]{0,2000}\)|[^\n#;]*)/gm;
 const PY_IMPORT_AS = /^[ \t]*import[ \t]+([\w.]+)[ \t]+as[ \t]+(\w+)/gm;
 const PY_ROUTER =
   /^[ \t]*(\w+)[ \t]*(?::[^=\n]*)?=[ \t]*(?:\w+\.)?(APIRouter|FastAPI|Blueprint|Flask)[ \t]*\(/gm;
@@ -257,6 +263,7 @@ export function goMounts(_path: string, text: string): FileMounts {
   }
   const scopeAt = (at: number): Map<string, string> => scopes.innermost(at)?.bindings ?? fileScope;
   const refOf = (name: string, at: number): RouterRef | null => {
+    if (scopes.lost(at)) return null;
     const id = scopes.find(at, (scope) => scope.bindings.get(name)) ?? fileScope.get(name);
     return id !== undefined ? local(id) : null;
   };
@@ -370,7 +377,7 @@ const JS_ROUTER =
 const JS_REQUIRE =
   /\b(?:const|let|var)[ \t]+(\w+)[ \t]*=[ \t]*require[ \t]*\([ \t]*(['"])(\.[^'"\n]*)\2[ \t]*\)/g;
 const JS_IMPORT_DEFAULT = /\bimport[ \t]+(\w+)[ \t]+from[ \t]*(['"])(\.[^'"\n]*)\2/g;
-const JS_IMPORT_NAMED = /\bimport[ \t]*\{([^}]{0,2000})\}[ \t]*from[ \t]*(['"])(\.[^'"\n]*)\2/g;
+const JS_IMPORT_NAMED = /\bimport[ \t]*\{([^{}]{0,2000})\}[ \t]*from[ \t]*(['"])(\.[^'"\n]*)\2/g;
 const JS_EXPORT_DEFAULT =
   /(?:\bmodule\.exports|\bexport[ \t]+default)[ \t]*=?[ \t]*(\w+)[ \t]*;?[ \t]*$/gm;
 const JS_EXPORT_NAMED = /\bexport[ \t]+(?:const|let|var)[ \t]+(\w+)/g;
@@ -481,7 +488,8 @@ export function phpMounts(path: string, text: string): FileMounts {
     facts.mounts.push({ parent: null, child: local(""), prefix: "/api", fallback: true });
   }
   const groups = new Scopes<string>();
-  const owner = (at: number): RouterRef => local(groups.innermost(at) ?? "");
+  const owner = (at: number): RouterRef =>
+    local(groups.lost(at) ? lostRouter(facts) : (groups.innermost(at) ?? ""));
   if (!/group/.test(text)) return { facts, owner };
   const jump = matchTable(text, PHP);
   for (const m of matches(PHP_GROUP, text)) {
@@ -558,6 +566,18 @@ function joinPrefix(a: Prefix, b: Prefix): Prefix {
 const RUBY_BLOCK =
   /^([ \t]*)(namespace|scope|resources|resource|member|collection|concern|constraints|controller|defaults)\b([^\n]*)$/;
 const RUBY_DO = /\bdo(?:[ \t]*\|[^|\n]*\|)?[ \t]*$/;
+const RUBY_BLOCK_WORDS = new Set([
+  "namespace",
+  "scope",
+  "resources",
+  "resource",
+  "member",
+  "collection",
+  "concern",
+  "constraints",
+  "controller",
+  "defaults",
+]);
 
 /** The path a block's opening line puts before its routes; null when it cannot be read. */
 /** A line's code without a comment at its end (one that holds no quotation mark). */
@@ -594,10 +614,12 @@ function rubyBlockPrefix(keyword: string, args: string): Prefix {
 
 export function rubyMounts(_path: string, text: string): FileMounts {
   const facts = emptyFacts();
-  const blocks = new Scopes<string>();
-  type Open = { indent: number; id: string; start: number };
-  const found: { start: number; end: number; id: string }[] = [];
-  const stack: Open[] = [];
+  // Blocks by number: where their routes stand, the block around them and
+  // the path they put before those routes. A block becomes a router of the
+  // file only once a route is found in it (or in a block inside it).
+  type Block = { start: number; end: number; parent: number; prefix: Prefix; id: string | null };
+  const all: Block[] = [];
+  const stack: { indent: number; block: number }[] = [];
   let lineStart = 0;
   while (lineStart <= text.length) {
     let lineEnd = text.indexOf("\n", lineStart);
@@ -611,34 +633,44 @@ export function rubyMounts(_path: string, text: string): FileMounts {
     }
     const indent = first - lineStart;
     if (first < lineEnd && text[first] !== "#") {
-      const line = text.slice(lineStart, lineEnd);
       while (stack.length > 0 && stack[stack.length - 1].indent >= indent) {
-        const closed = stack.pop()!;
-        found.push({ start: closed.start, end: lineStart, id: closed.id });
+        all[stack.pop()!.block].end = lineStart;
       }
-      const block = RUBY_BLOCK.exec(line);
+      const block = RUBY_BLOCK_WORDS.has(text.slice(first, first + 12).replace(/\W.*$/s, ""))
+        ? RUBY_BLOCK.exec(text.slice(lineStart, lineEnd))
+        : null;
       if (block && RUBY_DO.test(withoutComment(block[3]))) {
-        const id = "block:" + lineStart;
-        facts.routers.set(id, "");
-        const parent = stack.length > 0 ? local(stack[stack.length - 1].id) : null;
-        facts.mounts.push({
-          parent,
-          child: local(id),
+        all.push({
+          start: lineEnd,
+          end: text.length,
+          parent: stack.length > 0 ? stack[stack.length - 1].block : -1,
           prefix: rubyBlockPrefix(block[2], block[3]),
+          id: null,
         });
-        stack.push({ indent, id, start: lineEnd });
+        stack.push({ indent, block: all.length - 1 });
       }
     }
     lineStart = lineEnd + 1;
   }
-  for (const open of stack) found.push({ start: open.start, end: text.length, id: open.id });
-  found.sort((a, b) => a.start - b.start || b.end - a.end);
-  for (const b of found) blocks.add(b.start, b.end, b.id);
+  // Blocks open in line order and nest, as the spans must.
+  const blocks = new Scopes<number>();
+  all.forEach((b, i) => blocks.add(b.start, b.end, i));
+  const routerOf = (index: number): string => {
+    const b = all[index];
+    if (b.id === null) {
+      b.id = "block:" + b.start;
+      facts.routers.set(b.id, "");
+      const parent = b.parent >= 0 ? local(routerOf(b.parent)) : null;
+      facts.mounts.push({ parent, child: local(b.id), prefix: b.prefix });
+    }
+    return b.id;
+  };
   return {
     facts,
     owner: (at) => {
-      const id = blocks.innermost(at);
-      return id === undefined ? null : local(id);
+      if (blocks.lost(at)) return local(lostRouter(facts));
+      const index = blocks.innermost(at);
+      return index === undefined ? null : local(routerOf(index));
     },
   };
 }
