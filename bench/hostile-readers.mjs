@@ -6,11 +6,15 @@
 //    scan) on one megabyte of each hostile shape, against the same reader on
 //    one megabyte of ordinary text of its kind, measured in the same run. A
 //    reader that is linear stays within a small multiple of its baseline.
-// 2. Example expansion: importOpenApi on two small documents whose examples
+//    The peak resident memory of each process is given beside its time,
+//    against the ordinary text's.
+// 2. Example expansion: importOpenApi on small documents whose examples
 //    expand without measure (one 1 MB example shared by 5,000 operations
 //    through $ref; schemas whose long property names fan out five levels
-//    deep), with the peak resident memory of the process and the bytes of
-//    response bodies it ends up holding.
+//    deep; YAML aliases ten levels deep; an example of aliases that two
+//    megabytes of compact JSON write but 250 MB indented; a 2 MB JSON example
+//    nested 900 deep), with the peak resident memory of the process and the
+//    bytes of response bodies it ends up holding.
 //
 // The readers are bundled by Vite as the page bundles them, from the source
 // tree at ROOT (this checkout by default; point it at an older checkout to
@@ -150,6 +154,73 @@ const routeFile = [
 
 const deepJson = (depth) => "[".repeat(depth) + "]".repeat(depth);
 
+/**
+ * YAML anchors ten levels deep, each level a list of nine aliases of the one
+ * below: a few hundred bytes that stand for a tree of 9^10 paths.
+ */
+function aliasesTenDeep() {
+  const lines = ["x-shared:", "  l0: &l0 {type: string, example: caja}"];
+  for (let i = 1; i <= 10; i++) {
+    lines.push(
+      `  l${i}: &l${i} [${Array(9)
+        .fill("*l" + (i - 1))
+        .join(", ")}]`,
+    );
+  }
+  return lines.join("\n") + "\n";
+}
+
+/**
+ * An example of aliases whose compact JSON is about 2 MB but, written
+ * indented, a line per value sixty levels deep: some 250 million characters.
+ * Answered by GET (the mock importer's body) and taken by POST (the GitHub
+ * analysis's request body).
+ */
+function indentedExample() {
+  const lines = ["x-shared:", "  l0: &l0 [1, 1, 1, 1]"];
+  for (let i = 1; i <= 9; i++) lines.push(`  l${i}: &l${i} [${Array(4).fill("*l" + (i - 1))}]`);
+  lines.push("  d0: &d0 [*l9]");
+  for (let i = 1; i <= 60; i++) lines.push(`  d${i}: &d${i} [*d${i - 1}]`);
+  const schema = ["schema:", "  example: *d60"];
+  const at = (indent, block) => block.map((l) => " ".repeat(indent) + l);
+  return {
+    shared: lines.join("\n") + "\n",
+    path: [
+      "  /deep:",
+      "    get:",
+      "      responses:",
+      "        '200':",
+      "          content:",
+      "            application/json:",
+      ...at(14, schema),
+      "    post:",
+      "      requestBody:",
+      "        content:",
+      "          application/json:",
+      ...at(12, schema),
+    ].join("\n"),
+  };
+}
+
+/** An ordinary megabyte of YAML with `shared` before it and `path` first among its paths. */
+function ordinaryYamlWith(shared, path = "") {
+  const text = shared + ordinaryYaml().replace("\npaths:\n", "\npaths:\n" + (path && path + "\n"));
+  return text.slice(0, MB).replace(/\n[^\n]*$/, "\n");
+}
+
+/** JSON nested `depth` deep, each level a list of `width` ones around the next. */
+function deepExample(depth, width) {
+  const ones = "1,".repeat(width);
+  return ("[" + ones).repeat(depth) + "1" + "]".repeat(depth);
+}
+
+/** A document whose one operation answers `example` (JSON text). */
+const documentAnswering = (example) =>
+  '{"openapi":"3.0.0","paths":{"/deep":{"get":{"responses":{"200":{"content":' +
+  '{"application/json":{"schema":{"example":' +
+  example +
+  "}}}}}}}}}";
+
 /** [reader, ordinary text, {shape: hostile text}] */
 function casesOfReaders() {
   return [
@@ -167,6 +238,11 @@ function casesOfReaders() {
         "unclosed quotes": '"' + fill("\\"),
         comments: fill("# x\n"),
         "anchors and aliases": "a: &a [1]\nb: [" + fill("*a, ", MB - 20) + "]\n",
+        "aliases ten levels deep": ordinaryYamlWith(aliasesTenDeep()),
+        "aliases written as a 250 MB body": ordinaryYamlWith(
+          indentedExample().shared,
+          indentedExample().path,
+        ),
       },
     ],
     [
@@ -179,6 +255,7 @@ function casesOfReaders() {
           r: Array.from({ length: 40000 }, (_, i) => ({ $ref: "#/r/" + (i + 1) })),
         }),
         "cut short": ordinaryJson().slice(0, MB - 10),
+        "an example nested 900 deep": documentAnswering(deepExample(900, 580)),
       },
     ],
     [
@@ -188,6 +265,11 @@ function casesOfReaders() {
         "blank lines in a block scalar": "a: |\n" + fill("\n", MB - 10) + "  x\n",
         "deepening indentation": fill("a:\n a:\n  a:\n   a:\n    a:\n     a:\n"),
         "flow brackets": fill("["),
+        "aliases ten levels deep": ordinaryYamlWith(aliasesTenDeep()),
+        "aliases written as a 250 MB body": ordinaryYamlWith(
+          indentedExample().shared,
+          indentedExample().path,
+        ),
       },
     ],
     [
@@ -353,7 +435,7 @@ async function runCase(dir, reader, file) {
     attempt();
     best = Math.min(best, performance.now() - start);
   }
-  console.log(JSON.stringify({ ms: best }));
+  console.log(JSON.stringify({ ms: best, maxRss: process.resourceUsage().maxRSS * 1024 }));
 }
 
 function inChild(dir, reader, file) {
@@ -400,19 +482,23 @@ async function main() {
 function readers(dir, save, fmt) {
   console.log(`Readers on 1 MB, best of ${runs} (source tree: ${root})`);
   console.log(
-    "  reader               shape                                      MB       time   ×ordinary",
+    "  reader               shape                                      MB       time   ×ordinary  peak RSS  ×ordinary",
   );
+  const rss = (r) => (r.maxRss ? (r.maxRss / MB).toFixed(0) + " MB" : "-");
   for (const [reader, ordinary, hostile] of casesOfReaders()) {
     const base = inChild(dir, reader, save(reader + "-ordinary", ordinary));
     const mbOf = (t) => (t.length / MB).toFixed(2).padStart(5);
     console.log(
-      `  ${reader.padEnd(20)} ${"ordinary text".padEnd(40)} ${mbOf(ordinary)} ${fmt(base).padStart(10)}`,
+      `  ${reader.padEnd(20)} ${"ordinary text".padEnd(40)} ${mbOf(ordinary)} ${fmt(base).padStart(10)} ` +
+        `${"".padStart(10)} ${rss(base).padStart(9)}`,
     );
     for (const [shape, text] of Object.entries(hostile)) {
       const r = inChild(dir, reader, save(reader + "-" + shape, text));
       const ratio = r.over || !base.ms ? "-" : (r.ms / base.ms).toFixed(1) + "×";
+      const memory = r.over || !base.maxRss ? "-" : (r.maxRss / base.maxRss).toFixed(1) + "×";
       console.log(
-        `  ${"".padEnd(20)} ${shape.padEnd(40)} ${mbOf(text)} ${fmt(r).padStart(10)} ${ratio.padStart(10)}`,
+        `  ${"".padEnd(20)} ${shape.padEnd(40)} ${mbOf(text)} ${fmt(r).padStart(10)} ${ratio.padStart(10)} ` +
+          `${rss(r).padStart(9)} ${memory.padStart(10)}`,
       );
     }
   }
@@ -423,12 +509,19 @@ function expansion(dir, save, fmt) {
   console.log(
     "  document                                  size     time  peak RSS  bodies held  outcome",
   );
+  const indented = indentedExample();
   for (const [name, text] of [
     ["1 MB example shared by 5,000 operations", sharedExample()],
     ["long property names fanning out 5 levels", fanOut()],
+    ["YAML aliases ten levels deep", aliasesTenDeep() + "paths:\n  /a:\n    get: {}\n"],
+    ["aliases written as a 250 MB body (YAML)", indented.shared + "paths:\n" + indented.path],
+    ["2 MB JSON example nested 900 deep", documentAnswering(deepExample(900, 1160))],
   ]) {
     const r = inChild(dir, "expansion", save("expansion-" + name, text));
-    const size = (text.length / MB).toFixed(2) + " MB";
+    const size =
+      text.length < MB / 10
+        ? (text.length / 1024).toFixed(1) + " KB"
+        : (text.length / MB).toFixed(2) + " MB";
     if (r.over) {
       console.log(`  ${name.padEnd(40)} ${size.padStart(8)}  ${r.over}`);
       continue;

@@ -12,18 +12,25 @@
 //    measured in the same run. A recogniser that backtracks shows as a large
 //    multiple; a linear one stays within a small factor.
 //
-// Times are the best of RUNS runs after one warm-up, in milliseconds.
+// Times are the best of RUNS runs after one warm-up, in milliseconds. The
+// recognisers are bundled from the source tree at ROOT (this checkout by
+// default; point it at an older checkout to compare).
 //
 //   node bench/route-scan.mjs            RUNS=5 by default
-import { readFileSync, readdirSync } from "node:fs";
+//   ROOT=/path/to/older/checkout node bench/route-scan.mjs
+import { existsSync, readFileSync, readdirSync, symlinkSync } from "node:fs";
 import { join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { bundlePage } from "./bundle.mjs";
 import { fill, hostileExtensions, hostileTexts, MB } from "../tests/fakes/hostile-routes.mjs";
 
 const runs = Number(process.env.RUNS ?? 5);
-const root = fileURLToPath(new URL("..", import.meta.url));
+const here = fileURLToPath(new URL("..", import.meta.url));
+const root = process.env.ROOT ?? here;
 
+// An older checkout has no packages of its own: it borrows these.
+if (!existsSync(join(root, "node_modules")))
+  symlinkSync(join(here, "node_modules"), join(root, "node_modules"));
 const dir = await bundlePage(root, { scan: "ui/account/github/routeScan.ts" }, "varqo-route-scan-");
 const { routesInFile } = await import(pathToFileURL(join(dir, "scan.js")).href);
 
@@ -61,7 +68,7 @@ for (const length of [500, 1000, 2000, 4000, MB]) {
 }
 
 // 2. Every extension, hostile and ordinary
-const fixtures = join(root, "tests/fakes/github-repos/polyglot");
+const fixtures = join(here, "tests/fakes/github-repos/polyglot");
 const ordinaryFiles = {};
 const walkFiles = (d) => {
   for (const e of readdirSync(d, { withFileTypes: true })) {

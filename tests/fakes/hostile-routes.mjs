@@ -3,15 +3,50 @@
 // of what its loops accept, and all of them mixed.
 export const MB = 1 << 20;
 
+// The readers of routers and mounts have theirs too: a router's declaration,
+// a mount with its prefix, a group or block that opens and never closes.
 const openings = {
-  py: ["@app.get('/", '@app.route("/', "@api_view(['GET'])", "@x.", "@api_view(["],
-  rs: ['#[get("/', '.route("/a"', ".route('", "#[post("],
-  go: [".GET(`/", "router.POST('/", 'mux.PUT("/', "http.HandleFunc(`/", "r."],
+  py: [
+    "@app.get('/",
+    '@app.route("/',
+    "@api_view(['GET'])",
+    "@x.",
+    "@api_view([",
+    "x.include_router(y.z, prefix=",
+    "r = APIRouter(prefix=f'{",
+    "from .",
+    "from a import (",
+  ],
+  rs: [
+    '#[get("/',
+    '.route("/a"',
+    ".route('",
+    "#[post(",
+    '.service(web::scope("/a")',
+    '.mount("/a", routes![',
+  ],
+  go: [
+    ".GET(`/",
+    "router.POST('/",
+    'mux.PUT("/',
+    "http.HandleFunc(`/",
+    "r.",
+    'func(r chi.Router) { r.Route("/a", ',
+    'f(v.Group("/a", ',
+    "func f(",
+  ],
   java: ['@GetMapping("/', "@RequestMapping(method=GET ", "@RequestMapping(value='/"],
   kt: ['@PostMapping("/', "@RequestMapping(\n", "@RequestMapping( method = POST "],
-  php: ["Route::get('/", '$router->post("/', "Route::"],
-  rb: ["get '/", 'post "', "get "],
-  ts: [".get('/", "router.post(`/", ".options(", "router."],
+  php: ["Route::get('/", '$router->post("/', "Route::", "Route::prefix('a')->group(function () { "],
+  rb: ["get '/", 'post "', "get ", " namespace :a do\n", "namespace :a "],
+  ts: [
+    ".get('/",
+    "router.post(`/",
+    ".options(",
+    "router.",
+    "app.use(`${A}/x`, require('./",
+    "import {",
+  ],
 };
 const runs = ["a", " ", "\n", "/", " \n", "a/"];
 

@@ -1,6 +1,6 @@
 // The analysis against the loopback fakes of the code-hosting service: raw
 // documents, trees and files, as the page's fetch reaches them.
-import { FAKE_TOKEN } from "../../../tests/fakes/github.mjs";
+import { FAKE_TOKEN, fixtureFiles } from "../../../tests/fakes/github.mjs";
 import { clearAnalysisCache, readAnalysisCache, writeAnalysisCache } from "./analysisCache";
 import { analyzeRepository } from "./analyzeRepository";
 import { requestLimits } from "./githubApi";
@@ -61,6 +61,72 @@ describe("analyzeRepository", () => {
     ]);
     expect(apiPaths()).toEqual(["/repos/acme/polyglot/git/trees/main?recursive=1"]);
   });
+
+  it.each([
+    [
+      // Routers in one file, included under their prefixes from others, the
+      // application's prefix a constant of a third.
+      "conduit-fastapi",
+      [
+        "GET /api/articles/feed",
+        "POST /api/articles/{slug}/favorite",
+        "DELETE /api/articles/{slug}/favorite",
+        "GET /api/articles",
+        "POST /api/articles",
+        "GET /api/articles/{slug}",
+        "PUT /api/articles/{slug}",
+        "DELETE /api/articles/{slug}",
+        "POST /api/users/login",
+        "POST /api/users",
+        "GET /api/articles/{slug}/comments",
+        "POST /api/articles/{slug}/comments",
+        "DELETE /api/articles/{slug}/comments/{comment_id}",
+        "GET /api/profiles/{username}",
+        "POST /api/profiles/{username}/follow",
+        "DELETE /api/profiles/{username}/follow",
+        "GET /api/tags",
+        "GET /api/user",
+        "PUT /api/user",
+      ],
+    ],
+    [
+      // Groups made in main and handed to the functions of two packages.
+      "conduit-gin",
+      [
+        "GET /api/articles/feed",
+        "POST /api/articles",
+        "PUT /api/articles/{slug}",
+        "DELETE /api/articles/{slug}",
+        "POST /api/articles/{slug}/favorite",
+        "DELETE /api/articles/{slug}/favorite",
+        "POST /api/articles/{slug}/comments",
+        "DELETE /api/articles/{slug}/comments/{id}",
+        "GET /api/articles",
+        "GET /api/articles/{slug}",
+        "GET /api/articles/{slug}/comments",
+        "GET /api/tags",
+        "GET /api/ping",
+        "POST /api/users",
+        "POST /api/users/login",
+        "GET /api/user",
+        "PUT /api/user",
+        "GET /api/profiles/{username}",
+        "POST /api/profiles/{username}/follow",
+        "DELETE /api/profiles/{username}/follow",
+      ],
+    ],
+  ])(
+    "joins the prefixes of %s's routers across its files, and reads none of its tests",
+    async (name, routes) => {
+      github.fakes.state.repos = {
+        ...github.fakes.state.repos,
+        ["acme/" + name]: { files: fixtureFiles(name) },
+      };
+      const result = await analyzeRepository(repoUrl(name));
+      expect(summaries(result.endpoints)).toEqual(routes);
+      expect(rawPaths().filter((p) => /test/.test(p))).toEqual([]);
+    },
+  );
 
   it("sends the stored token to the API only, never to the raw host", async () => {
     await analyzeRepository(repoUrl("legacy"));

@@ -103,6 +103,23 @@ describe("parseOpenApiEndpoints", () => {
     [{ host: "h.example", schemes: [], basePath: "/" }, "https://h.example"],
     [{ servers: [], host: "h.example" }, "https://h.example"],
     [{}, undefined],
+    [
+      {
+        servers: [
+          {
+            url: "{scheme}://{region}.api.example.com/{version}/{tenant}/",
+            variables: {
+              scheme: { default: "https", enum: ["https", "http"] },
+              region: { default: "eu" },
+              version: { default: 2 },
+              tenant: { description: "no default" },
+            },
+          },
+        ],
+      },
+      "https://eu.api.example.com/2/{tenant}",
+    ],
+    [{ servers: [{ url: "{scheme}://h.example", variables: "none" }] }, "{scheme}://h.example"],
   ])("base address of %j", (doc, baseUrl) => {
     const found = json({ ...doc, paths: { "/x": { get: {} } } });
     expect(found.baseUrl).toBe(baseUrl);
@@ -114,6 +131,52 @@ describe("parseOpenApiEndpoints", () => {
     const run = "/".repeat(300_000) + "x";
     expect(json({ servers: [{ url: run + "//" }], paths: {} }).baseUrl).toBe(run);
     expect(json({ host: "h", basePath: run + "/", paths: {} }).baseUrl).toBe("https://h" + run);
+  });
+
+  it("reads request bodies and parameters written once under components", () => {
+    const found = json({
+      paths: {
+        "/orders": {
+          post: {
+            parameters: [{ $ref: "#/components/parameters/Tenant" }],
+            requestBody: { $ref: "#/components/requestBodies/Order" },
+          },
+          put: { requestBody: { $ref: "#/components/requestBodies/Again" } },
+          patch: { requestBody: { $ref: "#/components/requestBodies/Missing" } },
+        },
+      },
+      components: {
+        parameters: {
+          Tenant: { $ref: "#/components/parameters/Shared" },
+          Shared: { name: "X-Tenant", in: "header", schema: { default: "acme" } },
+        },
+        requestBodies: {
+          Order: {
+            required: true,
+            content: {
+              "application/json": {
+                schema: { properties: { sku: { type: "string" }, qty: { type: "integer" } } },
+              },
+            },
+          },
+          Again: { $ref: "#/components/requestBodies/Order" },
+        },
+      },
+    });
+    const body = JSON.stringify({ sku: "sku", qty: 1 }, null, 2);
+    expect(found.endpoints).toEqual([
+      {
+        method: "POST",
+        path: "/orders",
+        summary: "",
+        params: [{ name: "X-Tenant", type: "string", required: false, in: "header" }],
+        headers: [{ name: "X-Tenant", value: "acme" }],
+        body,
+        contentType: "application/json",
+      },
+      { method: "PUT", path: "/orders", summary: "", body, contentType: "application/json" },
+      { method: "PATCH", path: "/orders", summary: "" },
+    ]);
   });
 
   it("reads YAML through the page's YAML reader", () => {

@@ -18,10 +18,11 @@ const MAX_DEPTH = 6;
 export const EXAMPLE_WORK_LIMIT = { operation: 100_000, document: 1_000_000 };
 
 /**
- * Bytes the example bodies of one document may write (compact JSON): a
- * small multiple of the document, never less than the floor. One large
- * `example` shared by many operations through references is cheap to visit
- * but written out once per operation; past the budget operations get no
+ * Characters the example bodies of one document may write (indented, as
+ * they are written): a small multiple of the document, never less than the
+ * floor. One large `example` shared by many operations through references
+ * is cheap to visit but written out once per operation, and a deep one
+ * writes its indentation on every line; past the budget operations get no
  * example body.
  */
 export const EXAMPLE_BYTES = { floor: 8 * 1024 * 1024, perDocumentByte: 4 };
@@ -115,11 +116,28 @@ export function exampleFromSchema(
   }
 }
 
+/**
+ * A server address with each "{name}" that the server's variables give a
+ * default for filled in ("{scheme}://api.example.com/{version}"); a name
+ * without a default stays as written.
+ */
+function filledServerUrl(url: string, variables: unknown): string {
+  if (!isObject(variables)) return url;
+  return url.replace(/\{([^{}]*)\}/g, (written, name: string) => {
+    const variable = Object.prototype.hasOwnProperty.call(variables, name)
+      ? variables[name]
+      : undefined;
+    const value = isObject(variable) ? variable.default : undefined;
+    return typeof value === "string" || typeof value === "number" ? String(value) : written;
+  });
+}
+
 function baseAddress(doc: Json): string | undefined {
   if (Array.isArray(doc.servers) && doc.servers.length > 0) {
-    const url = (doc.servers[0] as Json | null)?.url;
+    const server = doc.servers[0] as Json | null;
+    const url = server?.url;
     if (typeof url !== "string") throw new Error("server without url");
-    return trimTrailingSlashes(url);
+    return trimTrailingSlashes(filledServerUrl(url, server?.variables));
   }
   if (doc.host !== undefined && doc.host !== null) {
     const scheme = Array.isArray(doc.schemes) && doc.schemes.length > 0 ? doc.schemes[0] : "https";
@@ -132,6 +150,21 @@ function baseAddress(doc: Json): string | undefined {
 
 const text = (v: unknown) => (v === undefined || v === null ? "" : String(v));
 
+/** References one inside another followed before giving up on a shared object. */
+const MAX_SHARED_REFS = 8;
+
+/**
+ * An object written once under components and referred to (a parameter, a
+ * request body) as the reference finds it; anything else as it stands.
+ */
+function sharedObject(value: unknown, doc: unknown): unknown {
+  let at = value;
+  for (let i = 0; i < MAX_SHARED_REFS && isObject(at) && at.$ref !== undefined; i++) {
+    at = resolveRef(at.$ref, doc);
+  }
+  return isObject(at) && at.$ref !== undefined ? undefined : at;
+}
+
 function operationEndpoint(
   method: string,
   path: string,
@@ -143,8 +176,7 @@ function operationEndpoint(
   const params: NonNullable<DiscoveredEndpoint["params"]> = [];
   const headers: NonNullable<DiscoveredEndpoint["headers"]> = [];
   for (const listed of Array.isArray(op.parameters) ? op.parameters : []) {
-    // A shared parameter is written once under components and referred to.
-    const p = isObject(listed) && listed.$ref !== undefined ? resolveRef(listed.$ref, doc) : listed;
+    const p = sharedObject(listed, doc);
     if (!isObject(p) || typeof p.name !== "string") continue;
     const schema = isObject(p.schema) ? p.schema : {};
     params.push({
@@ -167,7 +199,8 @@ function operationEndpoint(
   if (params.length) endpoint.params = params;
   if (headers.length) endpoint.headers = headers;
 
-  const content = isObject(op.requestBody) ? op.requestBody.content : undefined;
+  const requestBody = sharedObject(op.requestBody, doc);
+  const content = isObject(requestBody) ? requestBody.content : undefined;
   const json = isObject(content) ? content["application/json"] : undefined;
   if (isObject(json) && json.schema !== undefined && json.schema !== null) {
     const budget = { left: Math.min(documentBudget.left, EXAMPLE_WORK_LIMIT.operation) };

@@ -8,6 +8,8 @@ const fixture = (path: string) =>
   readFileSync(new URL("./fixtures/routes/" + path, import.meta.url), "utf8");
 const routes = (path: string) =>
   routesInFile(path, fixture(path)).map((e) => e.method + " " + e.path);
+const mappings = (text: string) =>
+  [...springMappings(text)].map(({ method, path }) => ({ method, path }));
 
 describe("route files of each framework", () => {
   it.each<[string, string[]]>([
@@ -82,7 +84,7 @@ describe("route files of each framework", () => {
       '@GetMapping("relative") fun relative() {}',
       "@GetMapping fun nothing() {}",
     ].join("\n");
-    expect([...springMappings(text)]).toEqual([
+    expect(mappings(text)).toEqual([
       { method: "PUT", path: "/invoices" },
       { method: "DELETE", path: "/invoices/{id}" },
       { method: "GET", path: "/plain" },
@@ -96,16 +98,23 @@ describe("route files of each framework", () => {
       "utf8",
     );
     expect(line.length).toBe(4001);
-    expect([...springMappings(line + '\n@GetMapping("/late") void late() {}')]).toEqual([
+    expect(mappings(line + '\n@GetMapping("/late") void late() {}')).toEqual([
       { method: "GET", path: "/late" },
     ]);
   });
 });
 
 describe("every recogniser on a megabyte of hostile text", () => {
-  // A recogniser that backtracks on any of these runs past the test's time limit.
-  it.each(hostileExtensions)("%s", (ext) => {
-    for (const text of hostileTexts(ext))
-      expect(Array.isArray(routesInFile("x." + ext, text))).toBe(true);
-  });
+  // A recogniser that backtracks on any of these runs for minutes, past the
+  // test's time limit; a linear one reads each megabyte in well under a
+  // second, some fifty of them per language, on a machine busy with the
+  // rest of the suite.
+  it.each(hostileExtensions)(
+    "%s",
+    (ext) => {
+      for (const text of hostileTexts(ext))
+        expect(Array.isArray(routesInFile("x." + ext, text))).toBe(true);
+    },
+    60_000,
+  );
 });

@@ -4,16 +4,19 @@
 // every one runs in time linear in the file (a repository is outside input:
 // one pathological line must not hold the page's only thread).
 
-export type RouteMatch = { method: string; path: string | undefined };
+/** A route as written: its method, its path and where in the text the match begins. */
+export type RouteMatch = { method: string; path: string | undefined; at: number };
 
 type Recogniser = (text: string) => Iterable<RouteMatch>;
 
 /** Upper-cases the method unless the language keeps it as written. */
 type MethodCase = "upper" | "as-written";
 
+type Taken = Omit<RouteMatch, "at">;
+
 function pattern(
   source: RegExp,
-  take: (groups: RegExpExecArray) => RouteMatch,
+  take: (groups: RegExpExecArray) => Taken,
   methodCase: MethodCase = "upper",
 ): Recogniser {
   const re = new RegExp(source.source, source.multiline ? "gim" : "gi");
@@ -21,8 +24,8 @@ function pattern(
     re.lastIndex = 0;
     try {
       for (let m = re.exec(text); m; m = re.exec(text)) {
-        const found = take(m);
-        yield methodCase === "upper" ? { ...found, method: found.method.toUpperCase() } : found;
+        const { method, path } = take(m);
+        yield { method: methodCase === "upper" ? method.toUpperCase() : method, path, at: m.index };
       }
     } finally {
       re.lastIndex = 0;
@@ -30,14 +33,14 @@ function pattern(
   };
 }
 
-const methodThenPath = (m: RegExpExecArray): RouteMatch => ({ method: m[1], path: m[2] });
+const methodThenPath = (m: RegExpExecArray): Taken => ({ method: m[1], path: m[2] });
 
 /**
  * Flask's route: GET unless its "methods" list names others, one route per
  * method named. The arguments run to the first ")", which the match takes, so
  * a text of unclosed calls is read once.
  */
-const FLASK_ROUTE = /@\w+\.route\s*\(\s*['"](\/[^'"]*)['"]([^)]*)/gi;
+const FLASK_ROUTE = /@\w+\.route\s*\(\s*['"]((?:\/[^'"]*)?)['"]([^)]*)/gi;
 const FLASK_METHODS = /\bmethods\s*=\s*[[(]([^\])]*)/i;
 
 function* flaskRoutes(text: string): Iterable<RouteMatch> {
@@ -47,7 +50,7 @@ function* flaskRoutes(text: string): Iterable<RouteMatch> {
       const listed = FLASK_METHODS.exec(m[2]);
       const methods = listed ? [...listed[1].matchAll(/['"](\w+)['"]/g)].map((x) => x[1]) : [];
       for (const method of methods.length > 0 ? methods : ["GET"]) {
-        yield { method: method.toUpperCase(), path: m[1] };
+        yield { method: method.toUpperCase(), path: m[1], at: m.index };
       }
     }
   } finally {
@@ -56,7 +59,10 @@ function* flaskRoutes(text: string): Iterable<RouteMatch> {
 }
 
 const python: Recogniser[] = [
-  pattern(/@\w+\.(get|post|put|patch|delete|options)\s*\(\s*['"](\/[^'"]*)['"]/, methodThenPath),
+  pattern(
+    /@\w+\.(get|post|put|patch|delete|options)\s*\(\s*['"]((?:\/[^'"]*)?)['"]/,
+    methodThenPath,
+  ),
   flaskRoutes,
   // Django REST framework's decorator names the method but not the route,
   // which lives in urls.py; the view function's name stands in for it. Only a
@@ -79,17 +85,17 @@ const rust: Recogniser[] = [
 
 const go: Recogniser[] = [
   pattern(
-    /\.(GET|POST|PUT|PATCH|DELETE|HEAD|OPTIONS)\s*\(\s*['"`](\/[^'"`]*)['"`]/,
+    /\.(GET|POST|PUT|PATCH|DELETE|HEAD|OPTIONS)\s*\(\s*['"`]((?:\/[^'"`]*)?)['"`]/,
     methodThenPath,
     "as-written",
   ),
   pattern(
-    /router\.(GET|POST|PUT|PATCH|DELETE|HEAD)\s*\(\s*['"`](\/[^'"`]*)['"`]/,
+    /router\.(GET|POST|PUT|PATCH|DELETE|HEAD)\s*\(\s*['"`]((?:\/[^'"`]*)?)['"`]/,
     methodThenPath,
     "as-written",
   ),
   pattern(
-    /(?:r|e|router|mux)\.(GET|POST|PUT|PATCH|DELETE)\s*\(\s*['"`](\/[^'"`]*)['"`]/,
+    /(?:r|e|router|mux)\.(GET|POST|PUT|PATCH|DELETE)\s*\(\s*['"`]((?:\/[^'"`]*)?)['"`]/,
     methodThenPath,
     "as-written",
   ),
@@ -104,7 +110,7 @@ const javaLike: Recogniser[] = [springMappings];
 
 /** A path as routes are written without their leading "/" ("users/{id}"). */
 const rooted = (path: string) => (path.startsWith("/") ? path : "/" + path);
-const methodThenRootedPath = (m: RegExpExecArray): RouteMatch => ({
+const methodThenRootedPath = (m: RegExpExecArray): Taken => ({
   method: m[1],
   path: rooted(m[2]),
 });
@@ -123,10 +129,10 @@ const ruby: Recogniser[] = [
 
 const javascript: Recogniser[] = [
   pattern(
-    /\.(get|post|put|patch|delete|head|options)\s*\(\s*['"`](\/[^'"`]*)['"`]/,
+    /\.(get|post|put|patch|delete|head|options)\s*\(\s*['"`]((?:\/[^'"`]*)?)['"`]/,
     methodThenPath,
   ),
-  pattern(/router\.(get|post|put|patch|delete)\s*\(\s*['"`](\/[^'"`]*)['"`]/, methodThenPath),
+  pattern(/router\.(get|post|put|patch|delete)\s*\(\s*['"`]((?:\/[^'"`]*)?)['"`]/, methodThenPath),
 ];
 
 export const recognisersByExtension: Record<string, Recogniser[]> = {
@@ -253,7 +259,7 @@ export function* springMappings(text: string): Iterable<RouteMatch> {
       const method = kind === "request" ? (NAMED_METHOD.exec(args)?.[1] ?? "GET") : kind;
       const full = joinPaths(prefix, path);
       if (full === "") continue;
-      yield { method: method.toUpperCase(), path: rooted(full) };
+      yield { method: method.toUpperCase(), path: rooted(full), at: m.index };
     }
   } finally {
     MAPPING.lastIndex = 0;

@@ -12,6 +12,8 @@ import {
   repoApiUrl,
   requestLimits,
 } from "./githubApi";
+import { emptyFacts, linkRoutes, type OwnedRoute, type RouteFile } from "./routeMounts";
+import { mountReaders } from "./routeMountsByLanguage";
 import { recognisersByExtension, scannedExtensions } from "./routeRecognisers";
 import { endpointKey } from "./types";
 
@@ -26,6 +28,19 @@ const PARAMETER = /:(\w+)/g;
 const ANGLE_PARAMETER = /<(?:[^<>:]*:)?(\w+)>/g;
 /** Text filled in when the program runs ("${VERSION}", "#{id}"): no route as written. */
 const TEMPLATE_TEXT = /[$#]\{/;
+/**
+ * Tests and their fixtures define routes of their own (a throwaway
+ * "/wrong_path/{param}") and call the application's with clients that look
+ * like routes: folders of tests and the usual names of test files.
+ */
+const TEST_FOLDER = /(?:^|\/)(?:test|tests|spec|__tests__|testdata)\//i;
+const TEST_FILE =
+  /(?:_test\.go|(?:^|\/)test_[^/]*\.py|_test\.py|(?:^|\/)conftest\.py|\.(?:spec|test)\.[cm]?[jt]sx?|_spec\.rb)$/;
+
+/** True for a file of tests, whose routes are none of the application's. */
+export function isTestFile(path: string): boolean {
+  return TEST_FOLDER.test(path) || TEST_FILE.test(path);
+}
 
 /** The text after the last "." lower-cased; a path without "." is its own. */
 export function extensionOf(path: string): string {
@@ -53,7 +68,7 @@ export function scanCandidates(tree: readonly TreeEntry[]): string[] {
     if (entry.type !== "blob" || typeof entry.path !== "string") continue;
     const path = entry.path;
     if (path.includes("node_modules") || path.includes(".git/")) continue;
-    if (!scannedExtensions.has(extensionOf(path))) continue;
+    if (!scannedExtensions.has(extensionOf(path)) || isTestFile(path)) continue;
     if (typeof entry.size === "number" && entry.size > requestLimits.sourceFileBytes) continue;
     candidates.push(path);
   }
@@ -64,26 +79,64 @@ export function scanCandidates(tree: readonly TreeEntry[]): string[] {
     .map((c) => c.path);
 }
 
-/** The routes one file defines, in the order found, each key once. */
-export function routesInFile(path: string, text: string): DiscoveredEndpoint[] {
-  const found: DiscoveredEndpoint[] = [];
+/**
+ * What one file says of routes: each route its recognisers find, with the
+ * router it is registered on, and the routers, mounts and constants that
+ * place those routers.
+ */
+export function readRouteFile(path: string, text: string): RouteFile {
+  const extension = extensionOf(path);
+  const mounts = mountReaders[extension]?.(path, text);
+  const routes: OwnedRoute[] = [];
+  // The same route on the same router once: the rest only repeat it.
   const seen = new Set<string>();
-  for (const recognise of recognisersByExtension[extensionOf(path)] ?? []) {
+  for (const recognise of recognisersByExtension[extension] ?? []) {
     for (const match of recognise(text)) {
       if (match.path === undefined || TEMPLATE_TEXT.test(match.path)) continue;
-      const routePath = match.path.replace(ANGLE_PARAMETER, "{$1}").replace(PARAMETER, "{$1}");
+      const owner = mounts ? mounts.owner(match.at) : null;
+      const key =
+        match.method +
+        " " +
+        match.path +
+        " " +
+        (owner === null ? "" : owner.kind === "local" ? "=" + owner.id : JSON.stringify(owner));
+      if (seen.has(key)) continue;
+      seen.add(key);
+      routes.push({ method: match.method, path: match.path, owner });
+    }
+  }
+  return { path, routes, facts: mounts?.facts ?? emptyFacts() };
+}
+
+/**
+ * The endpoints of files read together, per file: each route at the paths
+ * its router is mounted at across all of them, in the order found, each
+ * key once per file.
+ */
+export function endpointsOfFiles(files: readonly RouteFile[]): DiscoveredEndpoint[][] {
+  return linkRoutes(files).map((routes) => {
+    const found: DiscoveredEndpoint[] = [];
+    const seen = new Set<string>();
+    for (const route of routes) {
+      if (TEMPLATE_TEXT.test(route.path)) continue;
+      const routePath = route.path.replace(ANGLE_PARAMETER, "{$1}").replace(PARAMETER, "{$1}");
       if (routePath === "" || routePath === "/") continue;
-      const key = endpointKey({ method: match.method, path: routePath });
+      const key = endpointKey({ method: route.method, path: routePath });
       if (seen.has(key)) continue;
       seen.add(key);
       found.push({
-        method: match.method,
+        method: route.method,
         path: routePath,
-        summary: match.method + " " + routePath,
+        summary: route.method + " " + routePath,
       });
     }
-  }
-  return found;
+    return found;
+  });
+}
+
+/** The routes one file defines, in the order found, each key once. */
+export function routesInFile(path: string, text: string): DiscoveredEndpoint[] {
+  return endpointsOfFiles([readRouteFile(path, text)])[0];
 }
 
 export type ScanProgress = { answered: boolean };
@@ -145,8 +198,9 @@ export async function scanRepositoryRoutes(
 ): Promise<DiscoveredEndpoint[]> {
   const found = await readTree(owner, repo, progress);
   if (!found) return [];
-  const endpoints: DiscoveredEndpoint[] = [];
-  const seen = new Set<string>();
+  // Every file is read before any route is placed: a router is often
+  // mounted in a file other than its own.
+  const files: RouteFile[] = [];
   for (const path of scanCandidates(found.tree)) {
     let text: string;
     try {
@@ -160,12 +214,15 @@ export async function scanRepositoryRoutes(
     } catch {
       continue;
     }
-    for (const endpoint of routesInFile(path, text)) {
-      const key = endpointKey(endpoint);
-      if (seen.has(key)) continue;
-      seen.add(key);
-      endpoints.push(endpoint);
-    }
+    files.push(readRouteFile(path, text));
+  }
+  const endpoints: DiscoveredEndpoint[] = [];
+  const seen = new Set<string>();
+  for (const endpoint of endpointsOfFiles(files).flat()) {
+    const key = endpointKey(endpoint);
+    if (seen.has(key)) continue;
+    seen.add(key);
+    endpoints.push(endpoint);
   }
   return endpoints;
 }

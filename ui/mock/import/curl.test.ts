@@ -1,5 +1,11 @@
 // @vitest-environment node
+import { readFileSync } from "node:fs";
 import { parseCurl, type CurlRequest } from "./curl";
+
+type Line = CurlRequest & { as: string; line: string };
+const realLines: Line[] = JSON.parse(
+  readFileSync(new URL("./fixtures/curl-lines.json", import.meta.url), "utf8"),
+).lines;
 
 const request = (over: Partial<CurlRequest>): CurlRequest => ({
   method: "GET",
@@ -51,14 +57,29 @@ describe("parseCurl", () => {
       request({ url: "a%20b/c%20d" }),
     ],
     [
-      "quotation marks inside the other kind, and no escapes",
+      "a backslash inside single quotes is kept, and a quotation mark inside the other kind",
       `curl https://x.dev/a -d '{"k": "it\\'s"}'`,
       request({ method: "POST", url: "a", body: '{"k": "it\\s}\'' }),
     ],
     [
-      "empty quoted arguments vanish",
+      "empty quoted arguments are arguments",
       "curl https://x.dev/a -d '' -d \"\" b",
-      request({ method: "POST", url: "a", body: "-d" }),
+      request({ method: "POST", url: "a", body: "&" }),
+    ],
+    [
+      "backslashes outside quotes and inside double quotes, as a shell reads them",
+      'curl https://x.dev/a -d \\{\\"a\\"\\:1\\} -d "\\$HOME \\\\ \\n"',
+      request({ method: "POST", url: "a", body: '{"a":1}&$HOME \\ \\n' }),
+    ],
+    [
+      "C escapes in $'...'",
+      "curl https://x.dev/a --data-raw $'\\x41\\u00e9\\101\\t\\'\\q\\\\'",
+      request({ method: "POST", url: "a", body: "AéA\t'\\q\\" }),
+    ],
+    [
+      "cmd keeps backslashes that do not escape a quotation mark",
+      'curl -X POST "http://localhost/up" ^\n -d "C:\\data\\x" -d "a\\\\\\"b"',
+      request({ method: "POST", url: "up", body: 'C:\\data\\x&a\\"b' }),
     ],
     [
       "headers without a name or colon are left out",
@@ -118,6 +139,11 @@ describe("parseCurl", () => {
     ["an address alone", "https://x.dev/a", request({ url: "a" })],
   ])("%s", (_, text, result) => {
     expect(parseCurl(text)).toEqual(result);
+  });
+
+  it.each(realLines.map((l) => [l.as, l] as const))("a line as documents print it: %s", (_, l) => {
+    const { as: _as, line, ...result } = l;
+    expect(parseCurl(line)).toEqual(result);
   });
 
   it.each([

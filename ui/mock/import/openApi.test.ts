@@ -184,6 +184,96 @@ describe("resolveRefs", () => {
   });
 });
 
+describe("documents whose YAML aliases share containers", () => {
+  /** Anchors `levels` deep, each level a list of `width` aliases of the one below. */
+  const layers = (levels: number, width: number, bottom: string) => {
+    const lines = ["x-shared:", "  l0: &l0 " + bottom];
+    for (let i = 1; i <= levels; i++) {
+      lines.push(
+        `  l${i}: &l${i} [${Array(width)
+          .fill("*l" + (i - 1))
+          .join(", ")}]`,
+      );
+    }
+    return lines.join("\n") + "\n";
+  };
+
+  it("visits each shared container once, resolving a reference inside it everywhere", () => {
+    // Ten levels of nine aliases: 9^10 paths to the bottom, whose reference
+    // must still be resolved wherever the example shows it.
+    const text =
+      layers(10, 9, "{$ref: '#/components/schemas/Id'}") +
+      [
+        "components:",
+        "  schemas:",
+        "    Id: {type: integer}",
+        "paths:",
+        "  /ids:",
+        "    get:",
+        "      responses:",
+        "        '200':",
+        "          content:",
+        "            application/json:",
+        "              schema:",
+        "                type: object",
+        "                properties:",
+        "                  shared: {example: *l2}",
+      ].join("\n");
+    expect(text.length).toBeLessThan(1000);
+    const document = parseMiniYaml(text);
+    const resolved = resolveRefs(document, document) as { "x-shared": Record<string, unknown[]> };
+    const top = resolved["x-shared"].l10;
+    expect(top).toHaveLength(9);
+    // Resolved once and shared, not copied per path.
+    expect(top[0]).toBe(top[8]);
+    expect((top[0] as unknown[][])[0][0]).toBe(resolved["x-shared"].l7);
+    expect(resolved["x-shared"].l0).toEqual({ type: "integer" });
+    const [api] = importOpenApi(text);
+    expect(JSON.parse(api.responseBody)).toEqual({
+      shared: Array(9).fill(Array(9).fill({ type: "integer" })),
+    });
+  });
+
+  it("leaves an alias inside its own anchor as it stands", () => {
+    const text = [
+      "paths:",
+      "  /a: &loop",
+      "    get:",
+      "      summary: Around",
+      "      responses:",
+      "        '200':",
+      "          content:",
+      "            application/json:",
+      "              schema: {$ref: '#/components/schemas/N'}",
+      "    x-again: *loop",
+      "components:",
+      "  schemas:",
+      "    N: &n {type: object, properties: {next: *n, id: {type: integer}}}",
+    ].join("\n");
+    const [api] = importOpenApi(text);
+    expect(api.name).toBe("Around");
+    const body = JSON.parse(api.responseBody);
+    expect(body.id).toBe(1);
+    expect(body.next.next.next.next.next).toEqual({ next: "{{ejemplo}}", id: "{{ejemplo}}" });
+  });
+
+  it("counts the example bodies' budget in characters written indented", () => {
+    // Four values per level, nine levels under sixty single-item lists:
+    // about 2 MB of compact JSON, but each value on a line of its own 120
+    // blanks deep when written.
+    const text =
+      layers(9, 4, "[1, 1, 1, 1]") +
+      "  d0: &d0 [*l9]\n" +
+      Array.from({ length: 60 }, (_, i) => `  d${i + 1}: &d${i + 1} [*d${i}]\n`).join("") +
+      "paths:\n  /deep:\n    get:\n      responses:\n        '200':\n          content:\n" +
+      "            application/json:\n              schema: {example: *d60}\n";
+    const document = parseMiniYaml(text);
+    const example = (document["x-shared"] as Record<string, unknown>).d60;
+    expect(writtenSize(example, 1e7, 100)).toBeLessThan(EXAMPLE_BYTES.floor / 2);
+    expect(() => readOpenApi(text)).toThrow(new Error(OPENAPI_TOO_LARGE));
+  });
+});
+
 describe("schemaFields", () => {
   it("types each property of an object schema", () => {
     const schema = {
@@ -375,6 +465,119 @@ describe("openApiOperations", () => {
     for (const document of [{}, { paths: null }, [], 3, null, "text"]) {
       expect(openApiOperations(document)).toEqual([]);
     }
+  });
+});
+
+describe("bodies and fields as a document gives them", () => {
+  const fixture = (name: string) =>
+    readFileSync(new URL("./fixtures/" + name, import.meta.url), "utf8");
+  const operations = (name: string) =>
+    readOpenApi(fixture(name)).groups.flatMap((g) => g.operations);
+
+  it.each<[string, string, unknown, string]>([
+    // Swagger 2.0: schemas right under the response, "examples" by media
+    // type, an "allOf" merging a reference with more properties.
+    [
+      "shop.swagger.yaml",
+      "GET /products",
+      [{ name: "Lamp", price: 1, id: 1 }],
+      // A list gives no fields; nor does a request without a body.
+      "",
+    ],
+    [
+      "shop.swagger.yaml",
+      "POST /products",
+      { id: 7, name: "Lamp", price: 19.5 },
+      "name:string price:int id:int",
+    ],
+    [
+      "shop.swagger.yaml",
+      "GET /products/:id",
+      { name: "Lamp", price: 1, id: 1 },
+      "name:string price:int id:int",
+    ],
+    // No JSON answer: the fields of the "body" parameter.
+    ["shop.swagger.yaml", "DELETE /products/:id", { id: 1, name: "ejemplo" }, "note:string"],
+    // OpenAPI 3: "oneOf" and "anyOf" take their first choice, an "allOf"
+    // merges its parts; a response's "example" and "examples" come first.
+    ["pets.openapi.json", "GET /pets", [{ id: 1, name: "ejemplo", indoor: true }], ""],
+    [
+      "pets.openapi.json",
+      "POST /pets",
+      { id: 3, name: "Tom", indoor: true },
+      "id:int name:string indoor:bool",
+    ],
+    [
+      "pets.openapi.json",
+      "GET /pets/:petId",
+      { id: 9, name: "Rex", breed: "Collie" },
+      "id:int name:string breed:string",
+    ],
+    [
+      "pets.openapi.json",
+      "PATCH /pets/:petId",
+      { id: 1, name: "ejemplo", updatedAt: "ejemplo" },
+      "id:int name:string updatedAt:string",
+    ],
+  ])("%s: %s", (name, operation, body, fields) => {
+    const op = operations(name).find((o) => o.method + " " + o.path === operation)!;
+    expect(JSON.parse(op.responseBody)).toEqual(body);
+    expect(op.params.map((p) => p.name + ":" + p.type).join(" ")).toBe(fields);
+  });
+
+  it("takes the first choice of a request body's own choices for its fields", () => {
+    const [api] = importOpenApi(
+      doc({
+        "/a": {
+          post: {
+            requestBody: {
+              content: {
+                "application/json": {
+                  schema: {
+                    oneOf: [
+                      { properties: { x: { type: "integer" } } },
+                      { properties: { y: { type: "string" } } },
+                    ],
+                  },
+                },
+              },
+            },
+          },
+        },
+      }),
+    );
+    expect(api.fields).toEqual([{ name: "x", type: "int" }]);
+  });
+
+  it("keeps a part's own example out of the whole, and the whole's own example in", () => {
+    const part = { type: "object", properties: { a: { type: "integer" } }, example: { a: 5 } };
+    expect(schemaExample({ allOf: [part, { properties: { b: { type: "boolean" } } }] })).toEqual({
+      a: 1,
+      b: true,
+    });
+    expect(schemaExample({ allOf: [part] })).toEqual({ a: 5 });
+    expect(schemaExample({ allOf: [part], example: "own" })).toBe("own");
+  });
+
+  it("reads parts that contain their whole, and parts nested far deeper than the call stack", () => {
+    const loop: Record<string, unknown> = { properties: { a: { type: "integer" } } };
+    loop.allOf = [loop, { properties: { b: { type: "boolean" } } }];
+    expect(schemaExample(loop)).toEqual({ b: true, a: 1 });
+
+    let deep: Record<string, unknown> = { properties: { z: { type: "boolean" } } };
+    for (let i = 0; i < 100_000; i++) deep = { allOf: [deep] };
+    expect(schemaExample(deep)).toEqual({ z: true });
+  });
+
+  it("gives up on schemas built to merge themselves without end", () => {
+    // Each level merges the one below twice over: its properties are copied
+    // once per level, 2,000 levels of 2,000 properties.
+    const properties = Object.fromEntries(
+      Array.from({ length: 2000 }, (_, i) => ["p" + i, { type: "integer" }]),
+    );
+    let schema: Record<string, unknown> = { properties };
+    for (let i = 0; i < 2000; i++) schema = { allOf: [schema, schema] };
+    expect(() => schemaExample(schema)).toThrow(new Error(OPENAPI_TOO_LARGE));
   });
 });
 

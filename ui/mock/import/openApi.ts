@@ -34,10 +34,11 @@ const MAX_REF_DEPTH = 20;
 export const REF_WORK_LIMIT = 5_000_000;
 
 /**
- * Size allowed to the example responses of one document, in bytes written
- * (compact JSON): a small multiple of the document, and never less than the
- * floor. A reference shared many times is written out in full each time, so
- * a small document can ask for gigabytes of examples. GitHub's description
+ * Size allowed to the example responses of one document, in characters as
+ * written (indented): a small multiple of the document, and never less than
+ * the floor. A reference or alias shared many times is written out in full
+ * each time, and each line of a deep value carries its indentation, so a
+ * small document can ask for gigabytes of examples. GitHub's description
  * (13 MB) writes under 3 MB of bodies.
  */
 export const EXAMPLE_BYTES = { floor: 8 * 1024 * 1024, perDocumentByte: 4 };
@@ -89,6 +90,12 @@ type Holder = {
  * The containers of a tree (as parsed from text) that hold a "$ref", each
  * listed once: listing the members of a map with thousands of keys is slow in
  * some engines. Depth first, one member at a time, so the stack holds one path.
+ *
+ * YAML aliases make one container a member of many others, ten levels of
+ * them a tree of billions of paths in a few hundred bytes, and an alias
+ * inside its own anchor a cycle: each container is visited once, and a
+ * member that leads back into a container still being visited is left as
+ * it stands.
  */
 function refHolders(root: object, holders: Map<object, Holder>): Holder | null {
   // `inner` is made only once a member turns out to be a holder.
@@ -100,19 +107,32 @@ function refHolders(root: object, holders: Map<object, Holder>): Holder | null {
     inner: (Holder | null)[] | null;
   };
   const stack: Frame[] = [];
+  // Containers being visited, and those visited that hold no reference.
+  const plain = new Set<object>();
   const enter = (node: object) => {
     const keys = Array.isArray(node) ? null : Object.keys(node);
     const size = keys ? keys.length : (node as unknown[]).length;
     stack.push({ node, keys, size, next: 0, inner: null });
+    plain.add(node);
   };
   const memberAt = (f: Frame, i: number) =>
     f.keys ? (f.node as JsonMap)[f.keys[i]] : (f.node as unknown[])[i];
+  const noteHolder = (parent: Frame, holder: Holder) => {
+    // The member just finished is the one before `next`.
+    const inner = (parent.inner ??= []);
+    while (inner.length < parent.next - 1) inner.push(null);
+    inner.push(holder);
+  };
+  if (holders.has(root)) return holders.get(root)!;
   enter(root);
   for (;;) {
     const top = stack[stack.length - 1];
     if (top.next < top.size) {
       const child = memberAt(top, top.next++);
-      if (isObject(child)) enter(child);
+      if (!isObject(child) || plain.has(child)) continue;
+      const known = holders.get(child);
+      if (known) noteHolder(top, known);
+      else enter(child);
       continue;
     }
     stack.pop();
@@ -134,15 +154,10 @@ function refHolders(root: object, holders: Map<object, Holder>): Holder | null {
         results: [],
       };
       holders.set(top.node, holder);
+      plain.delete(top.node);
     }
     if (stack.length === 0) return holder;
-    if (holder) {
-      const parent = stack[stack.length - 1];
-      // The member just finished is the one before `next`.
-      const inner = (parent.inner ??= []);
-      while (inner.length < parent.next - 1) inner.push(null);
-      inner.push(holder);
-    }
+    if (holder) noteHolder(stack[stack.length - 1], holder);
   }
 }
 
@@ -235,18 +250,133 @@ export function resolveRefs(
   }
 }
 
+/** Members of a schema that combine others into it. */
+const combinators = ["allOf", "oneOf", "anyOf"];
+/** What a schema says of its own value, which parts of a whole do not say of the whole. */
+const ownValues = ["example", "default", "enum"];
+
+/**
+ * Members copied while combining schemas, per document, before the import
+ * gives up: schemas built to merge themselves over and over must not hold
+ * the page. GitHub's description needs under 2,000.
+ */
+export const COMBINE_WORK_LIMIT = 5_000_000;
+
+/**
+ * What reading the schemas of one document keeps: the examples built, per
+ * schema and depth (see `schemaExample`), and each schema made of others
+ * combined once.
+ */
+export class SchemaReading {
+  readonly examples: Map<object, unknown>[] = [];
+  private readonly merged = new Map<object, JsonMap>();
+  private work = 0;
+
+  constructor(private readonly workLimit = COMBINE_WORK_LIMIT) {}
+
+  /**
+   * A schema with its "allOf" parts merged in, or its first "oneOf" (else
+   * "anyOf") choice: the parts' members in order, then its own; properties
+   * of all of them together, a later one replacing an earlier one of the
+   * same name. An example, default or list of values of a part describes
+   * that part alone, so it is taken only from a single part. A schema
+   * without combinators is itself. Parts are combined before the whole, one
+   * at a time, so parts nested far deeper than the call stack are read too;
+   * a part that contains its own whole counts as empty.
+   */
+  combined(schema: JsonMap): JsonMap {
+    if (!madeOfOthers(schema)) return schema;
+    const known = this.merged.get(schema);
+    if (known) return known;
+    const stack: { schema: JsonMap; expanded: boolean }[] = [{ schema, expanded: false }];
+    const open = new Set<object>();
+    while (stack.length > 0) {
+      const top = stack[stack.length - 1];
+      if (this.merged.has(top.schema)) {
+        stack.pop();
+        continue;
+      }
+      const parts = partsOf(top.schema);
+      if (!top.expanded) {
+        top.expanded = true;
+        open.add(top.schema);
+        for (const part of parts) {
+          if (isMap(part) && !open.has(part) && !this.merged.has(part) && madeOfOthers(part)) {
+            stack.push({ schema: part, expanded: false });
+          }
+        }
+        continue;
+      }
+      stack.pop();
+      open.delete(top.schema);
+      const out: JsonMap = {};
+      const pieces = parts.map((p) =>
+        isMap(p) ? (this.merged.get(p) ?? (open.has(p) ? {} : p)) : {},
+      );
+      for (const piece of pieces) this.mergeInto(out, piece, pieces.length === 1);
+      this.mergeInto(out, top.schema, true);
+      this.merged.set(top.schema, out);
+    }
+    return this.merged.get(schema)!;
+  }
+
+  private mergeInto(out: JsonMap, piece: JsonMap, withOwnValues: boolean) {
+    for (const [key, value] of Object.entries(piece)) {
+      if (++this.work > this.workLimit) fail(OPENAPI_TOO_LARGE);
+      if (combinators.includes(key) || (!withOwnValues && ownValues.includes(key))) continue;
+      if (key === "properties" && isMap(value)) {
+        const properties: JsonMap = isMap(out.properties) ? out.properties : {};
+        for (const [name, property] of Object.entries(value)) {
+          if (++this.work > this.workLimit) fail(OPENAPI_TOO_LARGE);
+          setMember(properties, name, property);
+        }
+        setMember(out, key, properties);
+      } else {
+        setMember(out, key, value);
+      }
+    }
+  }
+}
+
+/** Whether a schema is made of others: it has parts or choices. */
+function madeOfOthers(schema: JsonMap): boolean {
+  for (const key of combinators) {
+    const parts = member(schema, key);
+    if (Array.isArray(parts) && parts.length > 0) return true;
+  }
+  return false;
+}
+
+/** The schemas a schema is made of: all its "allOf" parts, or its first choice. */
+function partsOf(schema: JsonMap): unknown[] {
+  const all = member(schema, "allOf");
+  const parts = Array.isArray(all) ? [...all] : [];
+  for (const key of ["oneOf", "anyOf"]) {
+    const choices = member(schema, key);
+    if (Array.isArray(choices) && choices.length > 0) {
+      parts.push(choices[0]);
+      break;
+    }
+  }
+  return parts;
+}
+
+const combinedIn = (schema: unknown, reading: SchemaReading) =>
+  isMap(schema) ? reading.combined(schema) : schema;
+
 /** One field definition per property of an object schema. */
-export function schemaFields(schema: unknown): FieldDef[] {
-  const properties = member(schema, "properties");
+export function schemaFields(schema: unknown, reading = new SchemaReading()): FieldDef[] {
+  const properties = member(combinedIn(schema, reading), "properties");
   if (!isMap(properties)) return [];
-  return Object.entries(properties).map(([name, property]) => {
+  return Object.entries(properties).map(([name, declared]) => {
+    const property = combinedIn(declared, reading);
     const type = member(property, "type");
     if (type === "integer" || type === "number") return { name, type: "int" };
     if (type === "boolean") return { name, type: "bool" };
     if (type === "object") return { name, type: "object" };
     if (type === "array") {
       if (!hasMember(property, "items")) return { name, type: "array" };
-      const itemType = member(member(property, "items"), "type");
+      const itemType = member(combinedIn(member(property, "items"), reading), "type");
       return {
         name,
         type:
@@ -257,51 +387,89 @@ export function schemaFields(schema: unknown): FieldDef[] {
   });
 }
 
-/** Examples already built, per schema and depth; see `schemaExample`. */
-export type ExampleCache = Map<object, unknown>[];
-
 /**
  * An example value for a schema: its own example, default or first enum
- * value, else one built from its type down to five levels. A schema reached
- * again at the same depth gives the same (shared) value, so a schema whose
+ * value, else one built from its type down to five levels; a schema made of
+ * others ("allOf", "oneOf", "anyOf") as they combine. A schema reached again
+ * at the same depth gives the same (shared) value, so a schema whose
  * properties all refer to one schema costs one build per level, not one per
  * property; `writtenBytes` then tells how large the written text would be.
  */
-export function schemaExample(schema: unknown, depth = 0, cache: ExampleCache = []): unknown {
-  if (!isMap(schema) || depth > 5) return "{{ejemplo}}";
-  if (hasMember(schema, "example")) return schema.example;
-  if (hasMember(schema, "default")) return schema.default;
-  const choices = member(schema, "enum");
-  if (Array.isArray(choices) && choices.length > 0) return choices[0];
-  const type = member(schema, "type");
-  const built = cache[depth]?.get(schema);
+export function schemaExample(
+  declared: unknown,
+  depth = 0,
+  reading = new SchemaReading(),
+): unknown {
+  if (!isMap(declared) || depth > 5) return "{{ejemplo}}";
+  const built = reading.examples[depth]?.get(declared);
   if (built !== undefined) return built;
+  const schema = reading.combined(declared);
   let example: unknown;
-  if (type === "object" || hasMember(schema, "properties")) {
+  const choices = member(schema, "enum");
+  const type = member(schema, "type");
+  if (hasMember(schema, "example")) {
+    example = schema.example;
+  } else if (hasMember(schema, "default")) {
+    example = schema.default;
+  } else if (Array.isArray(choices) && choices.length > 0) {
+    example = choices[0];
+  } else if (type === "object" || hasMember(schema, "properties")) {
     const out: JsonMap = {};
     const properties = member(schema, "properties");
     if (isMap(properties)) {
       for (const [name, property] of Object.entries(properties)) {
-        setMember(out, name, schemaExample(property, depth + 1, cache));
+        setMember(out, name, schemaExample(property, depth + 1, reading));
       }
     }
     example = out;
   } else if (type === "array") {
-    example = hasMember(schema, "items") ? [schemaExample(schema.items, depth + 1, cache)] : [];
+    example = hasMember(schema, "items") ? [schemaExample(schema.items, depth + 1, reading)] : [];
   } else if (type === "integer" || type === "number") {
-    return 1;
+    example = 1;
   } else if (type === "boolean") {
-    return true;
+    example = true;
   } else {
-    return "ejemplo";
+    example = "ejemplo";
   }
-  (cache[depth] ??= new Map()).set(schema, example);
+  // Parsed text holds no undefined, so a stored example is never mistaken for none.
+  (reading.examples[depth] ??= new Map()).set(declared, example);
   return example;
 }
 
 /** A path of maps from a value; undefined as soon as a step is missing. */
 const dig = (value: unknown, ...keys: string[]) =>
   keys.reduce<unknown>((at, key) => member(at, key), value);
+
+/**
+ * The example a response gives as it stands: its JSON content's "example",
+ * else the value of the first of its "examples" that has one; in a Swagger
+ * 2.0 document its "examples" entry for JSON. Undefined when it gives none.
+ */
+function responseExample(response: unknown): unknown {
+  const media = dig(response, "content", "application/json");
+  if (hasMember(media, "example")) return member(media, "example");
+  const named = member(media, "examples");
+  if (isMap(named)) {
+    for (const example of Object.values(named)) {
+      if (hasMember(example, "value")) return member(example, "value");
+    }
+  }
+  const swagger = member(response, "examples");
+  if (hasMember(swagger, "application/json")) return member(swagger, "application/json");
+  return undefined;
+}
+
+/** The schema of a request's JSON body, or of its "body" parameter in Swagger 2.0. */
+function requestSchemaOf(operation: JsonMap): unknown {
+  const schema = dig(operation, "requestBody", "content", "application/json", "schema");
+  if (schema !== undefined) return schema;
+  const parameters = member(operation, "parameters");
+  if (!Array.isArray(parameters)) return undefined;
+  return member(
+    parameters.find((p) => member(p, "in") === "body"),
+    "schema",
+  );
+}
 
 /**
  * The operations of a document's paths, in document order. Fails when their
@@ -316,10 +484,10 @@ export function openApiOperations(
   if (!isMap(paths)) fail('El campo "paths" de la especificación no es un mapa de rutas');
   const operations: OpenApiOperation[] = [];
   let bytesLeft = exampleBytes;
-  const examples: ExampleCache = [];
-  const exampleBody = (schema: unknown): string => {
-    if (!schema) return fallbackBody;
-    const example = schemaExample(schema, 0, examples);
+  const reading = new SchemaReading();
+  const exampleBody = (given: unknown, schema: unknown): string => {
+    const example =
+      given !== undefined ? given : schema ? schemaExample(schema, 0, reading) : undefined;
     if (!example) return fallbackBody;
     // Measured before it is written: the text itself may be what is too large.
     bytesLeft -= writtenBytes(example, bytesLeft, EXAMPLE_MAX_DEPTH);
@@ -336,16 +504,20 @@ export function openApiOperations(
       }
       const responses = member(operation, "responses");
       const response = member(responses, "200") || member(responses, "201");
-      const responseSchema = dig(response, "content", "application/json", "schema");
-      const requestSchema = dig(operation, "requestBody", "content", "application/json", "schema");
+      // Swagger 2.0 puts the schema right under the response.
+      const responseSchema =
+        dig(response, "content", "application/json", "schema") ?? member(response, "schema");
       const summary = textOf(member(operation, "summary"));
-      const responseFields = schemaFields(responseSchema);
+      const responseFields = schemaFields(responseSchema, reading);
       operations.push({
         path: docPath.replace(/\{(\w+)\}/g, ":$1"),
         method,
         summary: summary !== "" ? summary : method + " " + docPath,
-        params: responseFields.length > 0 ? responseFields : schemaFields(requestSchema),
-        responseBody: exampleBody(responseSchema),
+        params:
+          responseFields.length > 0
+            ? responseFields
+            : schemaFields(requestSchemaOf(operation), reading),
+        responseBody: exampleBody(responseExample(response), responseSchema),
       });
     }
   }

@@ -1,4 +1,5 @@
 // @vitest-environment node
+import { readFileSync } from "node:fs";
 import {
   flattenPostmanItems,
   importPostman,
@@ -211,6 +212,19 @@ describe("importPostman", () => {
 });
 
 describe("mockApiFromPostman", () => {
+  it("answers with none of the headers only a request carries", () => {
+    const text = readFileSync(
+      new URL("./fixtures/conduit.postman_collection.json", import.meta.url),
+      "utf8",
+    );
+    const [current, update] = importPostman(text).map(mockApiFromPostman);
+    expect(current.responseHeaders).toEqual([{ key: "Cache-Control", value: "no-cache" }]);
+    expect(update.responseHeaders).toEqual([
+      { key: "Content-Type", value: "application/json" },
+      { key: "X-Conduit-Trace", value: "t-1" },
+    ]);
+  });
+
   it("makes a mock API answering the endpoint with its body and headers", () => {
     const api = mockApiFromPostman({
       method: "POST",

@@ -155,7 +155,52 @@ export function importPostman(text: string): PostmanEndpoint[] {
   });
 }
 
-/** A new mock API answering one endpoint of a collection. */
+/**
+ * Headers that only a request carries: credentials, what the client accepts
+ * and prefers, who it is, and what the connection or the body's length
+ * says, which the server works out for itself. A mock that answered with
+ * them would hand the collection's own token or cookie back to every caller.
+ */
+const requestOnlyHeaders = new Set([
+  "authorization",
+  "proxy-authorization",
+  "cookie",
+  "accept",
+  "accept-charset",
+  "accept-encoding",
+  "accept-language",
+  "user-agent",
+  "host",
+  "content-length",
+  "transfer-encoding",
+  "connection",
+  "keep-alive",
+  "te",
+  "upgrade",
+  "expect",
+  "referer",
+  "origin",
+  "if-match",
+  "if-none-match",
+  "if-modified-since",
+  "if-unmodified-since",
+  "if-range",
+  "range",
+  "max-forwards",
+  "upgrade-insecure-requests",
+  "x-requested-with",
+  "dnt",
+]);
+
+const isRequestOnly = (name: string) => {
+  const key = name.trim().toLowerCase();
+  return requestOnlyHeaders.has(key) || key.startsWith("sec-");
+};
+
+/**
+ * A new mock API answering one endpoint of a collection, with the request's
+ * headers that can also describe an answer (its content type, for one).
+ */
 export function mockApiFromPostman(endpoint: PostmanEndpoint): MockApi {
   return {
     id: generateUuid(),
@@ -167,7 +212,9 @@ export function mockApiFromPostman(endpoint: PostmanEndpoint): MockApi {
     serverId: null,
     statusCode: 200,
     responseBody: endpoint.body || defaultMockBody,
-    responseHeaders: endpoint.headers.map((h) => ({ key: h.name, value: h.value })),
+    responseHeaders: endpoint.headers
+      .filter((h) => !isRequestOnly(h.name))
+      .map((h) => ({ key: h.name, value: h.value })),
     delayMs: 0,
     methodBodies: {},
     fields:

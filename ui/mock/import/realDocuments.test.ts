@@ -118,15 +118,34 @@ describe("OpenAPI examples", () => {
       "passenger_name",
       "has_bicycle",
       "has_dog",
+      // From the second part of the response's "allOf".
+      "links",
     ]);
     expect(doc.find("DELETE", "/bookings/:bookingId").summary).toBe("Delete a booking");
   });
 
-  it("reads Swagger 2.0 documents for their operations alone", () => {
+  it("reads Swagger 2.0 response schemas for fields and bodies", () => {
     for (const text of [example("2.0/json/petstore.json"), example("2.0/yaml/petstore.yaml")]) {
       const doc = summary(text);
       expect(doc.operations).toHaveLength(20);
-      expect(doc.operations.every((o) => o.params.length === 0)).toBe(true);
+      const getPet = doc.find("GET", "/pet/:petId");
+      expect(getPet.params.map((p) => p.name + ":" + p.type)).toEqual([
+        "id:int",
+        "category:object",
+        "name:string",
+        "photoUrls:array_string",
+        "tags:array_object",
+        "status:string",
+      ]);
+      expect(JSON.parse(getPet.responseBody)).toMatchObject({
+        name: "doggie",
+        category: { id: 1 },
+      });
+      expect(JSON.parse(doc.find("GET", "/pet/findByStatus").responseBody)).toMatchObject([
+        { name: "doggie", status: "available" },
+      ]);
+      // No response schema: the fields of the "body" parameter.
+      expect(doc.find("POST", "/user").params.map((p) => p.name)).toContain("username");
     }
   });
 

@@ -177,9 +177,31 @@ describe("CreateMockDialog", () => {
     expect(screen.getByRole("button", { name: "PUT" })).toHaveAttribute("aria-pressed", "true");
 
     click("Importar cURL");
-    fireEvent.change(box(), { target: { value: "curl http://h/x -d 'a=1'" } });
+    fireEvent.change(box(), { target: { value: "curl http://h/x -d 'a=1' -d b=2" } });
     click("Importar");
     expect(fieldList()).toBe("");
+    // A body that gives no fields is shown as it came, with a word on why.
+    const note = screen.getByRole("status");
+    expect(note).toHaveTextContent("no es un objeto JSON");
+    expect(note.querySelector("pre")).toHaveTextContent(/^a=1&b=2$/);
+
+    // The body as the shell hands it on: a JSON object after all.
+    click("Importar cURL");
+    fireEvent.change(box(), {
+      target: {
+        value: `curl http://h/api/notas \\\n  -d '{"texto":"it'\\''s","orden":2}'`,
+      },
+    });
+    click("Importar");
+    expect(fieldList()).toBe("textostring | ordenint | ");
+    expect(screen.queryByRole("status")).toBeNull();
+
+    click("Importar cURL");
+    fireEvent.change(box(), { target: { value: `curl --json '[{"a":1}]' http://h/lote` } });
+    click("Importar");
+    expect(fieldList()).toBe("");
+    expect(screen.getByRole("status").querySelector("pre")).toHaveTextContent('[{"a":1}]');
+    expect(screen.getByRole("button", { name: "POST" })).toHaveAttribute("aria-pressed", "true");
   });
 
   it("takes a generated proposal; a failure alerts and keeps the form", async () => {

@@ -1,4 +1,6 @@
-// "Importar cURL": a command's method, path and, from a JSON body, fields.
+// "Importar cURL": a command's method, path and, from a JSON object body,
+// fields. Any other body is shown as it came, so that nothing the command
+// sends vanishes without a word.
 import { useState } from "react";
 import { parseCurl } from "../../import/curl";
 import type { MockField } from "../../sampleData";
@@ -8,11 +10,14 @@ import { revealed } from "./parts";
 export type CurlRequest = {
   method: string;
   path: string;
-  /** The body's fields; null for a body that is not JSON; absent without a body. */
+  /** The body's fields; null for a body that gives none; absent without a body. */
   fields?: MockField[] | null;
 };
 
-/** The fields a cURL body gives: one per key of its JSON, null when it is not JSON. */
+/**
+ * The fields a cURL body gives: one per key of its JSON object; null for any
+ * other body (form data, a file, a list or a lone value, text).
+ */
 function curlBodyFields(body: string): MockField[] | null {
   let parsed: unknown;
   try {
@@ -20,7 +25,7 @@ function curlBodyFields(body: string): MockField[] | null {
   } catch {
     return null;
   }
-  if (typeof parsed !== "object" || parsed === null) return [];
+  if (typeof parsed !== "object" || parsed === null || Array.isArray(parsed)) return null;
   return Object.entries(parsed).map(([key, value]) => ({
     name: key,
     type: typeof value === "number" ? "int" : "string",
@@ -30,6 +35,8 @@ function curlBodyFields(body: string): MockField[] | null {
 export function CurlEntry({ onRequest }: { onRequest(request: CurlRequest): void }) {
   const [open, setOpen] = useState(false);
   const [text, setText] = useState("");
+  // The last command's body when it gave no fields.
+  const [rawBody, setRawBody] = useState<string | null>(null);
 
   const importCommand = () => {
     const result = parseCurl(text);
@@ -37,11 +44,13 @@ export function CurlEntry({ onRequest }: { onRequest(request: CurlRequest): void
       window.alert("No se pudo interpretar el comando curl");
       return;
     }
+    const fields = result.body !== "" ? curlBodyFields(result.body) : undefined;
     onRequest({
       method: result.method,
       path: result.url,
-      ...(result.body !== "" && { fields: curlBodyFields(result.body) }),
+      ...(fields !== undefined && { fields }),
     });
+    setRawBody(fields === null ? result.body : null);
     setOpen(false);
     setText("");
   };
@@ -70,6 +79,17 @@ export function CurlEntry({ onRequest }: { onRequest(request: CurlRequest): void
           <button type="button" className={primaryButton + " self-start"} onClick={importCommand}>
             Importar
           </button>
+        </div>
+      )}
+      {rawBody !== null && (
+        <div
+          role="status"
+          className="mt-2 rounded-md bg-amber-50 px-2.5 py-1.5 text-[11px] text-amber-800 dark:bg-amber-950/60 dark:text-amber-300"
+        >
+          El cuerpo del comando no es un objeto JSON, así que no da campos. Cuerpo recibido:
+          <pre className="mt-1 max-h-32 overflow-auto whitespace-pre-wrap break-all font-mono text-zinc-700 dark:text-zinc-200">
+            {rawBody}
+          </pre>
         </div>
       )}
     </div>
