@@ -74,8 +74,11 @@ export function steps(app) {
     },
     /** "Cerrar sesión" in the menu under the top bar's gear, back to the sign-in screen. */
     async signOut() {
+      // From elsewhere first: a pointer left on the gear by an earlier
+      // sign-out would not enter it again, and the menu would not open.
       await driver
         .actions({ async: true })
+        .move({ x: 0, y: 0 })
         .move({ origin: await find('[aria-label="Configuración"]') })
         .perform();
       await (
