@@ -1,6 +1,6 @@
 // Importer speed and memory on large real input: importOpenApi on GitHub's
 // published REST description (@octokit/openapi, 13 MB of JSON) and on the
-// same document written in the YAML subset, and importPostman on a generated
+// same document written as YAML, and importPostman on a generated
 // collection of 1,000 requests. Each is compared with a plain JSON.parse of
 // the same JSON text, measured in the same run.
 //
@@ -16,6 +16,7 @@ import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { dump } from "js-yaml";
 import { bundlePage } from "./bundle.mjs";
 
 const runs = Number(process.env.RUNS ?? 5);
@@ -38,14 +39,18 @@ async function main() {
 
   const githubJson = require.resolve("@octokit/openapi/generated/api.github.com.json");
   const githubYaml = join(dir, "github.yaml");
-  writeFileSync(githubYaml, toMiniYaml(JSON.parse(readFileSync(githubJson, "utf8"))));
+  // As YAML tools write it: block style, every reference written out in full.
+  writeFileSync(
+    githubYaml,
+    dump(JSON.parse(readFileSync(githubJson, "utf8")), { lineWidth: -1, noRefs: true }),
+  );
   const postman = join(dir, "collection.json");
   writeFileSync(postman, JSON.stringify(collection(1000)));
 
   const cases = [
     ["GitHub description, JSON", "importOpenApi", githubJson, githubJson],
     [
-      "GitHub description, YAML subset (baseline: JSON.parse of its JSON text)",
+      "GitHub description, YAML (baseline: JSON.parse of its JSON text)",
       "importOpenApi",
       githubYaml,
       githubJson,
@@ -126,52 +131,6 @@ async function runCase(reader, file, dir) {
       result,
     }),
   );
-}
-
-/**
- * A JSON document written in the YAML subset the importer reads: texts in
- * single quotation marks (so none is read as a number or boolean), texts of
- * several lines as literal blocks, lists of plain values as flow lists, other
- * lists with their dashes under their key. Lists of lists, which the subset
- * cannot hold, are left out.
- */
-function toMiniYaml(document) {
-  const lines = [];
-  const isContainer = (v) => typeof v === "object" && v !== null;
-  const scalar = (v) =>
-    typeof v === "string" ? "'" + v.replace(/\n/g, " ") + "'" : v === null ? "null" : String(v);
-  const flat = (list) =>
-    list.every((x) => !isContainer(x) && !(typeof x === "string" && /[,\n]/.test(x)));
-  // A member: `head` is what stands before the value ("key:" or "- key:"),
-  // `inner` the indentation of what goes under it.
-  const member = (head, v, inner) => {
-    if (typeof v === "string" && v.includes("\n") && !head.includes("- ")) {
-      lines.push(head + " |-");
-      for (const line of v.split("\n")) lines.push(line.trim() === "" ? "" : inner + line.trim());
-    } else if (Array.isArray(v) && flat(v)) {
-      lines.push(`${head} [${v.map(scalar).join(", ")}]`);
-    } else if (Array.isArray(v)) {
-      lines.push(head);
-      for (const entry of v) item(entry, inner);
-    } else if (isContainer(v)) {
-      lines.push(head);
-      for (const [key, value] of Object.entries(v)) member(inner + key + ":", value, inner + "  ");
-    } else {
-      lines.push(`${head} ${scalar(v)}`);
-    }
-  };
-  const item = (entry, pad) => {
-    if (Array.isArray(entry)) return;
-    if (!isContainer(entry)) return void lines.push(`${pad}- ${scalar(entry)}`);
-    const entries = Object.entries(entry);
-    if (entries.length === 0) return;
-    // Deeper lines of the first member go under its key's column plus two.
-    member(`${pad}- ${entries[0][0]}:`, entries[0][1], pad + "    ");
-    for (const [key, value] of entries.slice(1))
-      member(pad + "  " + key + ":", value, pad + "    ");
-  };
-  for (const [key, value] of Object.entries(document)) member(key + ":", value, "  ");
-  return lines.join("\n") + "\n";
 }
 
 /** A collection of folders of requests, each with headers, a query and a body. */
