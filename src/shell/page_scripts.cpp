@@ -10,8 +10,10 @@ namespace {
 constexpr std::string_view bridge_source = R"JS((() => {
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.varqo;
   if (!handler) return;
+  // The id, a colon, then the reply's JSON text as it came: an answer of
+  // megabytes is not written out and read back once more on its way.
   const answer = (id, reply) =>
-    document.dispatchEvent(new CustomEvent("__varqo_reply", { detail: JSON.stringify({ id, reply }) }));
+    document.dispatchEvent(new CustomEvent("__varqo_reply", { detail: String(id) + ":" + reply }));
   document.addEventListener("__varqo_call", (event) => {
     const detail = event.detail;
     if (typeof detail !== "string") return;
@@ -82,18 +84,16 @@ constexpr std::string_view ipc_source = R"JS((() => {
   const pending = new Map();
   let next = 1;
   document.addEventListener("__varqo_reply", (event) => {
-    if (typeof event.detail !== "string") return;
-    let message, reply;
-    try {
-      message = parse(event.detail);
-    } catch {
-      return;
-    }
-    const entry = pending.get(message.id);
+    const detail = event.detail;
+    if (typeof detail !== "string") return;
+    const colon = detail.indexOf(":");
+    const id = Number(detail.slice(0, colon));
+    const entry = colon > 0 ? pending.get(id) : undefined;
     if (!entry) return;
-    pending.delete(message.id);
+    pending.delete(id);
+    let reply;
     try {
-      reply = parse(message.reply);
+      reply = parse(detail.slice(colon + 1));
     } catch {
       entry.reject("Command bridge sent a malformed answer");
       return;
