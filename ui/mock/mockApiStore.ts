@@ -3,9 +3,16 @@
 // answer that arrives after the manager closed (a start, a stop) lands on what
 // is stored then and nothing written meanwhile is overwritten. A write that
 // fails keeps the list in memory and says so; nothing is dropped to fit.
+//
+// The list is written (and copied to the cloud) after a pause in its changes:
+// deleting twenty APIs one after the other wrote the whole list twenty times.
+// Until then the list in memory is the truth; leaving the page, closing the
+// window and signing out write it at once.
 import { create } from "zustand";
 import { useUserStore } from "../account/userStore";
+import { afterPause } from "../shell/afterPause";
 import { invokeWithTimeout } from "../shell/ipc";
+import { beforeLeaving } from "../shell/leaving";
 import { storeFailureReason, storeItem } from "../shell/storage";
 import { cloudConfigOf, mockApiCloud } from "./cloud";
 import {
@@ -37,10 +44,12 @@ export const useMockApiStore = create<MockApiState>()(() => ({
 }));
 
 let screenOpen = false;
+// The list changed and not yet written, or null.
+let unsaved: MockApi[] | null = null;
 
 function base(): MockApi[] {
   const { list, storeProblem } = useMockApiStore.getState();
-  return screenOpen || storeProblem ? list : normalizeMockApis(loadStoredMockApis());
+  return screenOpen || storeProblem || unsaved ? list : normalizeMockApis(loadStoredMockApis());
 }
 
 /**
@@ -71,10 +80,9 @@ export function setMockScreenOpen(open: boolean): void {
 export const STORE_PROBLEM_PREFIX = "No se pudieron guardar las APIs de prueba: ";
 
 /** Writes the list to local storage and, for a signed-in user, to the cloud. */
-export function saveMockApis(list: MockApi[]): void {
+function writeMockApis(list: MockApi[]): void {
   const failure = storeItem(MOCK_APIS_KEY, JSON.stringify(list));
   useMockApiStore.setState({
-    list,
     storeProblem: failure
       ? STORE_PROBLEM_PREFIX +
         storeFailureReason(failure) +
@@ -88,6 +96,29 @@ export function saveMockApis(list: MockApi[]): void {
       .upsert(user.$id, cloudConfigOf(api))
       .catch((error) => console.error("[varqo] save mock api batch:", error));
   }
+}
+
+const writer = afterPause(() => {
+  const list = unsaved;
+  unsaved = null;
+  if (list) writeMockApis(list);
+});
+let flushesBeforeLeaving = false;
+
+/** Writes the list now when a change of it waits. */
+export function flushMockApis(): void {
+  writer.flush();
+}
+
+/** Makes `list` the list; it is written and copied after a pause in the changes. */
+export function saveMockApis(list: MockApi[]): void {
+  useMockApiStore.setState({ list });
+  unsaved = list;
+  if (!flushesBeforeLeaving) {
+    flushesBeforeLeaving = true;
+    beforeLeaving(flushMockApis);
+  }
+  writer.poke();
 }
 
 /** Applies a change to the list as it stands now, then stores and copies it. */
@@ -144,6 +175,8 @@ export async function loadMockApisFromCloud(userId: string): Promise<void> {
   if (useUserStore.getState().user?.$id !== userId) return;
   const cloud = normalizeMockApis(configs);
   updateMockApis((list) => withUniqueIds(mergeCloudMockApis(list, cloud), generateUuid));
+  // The account's list, stored at once.
+  flushMockApis();
 }
 
 /** This machine's mock APIs as the cloud copies read them. */
@@ -170,6 +203,8 @@ export const mockApiCloudSource = {
  * stored list is gone already, so the next opening finds nothing.
  */
 export function forgetMockApis(): void {
+  // What waits is the leaving owner's: written before it goes with the rest.
+  flushMockApis();
   if (readRunningServers().length > 0 || base().some((api) => api.running))
     invokeWithTimeout("stop_all_mock_servers").catch((error) =>
       console.error("[varqo] stop mock servers:", error),

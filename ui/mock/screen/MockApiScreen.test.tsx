@@ -1,13 +1,16 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import type { Mock } from "vitest";
 import type { MockApi } from "../mockApis";
-import { fakeBridge, fillLocalStorage, mockApi } from "../testing";
+import { fakeBridge, fillLocalStorage, flushPendingWrites, mockApi } from "../testing";
 
 vi.mock("../../shell/download", () => ({ downloadText: vi.fn() }));
 
 const api = mockApi;
 const store = (list: MockApi[]) => localStorage.setItem("varqo-mock-apis", JSON.stringify(list));
-const stored = (): MockApi[] => JSON.parse(localStorage.getItem("varqo-mock-apis")!);
+const stored = (): MockApi[] => {
+  flushPendingWrites();
+  return JSON.parse(localStorage.getItem("varqo-mock-apis")!);
+};
 const registry = () => JSON.parse(localStorage.getItem("varqo-running-servers") ?? "[]");
 
 let alert: ReturnType<typeof vi.spyOn>;
@@ -44,6 +47,8 @@ beforeEach(() => {
   alert = vi.spyOn(window, "alert").mockImplementation(() => {});
 });
 afterEach(() => {
+  // Nothing this test changed is written into the next one's store.
+  flushPendingWrites();
   delete window.__VARQO_IPC__;
   alert.mockRestore();
   vi.restoreAllMocks();
@@ -407,6 +412,7 @@ describe("MockApiScreen", () => {
     const emptyAgain = fillLocalStorage();
     selectApi("API a");
     fireEvent.change(screen.getByLabelText("Body"), { target: { value: "z".repeat(1000) } });
+    act(flushPendingWrites);
     expect(screen.getByRole("alert")).toHaveTextContent(
       "No se pudieron guardar las APIs de prueba: el almacenamiento local está lleno.",
     );
@@ -414,6 +420,7 @@ describe("MockApiScreen", () => {
     expect(stored()[0].responseBody).toBe("");
     emptyAgain();
     fireEvent.change(screen.getByLabelText("Body"), { target: { value: "ok" } });
+    act(flushPendingWrites);
     expect(screen.queryByRole("alert")).toBeNull();
     expect(stored()[0].methodBodies.GET.responseBody).toBe("ok");
   });
