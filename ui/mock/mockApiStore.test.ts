@@ -10,6 +10,7 @@ import {
   forgetMockApis,
   loadMockApiList,
   loadMockApisFromCloud,
+  MOCK_WRITE_PAUSE_MS,
   saveMockApis,
   setMockScreenOpen,
   STORE_PROBLEM_PREFIX,
@@ -68,7 +69,7 @@ describe("storing the list", () => {
     expect(JSON.parse(localStorage.getItem(MOCK_APIS_KEY)!)).toHaveLength(23);
   });
 
-  it("writes after a pause in the changes, at the latest two seconds on, and at once on leaving", () => {
+  it("writes after a pause in the changes, at the latest three seconds on, and at once on leaving", () => {
     vi.useFakeTimers();
     try {
       const writes = vi.spyOn(Storage.prototype, "setItem");
@@ -81,20 +82,20 @@ describe("storing the list", () => {
         expect(ids()).toHaveLength(n);
       }
       expect(writes).toHaveBeenCalledTimes(0);
-      vi.advanceTimersByTime(400);
+      vi.advanceTimersByTime(MOCK_WRITE_PAUSE_MS);
       expect(writes).toHaveBeenCalledTimes(1);
       expect(stored()).toBe(0);
 
-      // Changes that never pause still go every two seconds.
+      // Changes that never pause still go every three seconds.
       for (let i = 0; i < 25; i++) {
         updateMockApis((all) => [...all, api("b" + i)]);
         vi.advanceTimersByTime(300);
       }
-      expect(writes).toHaveBeenCalledTimes(4);
+      expect(writes).toHaveBeenCalledTimes(3);
 
       updateMockApis((all) => [...all, api("último")]);
       finishBeforeLeaving();
-      expect(writes).toHaveBeenCalledTimes(5);
+      expect(writes).toHaveBeenCalledTimes(4);
       expect(stored()).toBe(26);
       writes.mockRestore();
     } finally {
@@ -204,6 +205,32 @@ describe("cloud copies", () => {
     ]);
     expect(configs[0]).toMatchObject({ method: "GET", isRunning: true, serverId: "mock_1" });
     expect(errors).toHaveBeenCalledWith("[varqo] save mock api batch:", new Error("cuota"));
+  });
+
+  it("sends only the APIs that changed since the account's cloud was last given the list", async () => {
+    const calls = fakeCloud();
+    signIn("u1");
+    loadMockApiList();
+    setMockScreenOpen(true);
+    saveMockApis([api("a"), api("b"), api("c")]);
+    flushMockApis();
+    updateMockApis((all) => all.filter((a) => a.id !== "a"));
+    flushMockApis();
+    updateMockApis((all) => all.map((a) => (a.id === "c" ? { ...a, name: "nueva" } : a)));
+    flushMockApis();
+    // Another account is given them all.
+    signIn("u2");
+    updateMockApis((all) => all);
+    flushMockApis();
+    await settle();
+    expect(calls.map((c) => [c.userId, (c.arg as MockApiCloudConfig).name])).toEqual([
+      ["u1", "API a"],
+      ["u1", "API b"],
+      ["u1", "API c"],
+      ["u1", "nueva"],
+      ["u2", "API b"],
+      ["u2", "nueva"],
+    ]);
   });
 
   it("joins the user's cloud list with the local one and stores the result at once", async () => {

@@ -4,10 +4,11 @@
 // is stored then and nothing written meanwhile is overwritten. A write that
 // fails keeps the list in memory and says so; nothing is dropped to fit.
 //
-// The list is written (and copied to the cloud) after a pause in its changes:
-// deleting twenty APIs one after the other wrote the whole list twenty times.
-// Until then the list in memory is the truth; leaving the page, closing the
-// window and signing out write it at once.
+// The list is written after a pause in its changes, and the APIs that changed
+// are copied to the cloud with it: deleting twenty APIs one after the other
+// wrote the whole list twenty times and sent every API left each time. Until
+// then the list in memory is the truth; leaving the page, closing the window
+// and signing out write it at once.
 import { create } from "zustand";
 import { useUserStore } from "../account/userStore";
 import { afterPause } from "../shell/afterPause";
@@ -91,18 +92,33 @@ function writeMockApis(list: MockApi[]): void {
   });
   const user = useUserStore.getState().user;
   if (!user) return;
+  if (copied?.userId !== user.$id) copied = { userId: user.$id, apis: new WeakSet() };
   for (const api of list) {
+    // A change makes a new record; one the account's cloud was given already is not sent again.
+    if (copied.apis.has(api)) continue;
+    copied.apis.add(api);
     mockApiCloud()
       .upsert(user.$id, cloudConfigOf(api))
       .catch((error) => console.error("[varqo] save mock api batch:", error));
   }
 }
 
-const writer = afterPause(() => {
-  const list = unsaved;
-  unsaved = null;
-  if (list) writeMockApis(list);
-});
+// The records each write gave the signed-in account's cloud.
+let copied: { userId: string; apis: WeakSet<MockApi> } | null = null;
+
+// A burst of clicks (deleting APIs one after the other) is a second or so apart.
+export const MOCK_WRITE_PAUSE_MS = 1000;
+export const MOCK_WRITE_MAX_WAIT_MS = 3000;
+
+const writer = afterPause(
+  () => {
+    const list = unsaved;
+    unsaved = null;
+    if (list) writeMockApis(list);
+  },
+  MOCK_WRITE_PAUSE_MS,
+  MOCK_WRITE_MAX_WAIT_MS,
+);
 let flushesBeforeLeaving = false;
 
 /** Writes the list now when a change of it waits. */
@@ -210,6 +226,7 @@ export function forgetMockApis(): void {
       console.error("[varqo] stop mock servers:", error),
     );
   clearRunningServers();
+  copied = null;
   useMockApiStore.setState({ list: [], storeProblem: null, starting: [], notices: {} });
 }
 
