@@ -105,9 +105,16 @@ async function pasteImport(user, driver) {
   const area = await dialog.findElement(By.css("textarea"));
   await area.click();
   await driver.actions().keyDown(Key.CONTROL).sendKeys("v").keyUp(Key.CONTROL).perform();
+  // In the box, or (since it keeps long documents aside) shown as pasted.
   await waitFor(
-    async () =>
-      (await driver.executeScript("return arguments[0].value.length", area)) === descriptionChars,
+    () =>
+      driver.executeScript(
+        `const [dialog, chars] = arguments;
+         const box = dialog.querySelector("textarea");
+         return box ? box.value.length === chars : !!dialog.querySelector('[aria-label="Documento pegado"]');`,
+        dialog,
+        descriptionChars,
+      ),
     "the pasted description",
     60000,
   );
@@ -123,7 +130,11 @@ async function pasteImport(user, driver) {
     await driver.wait(until.stalenessOf(question), 10000);
     await waitFor(async () => (await driver.findElements(list)).length === left - 1, "the deletion");
   }
-  await (await driver.findElement(By.css('aside [aria-label="Cerrar"]'))).click();
+  // The notice of the saved flow may lie over the close button.
+  await driver.executeScript(
+    "arguments[0].click()",
+    await driver.findElement(By.css('aside [aria-label="Cerrar"]')),
+  );
   await user.byText("Get Started", "h2");
 }
 

@@ -202,7 +202,8 @@ describe("ResponseViewer with a large body", () => {
     fireEvent.change(area, { target: { value: '{"type":"array"}' } });
     fireEvent.click(screen.getAllByText("Validar")[0]);
     expect(screen.getAllByText("Validando...")).toHaveLength(1);
-    expect(await screen.findByText("Expected array")).toBeInTheDocument();
+    // One verdict for the whole viewer, shown under each result.
+    expect(await screen.findAllByText("Expected array")).toHaveLength(2);
   });
 });
 

@@ -6,6 +6,7 @@
 // at once and never holds up typing or clicks.
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { downloadText } from "../../shell/download";
+import { sizeText } from "../../shell/words";
 import type { FlowNode, MethodNodeData, NodeDataPatch, ResponseOutput } from "../records";
 import { useExecutionStore } from "../run/executionStore";
 import { isLargeBody, runBodyTask, type Job } from "./bodyWork";
@@ -155,13 +156,6 @@ function usePretty(body: string, on: boolean): string | null {
   if (!on) return body;
   if (!large) return now;
   return later?.body === body ? later.text : null;
-}
-
-/** "140 KB", "16,5 MB": the length of a text as a size, a character counted as a byte. */
-export function sizeText(chars: number): string {
-  const kb = chars / 1024;
-  const number = (n: number) => n.toLocaleString("es-ES", { maximumFractionDigits: 1 });
-  return kb < 1024 ? number(Math.round(kb)) + " KB" : number(kb / 1024) + " MB";
 }
 
 const looksLikeJson = (text: string) => /^\s*[[{]/.test(text.slice(0, 256));
