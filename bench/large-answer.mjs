@@ -83,16 +83,20 @@ const frameWatch = `
     },
   };`;
 
-// Presses "Ejecutar" and answers [start, shown]: the press's time and that of
-// the first frame painted after the panel's body shows the body's start.
-const runScript = `
+/**
+ * A page script that clicks the button `find` gives and answers [start,
+ * shown]: the click's time and that of the first frame painted after `shows`
+ * holds (both are function bodies; `view` is the panel's body and `mark` the
+ * script's first argument).
+ */
+const pressScript = (find, shows) => `
   const done = arguments[arguments.length - 1];
   const mark = arguments[0];
-  const button = [...document.querySelectorAll('[data-testid="request-node"] button')][0];
+  const button = (() => { ${find} })();
   const start = performance.now();
   const shows = () => {
     const view = document.querySelector('aside [data-testid="response-body"]');
-    return view && view.textContent.slice(0, 4096).includes(mark);
+    ${shows}
   };
   const finish = () => requestAnimationFrame(() => requestAnimationFrame((t) => done([start, t])));
   const watch = new MutationObserver(() => {
@@ -103,24 +107,18 @@ const runScript = `
   watch.observe(document.body, { childList: true, subtree: true, characterData: true });
   button.click();`;
 
-// Presses "Prettify" and answers [start, shown] once the body shows indented.
-const prettyScript = `
-  const done = arguments[arguments.length - 1];
-  const button = [...document.querySelectorAll('aside button')].find((b) => b.textContent === "Prettify");
-  const start = performance.now();
-  const shows = () => {
-    const raw = [...document.querySelectorAll('aside button')].some((b) => b.textContent === "Crudo");
-    const view = document.querySelector('aside [data-testid="response-body"]');
-    return raw && view && /\\{\\s*\\n\\s+"mark"/.test(view.textContent.slice(0, 4096));
-  };
-  const finish = () => requestAnimationFrame(() => requestAnimationFrame((t) => done([start, t])));
-  const watch = new MutationObserver(() => {
-    if (!shows()) return;
-    watch.disconnect();
-    finish();
-  });
-  watch.observe(document.body, { childList: true, subtree: true, characterData: true });
-  button.click();`;
+// "Ejecutar", until the panel's body shows the body's start.
+const runScript = pressScript(
+  `return document.querySelector('[data-testid="request-node"] button');`,
+  `return view && view.textContent.slice(0, 4096).includes(mark);`,
+);
+
+// "Prettify", until the body shows indented.
+const prettyScript = pressScript(
+  `return [...document.querySelectorAll('aside button')].find((b) => b.textContent === "Prettify");`,
+  `const raw = [...document.querySelectorAll('aside button')].some((b) => b.textContent === "Crudo");
+   return raw && view && /\\{\\s*\\n\\s+"mark"/.test(view.textContent.slice(0, 4096));`,
+);
 
 /** Runs `script` while watching the web process; answers its value or why it was given up. */
 async function watched(app, script, ...args) {
@@ -168,7 +166,7 @@ async function measure(executable, name, api) {
     out.freezeMs = await driver.executeScript("return window.__frames.maxGap(arguments[0])", start);
     out.growth = web() - before;
     out.peak = Math.max(shown.peak, web()) - before;
-    const pretty = await watched(app, prettyScript);
+    const pretty = await watched(app, prettyScript, MARK);
     if (pretty.givenUp) {
       out.prettyGivenUp = pretty.givenUp;
       return out;
