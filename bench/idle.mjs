@@ -78,7 +78,9 @@ async function measure(executable, name) {
       if (drawn.length !== 20) throw new Error(`${drawn.length} edges drawn, not 20`);
     }
     if (name === "palette") await user.openPalette();
-    const appWindow = xdotool("search", "--all", "--onlyvisible", "--name", "^Varqo$").split("\n")[0];
+    const appWindow = xdotool("search", "--all", "--onlyvisible", "--name", "^Varqo$").split(
+      "\n",
+    )[0];
     xdotool("mousemove", "1270", "790");
     const { app: appPid, web } = app.processes();
     const pids = [appPid, ...web];

@@ -89,9 +89,13 @@ const description = createRequire(import.meta.url).resolve(
 );
 const descriptionChars = readFileSync(description, "utf8").length;
 const clipboard = importing
-  ? spawn("/usr/bin/python3", [fileURLToPath(new URL("clipboard.py", import.meta.url)), description], {
-      stdio: ["ignore", "pipe", "inherit"],
-    })
+  ? spawn(
+      "/usr/bin/python3",
+      [fileURLToPath(new URL("clipboard.py", import.meta.url)), description],
+      {
+        stdio: ["ignore", "pipe", "inherit"],
+      },
+    )
   : null;
 if (clipboard) await new Promise((ready) => clipboard.stdout.once("data", ready));
 
@@ -100,7 +104,10 @@ async function pasteImport(user, driver) {
   await user.closePalette();
   await user.openMockManager();
   // The history's notice about answers left out may lie over the button.
-  await driver.executeScript("arguments[0].click()", await user.byText("Importar OpenAPI", "button"));
+  await driver.executeScript(
+    "arguments[0].click()",
+    await user.byText("Importar OpenAPI", "button"),
+  );
   const dialog = await user.dialog("Importar OpenAPI");
   const area = await dialog.findElement(By.css("textarea"));
   await area.click();
@@ -128,7 +135,10 @@ async function pasteImport(user, driver) {
     const question = await user.dialog("Eliminar API");
     await (await question.findElement(By.xpath(".//button[normalize-space()='Eliminar']"))).click();
     await driver.wait(until.stalenessOf(question), 10000);
-    await waitFor(async () => (await driver.findElements(list)).length === left - 1, "the deletion");
+    await waitFor(
+      async () => (await driver.findElements(list)).length === left - 1,
+      "the deletion",
+    );
   }
   // The notice of the saved flow may lie over the close button.
   await driver.executeScript(

@@ -44,10 +44,10 @@ test(
         "span",
       );
       await driver.executeScript(
-      "arguments[0].querySelector('[data-testid=\"response-body\"]').scrollIntoView({ block: 'center' })",
-      panel,
-    );
-    await app.screenshot("large-answer-rows-light");
+        "arguments[0].querySelector('[data-testid=\"response-body\"]').scrollIntoView({ block: 'center' })",
+        panel,
+      );
+      await app.screenshot("large-answer-rows-light");
 
       await (await user.byText("Prettify", "button")).click();
       await waitFor(
