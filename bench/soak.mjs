@@ -1,6 +1,10 @@
 // A long session on the real app, round after round, as a user would spend
 // it: build a group (a URL node and a GET), name it, set "Repetir" 20, run it
-// against a loopback API answering 140 KB, "Guardar", and delete the group.
+// against a loopback API answering 140 KB, "Guardar", and delete the group;
+// then, signed in (the mock manager is for accounts), paste GitHub's 13 MB
+// OpenAPI description into "Importar OpenAPI" with a real clipboard paste
+// (bench/clipboard.py holds the clipboard, as the program it was copied from
+// would), import it and delete the 20 APIs it brings one by one.
 // After each round: the resident memory of the page's web process
 // (WebKitWebProcess, VmRSS from /proc) and the size of local storage's
 // write-ahead log (…localstorage-wal) in the app's data folder.
@@ -8,11 +12,14 @@
 // Each executable given runs the same rounds in a fresh app and home, one
 // after the other; the first is the reference. The figure that matters is
 // the growth per round after round 3 (a least-squares slope), side by side.
+// IMPORT=0 leaves the import out (and enters as a guest).
 //
-//   node bench/soak.mjs [label=]path/to/varqo ...   (ROUNDS=12 ANSWER_KIB=140 REPEAT=20)
-import { execFileSync } from "node:child_process";
+//   node bench/soak.mjs [label=]path/to/varqo ...   (ROUNDS=12 ANSWER_KIB=140 REPEAT=20 IMPORT=1)
+import { execFileSync, spawn } from "node:child_process";
 import { readdirSync, readFileSync, statSync } from "node:fs";
+import { createRequire } from "node:module";
 import { join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { Key } from "selenium-webdriver";
 import { By, binary, fakeService, launchApp, until, waitFor } from "../tests/e2e/harness.mjs";
 import { steps } from "../tests/e2e/steps.mjs";
@@ -20,6 +27,7 @@ import { steps } from "../tests/e2e/steps.mjs";
 const rounds = Number(process.env.ROUNDS ?? 12);
 const answerKiB = Number(process.env.ANSWER_KIB ?? 140);
 const repeat = Number(process.env.REPEAT ?? 20);
+const importing = process.env.IMPORT !== "0";
 const executables = (process.argv.slice(2).length ? process.argv.slice(2) : [binary]).map((arg) => {
   const at = arg.indexOf("=");
   return at > 0 ? { label: arg.slice(0, at), path: arg.slice(at + 1) } : { label: arg, path: arg };
@@ -76,16 +84,81 @@ const answer = JSON.stringify({
 }).slice(0, answerKiB * 1024 - 2);
 const api = await fakeService({ "/users": { body: answer, type: "text/plain" } });
 
+const description = createRequire(import.meta.url).resolve(
+  "@octokit/openapi/generated/api.github.com.json",
+);
+const descriptionChars = readFileSync(description, "utf8").length;
+const clipboard = importing
+  ? spawn(
+      "/usr/bin/python3",
+      [fileURLToPath(new URL("clipboard.py", import.meta.url)), description],
+      {
+        stdio: ["ignore", "pipe", "inherit"],
+      },
+    )
+  : null;
+if (clipboard) await new Promise((ready) => clipboard.stdout.once("data", ready));
+
+/** "Importar OpenAPI" with the clipboard pasted in, then every API it brought deleted, one by one. */
+async function pasteImport(user, driver) {
+  await user.closePalette();
+  await user.openMockManager();
+  // The history's notice about answers left out may lie over the button.
+  await driver.executeScript(
+    "arguments[0].click()",
+    await user.byText("Importar OpenAPI", "button"),
+  );
+  const dialog = await user.dialog("Importar OpenAPI");
+  const area = await dialog.findElement(By.css("textarea"));
+  await area.click();
+  await driver.actions().keyDown(Key.CONTROL).sendKeys("v").keyUp(Key.CONTROL).perform();
+  // In the box, or (since it keeps long documents aside) shown as pasted.
+  await waitFor(
+    () =>
+      driver.executeScript(
+        `const [dialog, chars] = arguments;
+         const box = dialog.querySelector("textarea");
+         return box ? box.value.length === chars : !!dialog.querySelector('[aria-label="Documento pegado"]');`,
+        dialog,
+        descriptionChars,
+      ),
+    "the pasted description",
+    60000,
+  );
+  await (await dialog.findElement(By.xpath(".//button[normalize-space()='Importar']"))).click();
+  const report = await user.answerDialog();
+  if (!/se importaron 20/.test(report)) throw new Error(`the import said: ${report}`);
+  const list = By.css('[aria-label="Lista de APIs"] button:not([aria-label])');
+  for (let left = 20; left > 0; left--) {
+    await (await driver.findElement(list)).click();
+    await (await driver.findElement(By.css('main button[aria-label="Eliminar"]'))).click();
+    const question = await user.dialog("Eliminar API");
+    await (await question.findElement(By.xpath(".//button[normalize-space()='Eliminar']"))).click();
+    await driver.wait(until.stalenessOf(question), 10000);
+    await waitFor(
+      async () => (await driver.findElements(list)).length === left - 1,
+      "the deletion",
+    );
+  }
+  // The notice of the saved flow may lie over the close button.
+  await driver.executeScript(
+    "arguments[0].click()",
+    await driver.findElement(By.css('aside [aria-label="Cerrar"]')),
+  );
+  await user.byText("Get Started", "h2");
+}
+
 async function soak({ label, path }) {
   const app = await launchApp({ executable: path });
   const user = steps(app);
   const { driver } = app;
   const figures = [];
   try {
-    await user.enterAsGuest();
+    if (importing) await user.signIn();
+    else await user.enterAsGuest();
     for (let round = 1; round <= rounds; round++) {
       // Each round builds from the sidebar's entries, as the first did.
-      if (round > 1) await user.closePalette();
+      if (round > 1 && !importing) await user.closePalette();
       await user.buildRequest(`${api.url}/users`);
       await user.titleGroup("Grupo " + round);
       const panel = await user.select("method");
@@ -111,6 +184,7 @@ async function soak({ label, path }) {
         .click();
       await driver.wait(until.stalenessOf(dialog), 10000);
       await waitFor(async () => (await user.nodeCount()) === 0, "the empty canvas");
+      if (importing) await pasteImport(user, driver);
       // Back to the zoom the round started with: the next round zooms out again.
       execFileSync("xdotool", [
         "mousemove",
@@ -147,10 +221,17 @@ async function soak({ label, path }) {
 }
 
 const results = [];
-for (const executable of executables) results.push([executable.label, await soak(executable)]);
-await api.close();
+try {
+  for (const executable of executables) results.push([executable.label, await soak(executable)]);
+} finally {
+  await api.close();
+  clipboard?.kill();
+}
 
-console.log(`\n${rounds} rounds, ${answerKiB} KiB answers, "Repetir" ${repeat}`);
+console.log(
+  `\n${rounds} rounds, ${answerKiB} KiB answers, "Repetir" ${repeat}` +
+    (importing ? ", a 13 MB OpenAPI description pasted and imported" : ""),
+);
 for (const [label, figures] of results) {
   const rss = figures.map((f) => f.rss);
   const later = rss.slice(3);

@@ -10,8 +10,13 @@ namespace {
 constexpr std::string_view bridge_source = R"JS((() => {
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.varqo;
   if (!handler) return;
-  const answer = (id, reply) =>
-    document.dispatchEvent(new CustomEvent("__varqo_reply", { detail: JSON.stringify({ id, reply }) }));
+  // The call's id, then the reply's JSON text as it came, each an event of
+  // its own (dispatched one right after the other): an answer of megabytes
+  // is neither written into another JSON text nor copied to join the id.
+  const answer = (id, reply) => {
+    document.dispatchEvent(new CustomEvent("__varqo_reply_id", { detail: String(id) }));
+    document.dispatchEvent(new CustomEvent("__varqo_reply", { detail: reply }));
+  };
   document.addEventListener("__varqo_call", (event) => {
     const detail = event.detail;
     if (typeof detail !== "string") return;
@@ -81,19 +86,22 @@ constexpr std::string_view ipc_source = R"JS((() => {
   const stringify = JSON.stringify;
   const pending = new Map();
   let next = 1;
+  // The id of the reply that follows.
+  let replying = null;
+  document.addEventListener("__varqo_reply_id", (event) => {
+    replying = typeof event.detail === "string" ? Number(event.detail) : null;
+  });
   document.addEventListener("__varqo_reply", (event) => {
-    if (typeof event.detail !== "string") return;
-    let message, reply;
-    try {
-      message = parse(event.detail);
-    } catch {
-      return;
-    }
-    const entry = pending.get(message.id);
+    const detail = event.detail;
+    const id = replying;
+    replying = null;
+    if (typeof detail !== "string") return;
+    const entry = pending.get(id);
     if (!entry) return;
-    pending.delete(message.id);
+    pending.delete(id);
+    let reply;
     try {
-      reply = parse(message.reply);
+      reply = parse(detail);
     } catch {
       entry.reject("Command bridge sent a malformed answer");
       return;

@@ -6,7 +6,7 @@ import { REPOS_KEY, SELECTED_REPO_KEY } from "../account/github/importState";
 import { REPO_CACHE_PREFIX } from "../account/github/repoAddress";
 import { ownLocalRecords } from "../account/localOwner";
 import { MOCK_APIS_KEY } from "../mock/mockApis";
-import { forgetMockApis, mockApiCloudSource } from "../mock/mockApiStore";
+import { flushMockApis, forgetMockApis, mockApiCloudSource } from "../mock/mockApiStore";
 import { RUNNING_SERVERS_KEY } from "../mock/runningServers";
 import { COLLECTIONS_KEY } from "../workspace/history/collections";
 import { HISTORY_KEY, historyCloudSource } from "../workspace/history/groupHistory";
@@ -31,7 +31,11 @@ export function declareAccountRecords(): void {
       useExecutionStore.setState({ loading: {}, responses: {}, responseHistory: {} });
     },
   });
-  ownLocalRecords({ keys: [MOCK_APIS_KEY, RUNNING_SERVERS_KEY], forget: forgetMockApis });
+  ownLocalRecords({
+    keys: [MOCK_APIS_KEY, RUNNING_SERVERS_KEY],
+    flush: flushMockApis,
+    forget: forgetMockApis,
+  });
   ownLocalRecords({ keys: [REPOS_KEY, SELECTED_REPO_KEY], prefixes: [REPO_CACHE_PREFIX] });
   registerCloudSource("history", historyCloudSource);
   registerCloudSource("mockApi", mockApiCloudSource);

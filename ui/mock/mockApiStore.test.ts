@@ -2,11 +2,15 @@ import { useUserStore, type AccountUser } from "../account/userStore";
 import { plugMockApiCloud, type MockApiCloud, type MockApiCloudConfig } from "./cloud";
 import { MOCK_APIS_KEY, type MockApi } from "./mockApis";
 import { fillLocalStorage, mockApi } from "./testing";
+import { finishBeforeLeaving } from "../shell/leaving";
 import {
   addMockApisFirst,
   deleteCloudCopy,
+  flushMockApis,
+  forgetMockApis,
   loadMockApiList,
   loadMockApisFromCloud,
+  MOCK_WRITE_PAUSE_MS,
   saveMockApis,
   setMockScreenOpen,
   STORE_PROBLEM_PREFIX,
@@ -47,6 +51,8 @@ const signIn = (id: string | null) =>
 
 let errors: ReturnType<typeof vi.spyOn>;
 beforeEach(() => {
+  // A write an earlier test left waiting goes before the store is emptied.
+  flushMockApis();
   localStorage.clear();
   useMockApiStore.setState({ list: [], storeProblem: null, starting: [] });
   setMockScreenOpen(false);
@@ -59,7 +65,42 @@ describe("storing the list", () => {
   it("writes the whole list, even past 20, so nothing stored is ever dropped", () => {
     const many = Array.from({ length: 23 }, (_, i) => api("a" + i));
     saveMockApis(many);
+    flushMockApis();
     expect(JSON.parse(localStorage.getItem(MOCK_APIS_KEY)!)).toHaveLength(23);
+  });
+
+  it("writes after a pause in the changes, at the latest three seconds on, and at once on leaving", () => {
+    vi.useFakeTimers();
+    try {
+      const writes = vi.spyOn(Storage.prototype, "setItem");
+      const stored = () => (JSON.parse(localStorage.getItem(MOCK_APIS_KEY)!) as MockApi[]).length;
+      // Twenty deletions one after the other: one write.
+      saveMockApis(Array.from({ length: 20 }, (_, i) => api("a" + i)));
+      for (let n = 19; n >= 0; n--) {
+        vi.advanceTimersByTime(50);
+        updateMockApis((all) => all.slice(0, n));
+        expect(ids()).toHaveLength(n);
+      }
+      expect(writes).toHaveBeenCalledTimes(0);
+      vi.advanceTimersByTime(MOCK_WRITE_PAUSE_MS);
+      expect(writes).toHaveBeenCalledTimes(1);
+      expect(stored()).toBe(0);
+
+      // Changes that never pause still go every three seconds.
+      for (let i = 0; i < 25; i++) {
+        updateMockApis((all) => [...all, api("b" + i)]);
+        vi.advanceTimersByTime(300);
+      }
+      expect(writes).toHaveBeenCalledTimes(3);
+
+      updateMockApis((all) => [...all, api("último")]);
+      finishBeforeLeaving();
+      expect(writes).toHaveBeenCalledTimes(4);
+      expect(stored()).toBe(26);
+      writes.mockRestore();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("keeps the list in memory and says why when local storage is full, until a write succeeds", () => {
@@ -67,6 +108,7 @@ describe("storing the list", () => {
     loadMockApiList();
     setMockScreenOpen(true);
     updateMockApis(() => [api("a", { responseBody: "y".repeat(200_000) })]);
+    flushMockApis();
     const { list, storeProblem } = useMockApiStore.getState();
     expect(list.map((a) => a.id)).toEqual(["a"]);
     expect(storeProblem).toMatch(STORE_PROBLEM_PREFIX + "el almacenamiento local está lleno");
@@ -78,6 +120,7 @@ describe("storing the list", () => {
 
     emptyAgain();
     updateMockApis((all) => [...all, api("b")]);
+    flushMockApis();
     expect(useMockApiStore.getState().storeProblem).toBeNull();
     expect(JSON.parse(localStorage.getItem(MOCK_APIS_KEY)!)).toHaveLength(2);
   });
@@ -97,6 +140,7 @@ describe("GitHub import's APIs", () => {
       JSON.stringify(Array.from({ length: 17 }, (_, i) => api("s" + i))),
     );
     expect(addMockApisFirst([api("n1"), api("n2"), api("n3")])).toBe(true);
+    flushMockApis();
     const stored = JSON.parse(localStorage.getItem(MOCK_APIS_KEY)!) as MockApi[];
     expect(stored.slice(0, 4).map((a) => a.id)).toEqual(["n1", "n2", "n3", "s0"]);
     expect(addMockApisFirst([api("n4")])).toBe(false);
@@ -110,7 +154,21 @@ describe("cloud copies", () => {
   it("a guest's changes never reach the cloud", () => {
     const calls = fakeCloud();
     saveMockApis([api("a")]);
+    flushMockApis();
     expect(calls).toEqual([]);
+  });
+
+  it("a change waiting when the account leaves still reaches its cloud", async () => {
+    const calls = fakeCloud();
+    signIn("u1");
+    saveMockApis([api("a", { name: "cambiada" })]);
+    expect(calls).toEqual([]);
+    forgetMockApis();
+    await settle();
+    expect(calls.map((c) => [c.op, c.userId, (c.arg as MockApiCloudConfig).name])).toEqual([
+      ["upsert", "u1", "cambiada"],
+    ]);
+    expect(ids()).toEqual([]);
   });
 
   it("copies every API of a signed-in user, in order, without the group; failures only log", async () => {
@@ -120,6 +178,7 @@ describe("cloud copies", () => {
       api("a", { methods: [], collection: "G", running: true, serverId: "mock_1" }),
       api("b", { name: "falla" }),
     ]);
+    flushMockApis();
     await settle();
     const configs = calls.map((c) => c.arg as MockApiCloudConfig);
     expect(calls.map((c) => [c.op, c.userId])).toEqual([
@@ -146,6 +205,32 @@ describe("cloud copies", () => {
     ]);
     expect(configs[0]).toMatchObject({ method: "GET", isRunning: true, serverId: "mock_1" });
     expect(errors).toHaveBeenCalledWith("[varqo] save mock api batch:", new Error("cuota"));
+  });
+
+  it("sends only the APIs that changed since the account's cloud was last given the list", async () => {
+    const calls = fakeCloud();
+    signIn("u1");
+    loadMockApiList();
+    setMockScreenOpen(true);
+    saveMockApis([api("a"), api("b"), api("c")]);
+    flushMockApis();
+    updateMockApis((all) => all.filter((a) => a.id !== "a"));
+    flushMockApis();
+    updateMockApis((all) => all.map((a) => (a.id === "c" ? { ...a, name: "nueva" } : a)));
+    flushMockApis();
+    // Another account is given them all.
+    signIn("u2");
+    updateMockApis((all) => all);
+    flushMockApis();
+    await settle();
+    expect(calls.map((c) => [c.userId, (c.arg as MockApiCloudConfig).name])).toEqual([
+      ["u1", "API a"],
+      ["u1", "API b"],
+      ["u1", "API c"],
+      ["u1", "nueva"],
+      ["u2", "API b"],
+      ["u2", "nueva"],
+    ]);
   });
 
   it("joins the user's cloud list with the local one and stores the result at once", async () => {

@@ -3,9 +3,17 @@
 // answer that arrives after the manager closed (a start, a stop) lands on what
 // is stored then and nothing written meanwhile is overwritten. A write that
 // fails keeps the list in memory and says so; nothing is dropped to fit.
+//
+// The list is written after a pause in its changes, and the APIs that changed
+// are copied to the cloud with it: deleting twenty APIs one after the other
+// wrote the whole list twenty times and sent every API left each time. Until
+// then the list in memory is the truth; leaving the page, closing the window
+// and signing out write it at once.
 import { create } from "zustand";
 import { useUserStore } from "../account/userStore";
+import { afterPause } from "../shell/afterPause";
 import { invokeWithTimeout } from "../shell/ipc";
+import { beforeLeaving } from "../shell/leaving";
 import { storeFailureReason, storeItem } from "../shell/storage";
 import { cloudConfigOf, mockApiCloud } from "./cloud";
 import {
@@ -40,10 +48,12 @@ export const useMockApiStore = create<MockApiState>()(() => ({
 }));
 
 let screenOpen = false;
+// The list changed and not yet written, or null.
+let unsaved: MockApi[] | null = null;
 
 function base(): MockApi[] {
   const { list, storeProblem } = useMockApiStore.getState();
-  return screenOpen || storeProblem ? list : normalizeMockApis(loadStoredMockApis());
+  return screenOpen || storeProblem || unsaved ? list : normalizeMockApis(loadStoredMockApis());
 }
 
 /**
@@ -74,10 +84,9 @@ export function setMockScreenOpen(open: boolean): void {
 export const STORE_PROBLEM_PREFIX = "No se pudieron guardar las APIs de prueba: ";
 
 /** Writes the list to local storage and, for a signed-in user, to the cloud. */
-export function saveMockApis(list: MockApi[]): void {
+function writeMockApis(list: MockApi[]): void {
   const failure = storeItem(MOCK_APIS_KEY, JSON.stringify(list));
   useMockApiStore.setState({
-    list,
     storeProblem: failure
       ? STORE_PROBLEM_PREFIX +
         storeFailureReason(failure) +
@@ -86,11 +95,49 @@ export function saveMockApis(list: MockApi[]): void {
   });
   const user = useUserStore.getState().user;
   if (!user) return;
+  if (copied?.userId !== user.$id) copied = { userId: user.$id, apis: new WeakSet() };
   for (const api of list) {
+    // A change makes a new record; one the account's cloud was given already is not sent again.
+    if (copied.apis.has(api)) continue;
+    copied.apis.add(api);
     mockApiCloud()
       .upsert(user.$id, cloudConfigOf(api))
       .catch((error) => console.error("[varqo] save mock api batch:", error));
   }
+}
+
+// The records each write gave the signed-in account's cloud.
+let copied: { userId: string; apis: WeakSet<MockApi> } | null = null;
+
+// A burst of clicks (deleting APIs one after the other) is a second or so apart.
+export const MOCK_WRITE_PAUSE_MS = 1000;
+export const MOCK_WRITE_MAX_WAIT_MS = 3000;
+
+const writer = afterPause(
+  () => {
+    const list = unsaved;
+    unsaved = null;
+    if (list) writeMockApis(list);
+  },
+  MOCK_WRITE_PAUSE_MS,
+  MOCK_WRITE_MAX_WAIT_MS,
+);
+let flushesBeforeLeaving = false;
+
+/** Writes the list now when a change of it waits. */
+export function flushMockApis(): void {
+  writer.flush();
+}
+
+/** Makes `list` the list; it is written and copied after a pause in the changes. */
+export function saveMockApis(list: MockApi[]): void {
+  useMockApiStore.setState({ list });
+  unsaved = list;
+  if (!flushesBeforeLeaving) {
+    flushesBeforeLeaving = true;
+    beforeLeaving(flushMockApis);
+  }
+  writer.poke();
 }
 
 /** Applies a change to the list as it stands now, then stores and copies it. */
@@ -155,6 +202,8 @@ export async function loadMockApisFromCloud(userId: string): Promise<void> {
   if (useUserStore.getState().user?.$id !== userId) return;
   const cloud = normalizeMockApis(configs);
   updateMockApis((list) => withUniqueIds(mergeCloudMockApis(list, cloud), generateUuid));
+  // The account's list, stored at once.
+  flushMockApis();
 }
 
 /** This machine's mock APIs as the cloud copies read them. */
@@ -181,11 +230,14 @@ export const mockApiCloudSource = {
  * stored list is gone already, so the next opening finds nothing.
  */
 export function forgetMockApis(): void {
+  // What waits is the leaving owner's: written before it goes with the rest.
+  flushMockApis();
   if (readRunningServers().length > 0 || base().some((api) => api.running))
     invokeWithTimeout("stop_all_mock_servers").catch((error) =>
       console.error("[varqo] stop mock servers:", error),
     );
   clearRunningServers();
+  copied = null;
   useMockApiStore.setState({ list: [], storeProblem: null, starting: [], notices: {} });
 }
 

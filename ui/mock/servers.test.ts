@@ -1,7 +1,7 @@
 // Starts, stops and the restore against a stand-in for the shell's bridge.
 // Each test loads the modules afresh: the restore happens once per page load.
 import type { MockApi } from "./mockApis";
-import { fakeBridge, mockApi, type BridgeAnswer as Answer } from "./testing";
+import { fakeBridge, flushPendingWrites, mockApi, type BridgeAnswer as Answer } from "./testing";
 
 type Modules = {
   servers: typeof import("./servers");
@@ -29,7 +29,10 @@ const api = (id: string, extra: Partial<MockApi> = {}) =>
 function stored(list: MockApi[]) {
   localStorage.setItem("varqo-mock-apis", JSON.stringify(list));
 }
-const storedList = (): MockApi[] => JSON.parse(localStorage.getItem("varqo-mock-apis")!);
+const storedList = (): MockApi[] => {
+  flushPendingWrites();
+  return JSON.parse(localStorage.getItem("varqo-mock-apis")!);
+};
 const listed = () => m.store.useMockApiStore.getState().list;
 
 /** The manager as it opens: the stored list in memory. */
@@ -52,6 +55,8 @@ beforeEach(async () => {
   alert = vi.spyOn(window, "alert").mockImplementation(() => {});
 });
 afterEach(() => {
+  // Nothing this test changed is written into the next one's store.
+  flushPendingWrites();
   delete window.__VARQO_IPC__;
   alert.mockRestore();
   vi.useRealTimers();

@@ -38,6 +38,14 @@ export function fakeBridge(answers: Record<string, BridgeAnswer> = {}): BridgeCa
   return calls;
 }
 
+/**
+ * Writes what waits for a pause in its changes now, as leaving the page does,
+ * whichever copy of the modules (tests load them afresh) holds it.
+ */
+export function flushPendingWrites(): void {
+  window.dispatchEvent(new Event("pagehide"));
+}
+
 /** Fills local storage to its last character; answers the function that empties it again. */
 export function fillLocalStorage(): () => void {
   let fillers = 0;

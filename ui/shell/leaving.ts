@@ -1,5 +1,5 @@
 // Work the page must finish before it goes away: the window closing, a
-// reload, the page being hidden. Writes that wait for a pause in typing are
+// reload, the page being hidden, the account signing out. Writes that wait for a pause in typing are
 // finished here, so nothing typed is lost when the window closes.
 type Hook = () => void;
 

@@ -3,6 +3,9 @@
 // event: the caller keeps its state in memory and tells the user, instead of
 // losing the change that wrote.
 
+/** About what the page's store (local or session) holds in all, in characters. */
+export const STORE_CHARS = 5_000_000;
+
 /** Why a write did not happen: no room left, or no storage at all. */
 export type StoreFailure = "full" | "unavailable";
 

@@ -34,6 +34,13 @@ export function countOf(count: number, word: string, plural?: string): string {
   return count + " " + inNumber(count, word, plural);
 }
 
+/** "140 KB", "16,5 MB": the length of a text as a size, a character counted as a byte. */
+export function sizeText(chars: number): string {
+  const kb = chars / 1024;
+  const number = (n: number) => n.toLocaleString("es-ES", { maximumFractionDigits: 1 });
+  return kb < 1024 ? number(Math.round(kb)) + " KB" : number(kb / 1024) + " MB";
+}
+
 /** A day as the page shows it: day/month/year, "18/12/2026", whatever the system's locale. */
 export function spanishDate(ms: number): string {
   return new Date(ms).toLocaleDateString("es-ES", {

@@ -6,6 +6,7 @@ import { CloseIcon, SpinnerIcon } from "../../shell/icons";
 import type { RequestLogEntry } from "../bridge";
 import { iconButton, input, primaryButton, secondaryButton } from "./look";
 import { MethodBadge } from "../../shell/methodLook";
+import { sizeText } from "../../shell/words";
 
 function Title({ children, onClose }: { children: ReactNode; onClose(): void }) {
   return (
@@ -105,6 +106,35 @@ export const importTexts: Record<ImportKind, { title: string; text: string; plac
     },
   };
 
+/**
+ * Past this many characters a pasted document is kept aside instead of in the
+ * text box: a box that once held megabytes leaves about twice their size in
+ * the web process for good, paste after paste.
+ */
+export const LARGE_PASTE_CHARS = 64 * 1024;
+
+/** A pasted document too long for the text box: its size and first lines, and a way to drop it. */
+function PastedDocument({ text, onRemove }: { text: string; onRemove(): void }) {
+  const start = text.slice(0, 600).split("\n").slice(0, 8).join("\n");
+  return (
+    <div
+      role="group"
+      aria-label="Documento pegado"
+      className="rounded-md border border-zinc-200 p-3 dark:border-zinc-700"
+    >
+      <div className="mb-2 flex items-center gap-2 text-xs text-zinc-700 dark:text-zinc-200">
+        <span className="font-medium">{"Documento pegado: " + sizeText(text.length)}</span>
+        <button type="button" className={secondaryButton + " ml-auto"} onClick={onRemove}>
+          Quitar
+        </button>
+      </div>
+      <pre className="max-h-40 overflow-hidden whitespace-pre-wrap break-all font-mono text-[11px] text-zinc-500 dark:text-zinc-400">
+        {start + "…"}
+      </pre>
+    </div>
+  );
+}
+
 export function ImportDialog({
   kind,
   text,
@@ -125,15 +155,26 @@ export function ImportDialog({
     <Dialog onClose={onClose} label={t.title} className="w-[600px]">
       <Title onClose={onClose}>{t.title}</Title>
       <p className="mb-3 text-xs text-zinc-600 dark:text-zinc-300">{t.text}</p>
-      <textarea
-        aria-label={t.title}
-        rows={10}
-        spellCheck={false}
-        className={input + " font-mono"}
-        placeholder={t.placeholder}
-        value={text}
-        onChange={(e) => onText(e.target.value)}
-      />
+      {text.length > LARGE_PASTE_CHARS ? (
+        <PastedDocument text={text} onRemove={() => onText("")} />
+      ) : (
+        <textarea
+          aria-label={t.title}
+          rows={10}
+          spellCheck={false}
+          className={input + " font-mono"}
+          placeholder={t.placeholder}
+          value={text}
+          onChange={(e) => onText(e.target.value)}
+          onPaste={(e) => {
+            const pasted = e.clipboardData.getData("text/plain");
+            if (pasted.length <= LARGE_PASTE_CHARS) return;
+            // A document this long takes the place of what was typed, and stays out of the box.
+            e.preventDefault();
+            onText(pasted);
+          }}
+        />
+      )}
       <div className="mt-4 flex justify-end gap-2">
         <button type="button" className={secondaryButton} onClick={onClose}>
           Cancelar

@@ -1,13 +1,24 @@
-import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import {
+  act,
+  createEvent,
+  fireEvent,
+  render,
+  screen,
+  waitFor,
+  within,
+} from "@testing-library/react";
 import type { Mock } from "vitest";
 import type { MockApi } from "../mockApis";
-import { fakeBridge, fillLocalStorage, mockApi } from "../testing";
+import { fakeBridge, fillLocalStorage, flushPendingWrites, mockApi } from "../testing";
 
 vi.mock("../../shell/download", () => ({ downloadText: vi.fn() }));
 
 const api = mockApi;
 const store = (list: MockApi[]) => localStorage.setItem("varqo-mock-apis", JSON.stringify(list));
-const stored = (): MockApi[] => JSON.parse(localStorage.getItem("varqo-mock-apis")!);
+const stored = (): MockApi[] => {
+  flushPendingWrites();
+  return JSON.parse(localStorage.getItem("varqo-mock-apis")!);
+};
 const registry = () => JSON.parse(localStorage.getItem("varqo-running-servers") ?? "[]");
 
 let alert: ReturnType<typeof vi.spyOn>;
@@ -44,6 +55,8 @@ beforeEach(() => {
   alert = vi.spyOn(window, "alert").mockImplementation(() => {});
 });
 afterEach(() => {
+  // Nothing this test changed is written into the next one's store.
+  flushPendingWrites();
   delete window.__VARQO_IPC__;
   alert.mockRestore();
   vi.restoreAllMocks();
@@ -407,6 +420,7 @@ describe("MockApiScreen", () => {
     const emptyAgain = fillLocalStorage();
     selectApi("API a");
     fireEvent.change(screen.getByLabelText("Body"), { target: { value: "z".repeat(1000) } });
+    act(flushPendingWrites);
     expect(screen.getByRole("alert")).toHaveTextContent(
       "No se pudieron guardar las APIs de prueba: el almacenamiento local está lleno.",
     );
@@ -414,6 +428,7 @@ describe("MockApiScreen", () => {
     expect(stored()[0].responseBody).toBe("");
     emptyAgain();
     fireEvent.change(screen.getByLabelText("Body"), { target: { value: "ok" } });
+    act(flushPendingWrites);
     expect(screen.queryByRole("alert")).toBeNull();
     expect(stored()[0].methodBodies.GET.responseBody).toBe("ok");
   });
@@ -459,6 +474,37 @@ describe("the import dialogs", () => {
         .slice(18),
     ).toEqual(["Listar a", "Listar b"]);
     expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("keeps a pasted document of megabytes out of the text box, and imports it", async () => {
+    await open([]);
+    click("Importar OpenAPI");
+    const dialog = () => within(screen.getByRole("dialog", { name: "Importar OpenAPI" }));
+    const paste = (text: string) => {
+      const box = dialog().getByRole("textbox");
+      const event = createEvent.paste(box);
+      Object.assign(event, { clipboardData: { getData: () => text } });
+      fireEvent(box, event);
+      return event;
+    };
+    // A short paste goes into the box as the engine puts it.
+    expect(paste("openapi: 3.0.0").defaultPrevented).toBe(false);
+    // Past 64 K characters: the document is kept aside, with its size and start.
+    const large = openApi.slice(0, -1) + ', "x-relleno": "' + "r".repeat(200_000) + '"}';
+    expect(paste(large).defaultPrevented).toBe(true);
+    expect(dialog().queryByRole("textbox")).toBeNull();
+    expect(dialog().getByText("Documento pegado: 196 KB")).toBeInTheDocument();
+    expect(dialog().getByText(/^\{"openapi":"3.0.0"/)).toBeInTheDocument();
+
+    fireEvent.click(dialog().getByRole("button", { name: "Quitar" }));
+    expect(dialog().getByRole("textbox")).toHaveValue("");
+    paste(large);
+    await act(async () => fireEvent.click(dialog().getByRole("button", { name: "Importar" })));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    expect(alert).toHaveBeenCalledWith("5 APIs importadas correctamente");
+    // Opened again, the dialog is empty.
+    click("Importar OpenAPI");
+    expect(dialog().getByRole("textbox")).toHaveValue("");
   });
 
   it("says what the cap left out when nothing or not all could be added", async () => {

@@ -1,5 +1,6 @@
 // The canvas's edge: a green bezier with a running dash, and a delete button
-// while selected.
+// while selected. The dash runs on the page's motion clock: all edges move on
+// one tick, and none while nobody is looking.
 import {
   EdgeLabelRenderer,
   getBezierPath,
@@ -7,8 +8,12 @@ import {
   type ConnectionLineComponentProps,
   type EdgeProps,
 } from "@xyflow/react";
-import { memo } from "react";
+import { memo, useEffect, useRef } from "react";
 import { CloseIcon } from "../../shell/icons";
+import { onMotionFrame } from "../../shell/motion";
+
+/** The dash's offset runs to -24 in a second, then starts again. */
+export const dashOffsetAt = (seconds: number) => -24 * (seconds - Math.floor(seconds));
 
 function AnimatedEdgeView({
   id,
@@ -22,6 +27,14 @@ function AnimatedEdgeView({
   markerEnd,
 }: EdgeProps) {
   const { setEdges } = useReactFlow();
+  const dash = useRef<SVGPathElement>(null);
+  useEffect(
+    () =>
+      onMotionFrame((seconds) =>
+        dash.current?.setAttribute("stroke-dashoffset", String(dashOffsetAt(seconds))),
+      ),
+    [],
+  );
   const [path, labelX, labelY] = getBezierPath({
     sourceX,
     sourceY,
@@ -49,6 +62,7 @@ function AnimatedEdgeView({
         style={selected ? { filter: "drop-shadow(0 0 4px rgba(16,185,129,0.35))" } : undefined}
       />
       <path
+        ref={dash}
         d={path}
         fill="none"
         stroke="rgba(255,255,255,0.4)"

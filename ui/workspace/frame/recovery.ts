@@ -11,7 +11,8 @@ import { useEffect, useRef } from "react";
 import { localOwner } from "../../account/ownerMarks";
 import type { EnvProfile } from "../environments/environmentStore";
 import type { Viewport } from "@xyflow/react";
-import { nodeWithoutAnswers } from "../history/groupHistory";
+import { nodeWithoutAnswers, writtenSize } from "../history/groupHistory";
+import { STORE_CHARS } from "../../shell/storage";
 import type { FlowEdge, FlowNode } from "../records";
 import type { SidebarMode } from "./Sidebar";
 
@@ -148,7 +149,10 @@ export function writeRecovery(record: Recovery): void {
   const store = session();
   if (!store) return;
   if (record.owner !== localOwner()) return dropRecovery();
-  for (const attempt of [record, { ...record, nodes: record.nodes.map(nodeWithoutAnswers) }]) {
+  const lighter = { ...record, nodes: record.nodes.map(nodeWithoutAnswers) };
+  // Answers longer than the store holds are not written out only to be refused.
+  const attempts = writtenSize(record, STORE_CHARS) > STORE_CHARS ? [lighter] : [record, lighter];
+  for (const attempt of attempts) {
     try {
       store.setItem(RECOVERY_KEY, JSON.stringify(attempt));
       return;

@@ -1,4 +1,5 @@
 // The top bar's "Cerrar sesión".
+import { finishBeforeLeaving } from "../../shell/leaving";
 import { useScreenStore } from "../../shell/screenStore";
 import { workspaceServices as services } from "./services";
 
@@ -7,6 +8,8 @@ import { workspaceServices as services } from "./services";
  * records, its GitHub token and the canvas go, and the sign-in screen shows.
  */
 export async function signOutOfWorkspace(): Promise<void> {
+  // Writes that wait for a pause go first, as the account's, with their cloud copies.
+  finishBeforeLeaving();
   await services.leaveAccount();
   useScreenStore.getState().goToAuth();
 }

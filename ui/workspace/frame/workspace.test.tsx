@@ -446,6 +446,8 @@ describe("screens plugged into the frame", () => {
   it("'Crear Mock API' stores the APIs and opens the mock manager, or refuses past 20", () => {
     open("Desde GitHub");
     fireEvent.click(screen.getByText("Crear Mock API"));
+    // Written after a pause in the list's changes, or at once when the page is left.
+    window.dispatchEvent(new Event("pagehide"));
     expect(JSON.parse(localStorage.getItem(MOCK_APIS_KEY)!)).toMatchObject([
       { name: "Usuarios", path: "users", methods: ["GET"] },
     ]);

@@ -125,6 +125,8 @@ describe("answers kept in the history", () => {
       { answersLeftOut: ["T-g"] },
       false,
     ],
+    // Known too long from the answers' length alone.
+    ["are left out of an entry of megabytes", 8_000_000, { answersLeftOut: ["T-g"] }, false],
   ])("%s", (_, chars, outcome, kept) => {
     expect(writeGroupHistoryEntry(withAnswer("g", chars))).toEqual(outcome);
     expect(storedAnswer("g") !== undefined).toBe(kept);

@@ -96,6 +96,34 @@ function hasAnswers(node: unknown): boolean {
   return !!data && typeof data === "object" && ("response" in data || "responses" in data);
 }
 
+/**
+ * Characters of the answer bodies a node's data keeps: a floor on the length
+ * of its JSON, read without writing megabytes of it.
+ */
+export function answerChars(node: unknown): number {
+  if (!hasAnswers(node)) return 0;
+  const { response, responses } = (node as { data: Record<string, unknown> }).data;
+  const bodyOf = (r: unknown) => {
+    const body = (r as { body?: unknown } | null)?.body;
+    return typeof body === "string" ? body.length : 0;
+  };
+  return (
+    bodyOf(response) + (Array.isArray(responses) ? responses.reduce((n, r) => n + bodyOf(r), 0) : 0)
+  );
+}
+
+/**
+ * The length of `value`'s JSON, or, when the answers its nodes keep pass
+ * `limit` already, their length (too long either way; not worth writing to
+ * learn by how much).
+ */
+export function writtenSize(value: { nodes?: unknown }, limit: number): number {
+  const floor = Array.isArray(value.nodes)
+    ? value.nodes.reduce((n: number, node) => n + answerChars(node), 0)
+    : 0;
+  return floor > limit ? floor : JSON.stringify(value).length;
+}
+
 /** The node without the answers its data keeps (the node itself when it has none). */
 export function nodeWithoutAnswers(node: FlowNode): FlowNode {
   if (!hasAnswers(node)) return node;
@@ -131,7 +159,7 @@ export function writeGroupHistoryEntries(
   storage: Storage = localStorage,
 ): HistoryWriteFailure | null {
   const list = readGroupHistory(storage);
-  const sized = entries.map((entry) => ({ entry, size: JSON.stringify(entry).length }));
+  const sized = entries.map((entry) => ({ entry, size: writtenSize(entry, HISTORY_ENTRY_LIMIT) }));
   const carriesAnswers = (e: GroupHistoryEntry) =>
     Array.isArray(e.nodes) && e.nodes.some(hasAnswers);
   const answersLeftOut: string[] = [];

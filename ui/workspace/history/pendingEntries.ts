@@ -3,10 +3,11 @@
 // entry of each group waits; they all go together after a short pause, at
 // the latest a little while after the first of them, and at once when asked
 // (leaving the field, closing the window).
+import { afterPause, WRITE_MAX_WAIT_MS, WRITE_PAUSE_MS } from "../../shell/afterPause";
 import type { GroupHistoryEntry } from "./groupHistory";
 
-export const HISTORY_WRITE_PAUSE_MS = 400;
-export const HISTORY_WRITE_MAX_WAIT_MS = 2000;
+export const HISTORY_WRITE_PAUSE_MS = WRITE_PAUSE_MS;
+export const HISTORY_WRITE_MAX_WAIT_MS = WRITE_MAX_WAIT_MS;
 
 export type PendingEntries = {
   /** Keeps the entry until the next write, in place of an older one of its group. */
@@ -39,26 +40,20 @@ export function pendingEntries(
 ): PendingEntries {
   // In the order the groups first changed, as one write after another would place them.
   let waiting = new Map<string, GroupHistoryEntry>();
-  let pause: ReturnType<typeof setTimeout> | undefined;
-  let deadline: ReturnType<typeof setTimeout> | undefined;
-
-  const flush = () => {
-    clearTimeout(pause);
-    clearTimeout(deadline);
-    pause = deadline = undefined;
-    if (waiting.size === 0) return;
-    const entries = [...waiting.values()];
-    waiting = new Map();
-    write(entries);
-  };
-
+  const later = afterPause(
+    () => {
+      const entries = [...waiting.values()];
+      waiting = new Map();
+      write(entries);
+    },
+    pauseMs,
+    maxWaitMs,
+  );
   return {
     add(entry) {
       waiting.set(entry.id, entry);
-      clearTimeout(pause);
-      pause = setTimeout(flush, pauseMs);
-      deadline ??= setTimeout(flush, maxWaitMs);
+      later.poke();
     },
-    flush,
+    flush: later.flush,
   };
 }

@@ -1,9 +1,15 @@
-import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { downloadText } from "../../shell/download";
 import type { MethodNodeData, ResponseOutput } from "../records";
 import { useExecutionStore } from "../run/executionStore";
 import { requestNode, response } from "../testing/factories";
 import { ResponseViewer } from "./ResponseViewer";
 import { TemplateVariablesList } from "./TemplateVariablesList";
+
+vi.mock("../../shell/download", async (original) => ({
+  ...(await original<typeof import("../../shell/download")>()),
+  downloadText: vi.fn(),
+}));
 
 const res = (status: number, body: string, over: Partial<ResponseOutput> = {}) =>
   response({
@@ -139,6 +145,65 @@ describe("ResponseViewer", () => {
     act(() => useExecutionStore.setState({ responseHistory: { m1: [res(200, "x")] } }));
     show({ response: res(200, "x") });
     expect(screen.queryByLabelText("Historial")).toBeNull();
+  });
+});
+
+describe("ResponseViewer with a large body", () => {
+  // 200,000 characters on one line: far more rows than the box shows.
+  const items = Array.from({ length: 9000 }, (_, i) => ({ id: i, name: "n" + i }));
+  const big = JSON.stringify({ items }).slice(0, 120_000) + "x".repeat(80_000);
+  const bigJson = JSON.stringify({ items });
+  const shownText = () => screen.getAllByTestId("response-body")[0].textContent!;
+  // The page has no layout here: the box is scrolled by hand.
+  const scrollTo = (box: HTMLElement, top: number) => {
+    Object.defineProperty(box, "scrollTop", { value: top, configurable: true });
+    fireEvent.scroll(box);
+  };
+
+  it("draws only the rows in view, scrolls to the others and saves the whole body", () => {
+    show({ response: res(200, big) });
+    expect(screen.getByText(/^195 KB/)).toBeInTheDocument();
+    // Cut every 80 characters (the width when nothing is laid out), twenty rows in view.
+    expect(shownText().startsWith(big.slice(0, 80 * 20))).toBe(true);
+    expect(shownText().length).toBeLessThan(80 * 22);
+    const region = screen.getByRole("region", { name: "Body" });
+    scrollTo(region, 1000 * 16);
+    expect(shownText().startsWith(big.slice(1000 * 80, 1001 * 80))).toBe(true);
+    fireEvent.click(screen.getByText("Guardar"));
+    expect(downloadText).toHaveBeenCalledWith("respuesta.json", big, "application/json");
+  });
+
+  it("formats, diffs and checks a large body without holding up the page", async () => {
+    show({ responses: [res(200, bigJson), res(200, bigJson.replace('"n5"', '"cinco"'))] });
+    fireEvent.click(screen.getByText("Prettify"));
+    // The raw rows stay while the formatted form is made after the click.
+    expect(screen.getAllByText(/formateando/)).toHaveLength(2);
+    expect(shownText().startsWith('{"items":')).toBe(true);
+    await waitFor(() =>
+      expect(screen.getAllByTestId("response-body")[0].textContent).toMatch(
+        /^\{\n {2}"items": \[\n/,
+      ),
+    );
+
+    fireEvent.click(screen.getByText("Diff"));
+    fireEvent.change(screen.getByLabelText("Derecha"), { target: { value: "1" } });
+    const diff = await screen.findByRole("region", { name: "Diff" });
+    scrollTo(diff, 24 * 16);
+    await waitFor(() =>
+      expect(
+        [...diff.querySelectorAll("[data-type=removed], [data-type=added]")].map(
+          (r) => r.textContent,
+        ),
+      ).toEqual(['-      "name": "n5"\n', '+      "name": "cinco"\n']),
+    );
+
+    fireEvent.click(screen.getByText("Normal"));
+    const area = screen.getAllByPlaceholderText(/"required"/)[0];
+    fireEvent.change(area, { target: { value: '{"type":"array"}' } });
+    fireEvent.click(screen.getAllByText("Validar")[0]);
+    expect(screen.getAllByText("Validando...")).toHaveLength(1);
+    // One verdict for the whole viewer, shown under each result.
+    expect(await screen.findAllByText("Expected array")).toHaveLength(2);
   });
 });
 

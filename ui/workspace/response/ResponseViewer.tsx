@@ -1,12 +1,19 @@
 // Shows what a request node's last run brought back, with a pretty-printing
 // switch, a line diff between results of one run, the node's history and a
 // schema check. It only reads results; what the node shows changes through
-// `setNodeData`.
-import { useState } from "react";
+// `setNodeData`. A large body is drawn by rows (only those in view) and
+// formatted and checked off the page's thread, so a body of megabytes shows
+// at once and never holds up typing or clicks.
+import { useCallback, useEffect, useMemo, useState } from "react";
 import { Dialog } from "../../shell/Dialog";
+import { downloadText } from "../../shell/download";
+import { sizeText } from "../../shell/words";
 import type { FlowNode, MethodNodeData, NodeDataPatch, ResponseOutput } from "../records";
 import { useExecutionStore } from "../run/executionStore";
+import { isLargeBody, runBodyTask, type Job } from "./bodyWork";
 import { diffLines, prettyBody } from "./diffLines";
+import { DiffRows, TextRows, type Tone } from "./rowIndex";
+import { RowsView } from "./RowsView";
 import { checkBodyAgainstSchema, type SchemaError } from "./validateJsonSchema";
 
 export type ResponseViewerProps = {
@@ -41,6 +48,14 @@ function statusTone(status: number) {
   return "text-zinc-500 bg-zinc-100 dark:text-zinc-400 dark:bg-zinc-800";
 }
 
+function lineTone(type: Tone | null) {
+  return type === "added"
+    ? "bg-emerald-100/70 text-emerald-800 dark:bg-emerald-950/50 dark:text-emerald-300"
+    : type === "removed"
+      ? "bg-red-100/70 text-red-800 dark:bg-red-950/50 dark:text-red-300"
+      : "text-zinc-700 dark:text-zinc-300";
+}
+
 function historyTone(status: number) {
   if (status >= 200 && status <= 299) return "text-emerald-600 dark:text-emerald-400";
   if (status >= 400) return "text-red-600 dark:text-red-400";
@@ -56,6 +71,19 @@ type SchemaState = {
 
 function SchemaCheck({ body, schema }: { body: string; schema: SchemaState }) {
   const { verdict } = schema;
+  // A check of a large body under way; typing in the schema drops it.
+  const [job, setJob] = useState<Job<SchemaError[]> | null>(null);
+  useEffect(() => () => job?.cancel(), [job]);
+  const checking = job !== null;
+  const check = () => {
+    if (!isLargeBody(body)) return schema.setVerdict(checkBodyAgainstSchema(schema.text, body));
+    const started = runBodyTask({ kind: "check", body, schema: schema.text });
+    setJob(started);
+    void started.result.then((errors) => {
+      schema.setVerdict(errors);
+      setJob((now) => (now === started ? null : now));
+    });
+  };
   return (
     <details className="group">
       <summary className="cursor-pointer select-none text-[11px] font-semibold text-zinc-500 dark:text-zinc-400">
@@ -69,15 +97,17 @@ function SchemaCheck({ body, schema }: { body: string; schema: SchemaState }) {
           onChange={(e) => {
             schema.setText(e.target.value);
             schema.setVerdict(null);
+            setJob(null);
           }}
         />
         <div className="flex gap-1.5">
           <button
             type="button"
-            className="rounded-md bg-emerald-500 px-2 py-1 text-[11px] font-medium text-white hover:bg-emerald-600"
-            onClick={() => schema.setVerdict(checkBodyAgainstSchema(schema.text, body))}
+            disabled={checking}
+            className="rounded-md bg-emerald-500 px-2 py-1 text-[11px] font-medium text-white hover:bg-emerald-600 disabled:opacity-60"
+            onClick={check}
           >
-            Validar
+            {checking ? "Validando..." : "Validar"}
           </button>
           {verdict && (
             <button type="button" className={toolButton} onClick={() => schema.setVerdict(null)}>
@@ -103,6 +133,76 @@ function SchemaCheck({ body, schema }: { body: string; schema: SchemaState }) {
           ))}
       </div>
     </details>
+  );
+}
+
+/**
+ * The pretty form of a body while `on` (the body itself while off); null
+ * while a large body is still being formatted.
+ */
+function usePretty(body: string, on: boolean): string | null {
+  const large = isLargeBody(body);
+  const now = useMemo(() => (on && !large ? prettyBody(body) : null), [on, large, body]);
+  const [later, setLater] = useState<{ body: string; text: string } | null>(null);
+  useEffect(() => {
+    if (!on || !large) return;
+    const job = runBodyTask({ kind: "pretty", body });
+    void job.result.then((text) => setLater({ body, text }));
+    return () => {
+      job.cancel();
+      // A formatted copy of megabytes is not kept once it is not shown.
+      setLater(null);
+    };
+  }, [on, large, body]);
+  if (!on) return body;
+  if (!large) return now;
+  return later?.body === body ? later.text : null;
+}
+
+const looksLikeJson = (text: string) => /^\s*[[{]/.test(text.slice(0, 256));
+
+/** A body too long to lay out whole: its size, a way to save it, and its rows. */
+function LargeBody({ text, pending }: { text: string; pending: boolean }) {
+  const make = useCallback((cols: number) => new TextRows(text, cols), [text]);
+  return (
+    <>
+      <div className="flex items-center gap-2 text-[11px] text-zinc-500 dark:text-zinc-400">
+        <span>
+          {sizeText(text.length) +
+            (pending ? " · formateando..." : " · solo se dibujan las líneas a la vista")}
+        </span>
+        <button
+          type="button"
+          className={toolButton + " ml-auto"}
+          onClick={() =>
+            looksLikeJson(text)
+              ? downloadText("respuesta.json", text, "application/json")
+              : downloadText("respuesta.txt", text)
+          }
+        >
+          Guardar
+        </button>
+      </div>
+      <RowsView make={make} label="Body" testId="response-body" />
+    </>
+  );
+}
+
+/** The body, in its pretty form while the switch is on; long lines wrap. */
+function BodyView({ body, prettify }: { body: string; prettify: boolean }) {
+  const pretty = usePretty(body, prettify);
+  const text = pretty ?? body;
+  return (
+    <div className="flex flex-col gap-1">
+      <div className="text-[11px] font-semibold text-zinc-500 dark:text-zinc-400">Body</div>
+      {isLargeBody(text) ? (
+        <LargeBody text={text} pending={pretty === null} />
+      ) : (
+        <pre data-testid="response-body" className={codeBlock}>
+          {text}
+        </pre>
+      )}
+    </div>
   );
 }
 
@@ -148,12 +248,7 @@ function ResultSection(props: {
           ))}
         </div>
       </details>
-      <div className="flex flex-col gap-1">
-        <div className="text-[11px] font-semibold text-zinc-500 dark:text-zinc-400">Body</div>
-        <pre data-testid="response-body" className={codeBlock}>
-          {prettify ? prettyBody(body) : body}
-        </pre>
-      </div>
+      <BodyView body={body} prettify={prettify} />
       <SchemaCheck body={body} schema={schema} />
     </section>
   );
@@ -167,7 +262,9 @@ function DiffView(props: {
   setRight(i: number): void;
 }) {
   const { results, left, right, setLeft, setRight } = props;
-  const bodyAt = (i: number) => prettyBody(results[i]?.body ?? "");
+  // A choice beyond the list counts as an empty body.
+  const leftText = usePretty(results[left]?.body ?? "", true);
+  const rightText = usePretty(results[right]?.body ?? "", true);
   const options = results.map((_, i) => (
     <option key={i} value={i}>
       {"Respuesta " + (i + 1)}
@@ -196,29 +293,33 @@ function DiffView(props: {
           {options}
         </select>
       </div>
-      <div
-        data-testid="diff"
-        className="rounded-md bg-zinc-50 py-1 font-mono text-[11px] dark:bg-zinc-900"
-      >
-        {diffLines(bodyAt(left), bodyAt(right)).map((l, i) => (
-          <div
-            key={i}
-            data-type={l.type}
-            className={
-              "whitespace-pre-wrap break-words px-2 " +
-              (l.type === "added"
-                ? "bg-emerald-100/70 text-emerald-800 dark:bg-emerald-950/50 dark:text-emerald-300"
-                : l.type === "removed"
-                  ? "bg-red-100/70 text-red-800 dark:bg-red-950/50 dark:text-red-300"
-                  : "text-zinc-700 dark:text-zinc-300")
-            }
-          >
-            {(l.type === "added" ? "+" : l.type === "removed" ? "-" : " ") + l.line}
-          </div>
-        ))}
-      </div>
+      {leftText === null || rightText === null ? (
+        <div className="text-[11px] text-zinc-500 dark:text-zinc-400">Formateando...</div>
+      ) : isLargeBody(leftText) || isLargeBody(rightText) ? (
+        <DiffRowsView left={leftText} right={rightText} />
+      ) : (
+        <div
+          data-testid="diff"
+          className="rounded-md bg-zinc-50 py-1 font-mono text-[11px] dark:bg-zinc-900"
+        >
+          {diffLines(leftText, rightText).map((l, i) => (
+            <div
+              key={i}
+              data-type={l.type}
+              className={"whitespace-pre-wrap break-words px-2 " + lineTone(l.type)}
+            >
+              {(l.type === "added" ? "+" : l.type === "removed" ? "-" : " ") + l.line}
+            </div>
+          ))}
+        </div>
+      )}
     </div>
   );
+}
+
+function DiffRowsView({ left, right }: { left: string; right: string }) {
+  const make = useCallback((cols: number) => new DiffRows(left, right, cols), [left, right]);
+  return <RowsView make={make} label="Diff" testId="diff" toneClass={lineTone} />;
 }
 
 function HistoryDialog(props: {

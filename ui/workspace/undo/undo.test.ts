@@ -1,6 +1,6 @@
 import { act, renderHook } from "@testing-library/react";
-import type { FlowEdge, FlowNode } from "../records";
-import { requestNode } from "../testing/factories";
+import type { FlowEdge, FlowNode, MethodNodeData } from "../records";
+import { requestNode, response } from "../testing/factories";
 import { createUndoStore, UNDO_BUDGET, UNDO_KEPT, useUndoRedo, useUndoStore } from "./undoStore";
 import {
   handleCanvasKey,
@@ -40,6 +40,22 @@ describe("UndoStore", () => {
     for (let i = 0; i < 11; i++) canvas = store.getState().undo(canvas.nodes, canvas.edges)!;
     expect(canvas.nodes[0].data).toEqual(big.data);
     expect(store.getState().undo(canvas.nodes, canvas.edges)).toBeNull();
+  });
+
+  it("shares answers with the live nodes, copying the rest, and counts them against the budget", () => {
+    const store = createUndoStore();
+    const answer = response({ body: "x".repeat(UNDO_BUDGET / 2) });
+    const data: MethodNodeData = { method: "GET", response: answer, responses: [answer], body: "" };
+    const live = requestNode("r", data);
+    for (let i = 0; i < UNDO_KEPT + 3; i++) store.getState().takeSnapshot([live], []);
+    const { past } = store.getState();
+    expect(past).toHaveLength(UNDO_KEPT);
+    const kept = past[0].nodes[0].data as MethodNodeData;
+    expect(kept.response).toBe(answer);
+    expect(kept.responses![0]).toBe(answer);
+    expect(Object.keys(kept)).toEqual(Object.keys(data));
+    data.method = "POST";
+    expect(kept.method).toBe("GET");
   });
 
   it("undoes and redoes a series of changes and answers null with nothing to restore", () => {

@@ -1,9 +1,11 @@
 // Undo and redo of the canvas. Snapshots are deep copies so that later edits
-// of the live node objects never reach a stored state. A copy of a node holds
-// everything its data holds, answers included, so the history is bounded by
-// size as well as by count.
+// of the live node objects never reach a stored state; only the answers,
+// which nothing changes in place, are shared. A snapshot still keeps its
+// answers alive after their nodes go, so the history is bounded by size as
+// well as by count.
 import { create } from "zustand";
 import { failureMessage } from "../../shell/bridge";
+import { answerChars, nodeWithoutAnswers } from "../history/groupHistory";
 import type { FlowEdge, FlowNode } from "../records";
 
 export type CanvasSnapshot = { nodes: FlowNode[]; edges: FlowEdge[] };
@@ -29,10 +31,27 @@ export type UndoState = {
 // The length of each snapshot's JSON, measured when it was copied.
 const sizes = new WeakMap<CanvasSnapshot, number>();
 
+const ANSWER_KEYS = new Set(["response", "responses"]);
+
+/**
+ * A deep copy of the canvas whose nodes share their answers with the live
+ * ones: a run replaces a node's answers and never changes them, and copying
+ * megabytes of them at every edit held the page up and kept a copy per step.
+ */
 function copy(nodes: FlowNode[], edges: FlowEdge[]): CanvasSnapshot {
-  const json = JSON.stringify({ nodes, edges });
+  const json = JSON.stringify({ nodes: nodes.map(nodeWithoutAnswers), edges });
   const snapshot = JSON.parse(json) as CanvasSnapshot;
-  sizes.set(snapshot, json.length);
+  snapshot.nodes = snapshot.nodes.map((node, i) => {
+    const data = nodes[i].data as Record<string, unknown>;
+    if (nodeWithoutAnswers(nodes[i]) === nodes[i]) return node;
+    const copied = node.data as Record<string, unknown>;
+    // In the live node's key order, answers where they were.
+    const joined = Object.fromEntries(
+      Object.keys(data).map((key) => [key, ANSWER_KEYS.has(key) ? data[key] : copied[key]]),
+    );
+    return { ...node, data: joined } as FlowNode;
+  });
+  sizes.set(snapshot, json.length + nodes.reduce((n, node) => n + answerChars(node), 0));
   return snapshot;
 }
 
