@@ -14,7 +14,7 @@
 
 #include "auth/oauth_state.hpp"
 #include "auth/one_shot.hpp"
-#include "http/server.hpp"
+#include "http/server/server.hpp"
 #include "lib/async_mutex.hpp"
 
 namespace varqo::auth {

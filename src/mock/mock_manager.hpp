@@ -8,7 +8,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "http/server_registry.hpp"
+#include "http/server/registry.hpp"
 #include "lib/command_error.hpp"
 #include "mock/mock_records.hpp"
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "http/http_client.hpp"
+#include "http/client/client.hpp"
 #include "http/http_text.hpp"
 #include "lib/json_read.hpp"
 #include "lib/json_write.hpp"

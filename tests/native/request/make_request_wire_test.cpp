@@ -5,7 +5,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "http/http_client.hpp"
+#include "http/client/client.hpp"
 #include "request/make_request.hpp"
 #include "support/loopback_server.hpp"
 #include "support/run_task.hpp"

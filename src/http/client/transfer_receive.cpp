@@ -3,7 +3,7 @@
 // Those run on whichever thread drives the transfer.
 #include <limits>
 
-#include "http/client_transfer.hpp"
+#include "http/client/transfer.hpp"
 #include "http/http_text.hpp"
 
 namespace varqo::http_client {

@@ -14,8 +14,8 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "http/server.hpp"
-#include "http/server_socket.hpp"
+#include "http/server/server.hpp"
+#include "http/server/socket.hpp"
 
 namespace boost::beast {
 template <class Allocator>

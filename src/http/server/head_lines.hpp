@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "http/server.hpp"
+#include "http/server/server.hpp"
 
 namespace varqo::http {
 

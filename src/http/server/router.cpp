@@ -2,7 +2,7 @@
 
 #include <boost/asio/use_awaitable.hpp>
 
-#include "http/server.hpp"
+#include "http/server/server.hpp"
 #include "lib/text.hpp"
 #include "lib/utf8.hpp"
 

@@ -4,7 +4,7 @@
 // servers, sign-in callback servers): a listener and one task per connection
 // on the server loops, a small router of exact paths (each for all methods or
 // a list of them) and one catch-all, and handlers that are plain functions of
-// a request. Beast and Asio's sockets stay inside the server_* sources.
+// a request. Beast and Asio's sockets stay inside this folder's sources.
 
 #include <chrono>
 #include <cstdint>

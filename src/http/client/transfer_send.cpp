@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "http/client_transfer.hpp"
-#include "http/client_url.hpp"
+#include "http/client/transfer.hpp"
+#include "http/client/url.hpp"
 #include "http/http_text.hpp"
 
 namespace varqo::http_client {

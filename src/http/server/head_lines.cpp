@@ -1,4 +1,4 @@
-#include "http/head_lines.hpp"
+#include "http/server/head_lines.hpp"
 
 #include <cstdint>
 #include <limits>
@@ -44,7 +44,8 @@ PreparedResponse::PreparedResponse(Response response) : response_(std::move(resp
   response_.stream.reset();
   response_.prepared.reset();
   if (!response_.shared_headers)
-    response_.shared_headers = std::make_shared<const PreparedHeaders>(std::move(response_.headers));
+    response_.shared_headers =
+        std::make_shared<const PreparedHeaders>(std::move(response_.headers));
   response_.headers.clear();
 }
 
