@@ -10,7 +10,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "http/server/server.hpp"
+#include "http/server/router.hpp"
 #include "mock/mock_state.hpp"
 
 namespace varqo::mock {

@@ -14,7 +14,9 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "http/server/server.hpp"
+#include "http/server/limits.hpp"
+#include "http/server/response.hpp"
+#include "http/server/router.hpp"
 #include "http/server/socket.hpp"
 
 namespace boost::beast {

@@ -1,8 +1,12 @@
+// The router: the route a request takes, the refusal of what that route
+// cannot read, and the handler's answer.
+
+#include "http/server/router.hpp"
+
 #include <algorithm>
 
 #include <boost/asio/use_awaitable.hpp>
 
-#include "http/server/server.hpp"
 #include "lib/text.hpp"
 #include "lib/utf8.hpp"
 
