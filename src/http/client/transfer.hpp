@@ -41,9 +41,9 @@ struct Transfer {
   // What the current request sends.
   std::string method;
   std::string url;
-  std::vector<HeaderPair> headers;
+  std::vector<HeaderPair> sent_headers;
   bool has_body = false;
-  std::string post;  // the request body; libcurl reads it in place
+  std::string sent_body;  // libcurl reads it in place
   std::size_t max_body = max_body_bytes;
   std::chrono::steady_clock::time_point deadline;
   int redirects = 0;
@@ -58,8 +58,8 @@ struct Transfer {
   bool too_large = false;
   std::size_t trailer_bytes = 0;
   bool too_many_trailers = false;
-  std::vector<HeaderPair> head;
-  std::string body;
+  std::vector<HeaderPair> received_headers;
+  std::string received_body;
 
   // Where the outcome goes once the transfer thread has it: the awaiting
   // coroutine's completion, resumed on its own executor.
