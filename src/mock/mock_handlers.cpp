@@ -102,7 +102,7 @@ awaitable<void> delay(std::uint64_t delay_ms) {
 // fresh allocation per request. `window` is the rate window's size, read
 // under a rate limit.
 [[gnu::noinline]] Response answer_admitted(MockServerState& state, const http::Request& request,
-                                           const std::string& m,
+                                           const std::string& method,
                                            std::optional<std::size_t> window) {
   std::uint16_t status = state.config.status;
   const std::vector<HeaderPair>* headers = &state.config.headers;
@@ -110,7 +110,7 @@ awaitable<void> delay(std::uint64_t delay_ms) {
   std::size_t configured = 0;  // which of `answer_headers`
   for (const auto& per_method : state.config.methodConfigs) {
     ++configured;
-    if (http::equals_ignore_ascii_case(per_method.method, m)) {
+    if (http::equals_ignore_ascii_case(per_method.method, method)) {
       status = per_method.status;
       headers = &per_method.headers;
       body = &per_method.body;
@@ -124,7 +124,7 @@ awaitable<void> delay(std::uint64_t delay_ms) {
   const auto limit = paging_value(request.params, "limit");
   // Without a rate limit, a GET answer depends only on the id and the paging
   // (and on the templates in it, checked below): made once, it is shared.
-  const bool preparable = m == "GET" && state.config.rateLimit == 0;
+  const bool preparable = method == "GET" && state.config.rateLimit == 0;
   PreparedAnswers::Key key;
   if (preparable) {
     key = {id, page, limit};
@@ -136,11 +136,11 @@ awaitable<void> delay(std::uint64_t delay_ms) {
   }
   const Dataset data{state.config.fields, state.config.sampleData};
   MockAnswer answer;
-  if (m == "DELETE") {
+  if (method == "DELETE") {
     answer = respond_delete(data, id, *body);
-  } else if (m == "POST") {
+  } else if (method == "POST") {
     answer = respond_post(data, state.post_record, request.body, *body);
-  } else if (m == "GET") {
+  } else if (method == "GET") {
     answer = respond_get(data, id, *body, status, page, limit);
   } else {
     answer = respond_update(data, id, request.body, *body);
@@ -201,18 +201,18 @@ awaitable<Response> handle_mock_request(const std::shared_ptr<MockServerState>& 
                                         const http::Request& request) {
   if (request.method == "OPTIONS") co_return empty_with_cors(200);
 
-  std::string m = request.method;
-  for (char& c : m) c = http::to_ascii_upper(c);
+  std::string method = request.method;
+  for (char& c : method) c = http::to_ascii_upper(c);
   bool allowed = false;
-  for (const auto& method : state->config.methods)
-    if (http::equals_ignore_ascii_case(method, m)) allowed = true;
+  for (const auto& configured : state->config.methods)
+    if (http::equals_ignore_ascii_case(configured, method)) allowed = true;
   if (!allowed) co_return empty_with_cors(405);
 
   if (state->config.rateLimit > 0 && !co_await admit(*state)) co_return rate_limited();
 
   {
-    auto entry =
-        std::make_shared<const RequestLogEntry>(RequestLogEntry{m, request.capture, request.body});
+    auto entry = std::make_shared<const RequestLogEntry>(
+        RequestLogEntry{method, request.capture, request.body});
     MockServerState::Entry dropped;  // freed once the lock is released
     std::uint64_t sequence = 0;
     {
@@ -231,7 +231,7 @@ awaitable<Response> handle_mock_request(const std::shared_ptr<MockServerState>& 
   if (state->config.delayMs > 0) co_await delay(state->config.delayMs);
   std::optional<std::size_t> window;
   if (state->config.rateLimit > 0) window = co_await window_size(*state);
-  co_return answer_admitted(*state, request, m, window);
+  co_return answer_admitted(*state, request, method, window);
 }
 
 awaitable<Response> handle_inspect(std::shared_ptr<MockServerState> state) {

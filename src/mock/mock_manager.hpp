@@ -1,5 +1,7 @@
 #pragma once
 
+// Starting and stopping the run's mock servers, and their ids.
+
 #include <chrono>
 #include <functional>
 #include <memory>
