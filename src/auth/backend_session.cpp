@@ -11,7 +11,7 @@
 
 #include "auth/callback_state.hpp"
 #include "auth/callbacks.hpp"
-#include "http/server.hpp"
+#include "http/server/server.hpp"
 
 namespace varqo::auth {
 namespace {

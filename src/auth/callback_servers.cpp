@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "http/server.hpp"
+#include "http/server/server.hpp"
 #include "lib/runtime.hpp"
 
 namespace varqo::auth {

@@ -14,7 +14,9 @@
 
 #include "auth/oauth_state.hpp"
 #include "auth/one_shot.hpp"
-#include "http/server.hpp"
+#include "http/server/limits.hpp"
+#include "http/server/request.hpp"
+#include "http/server/response.hpp"
 #include "lib/async_mutex.hpp"
 
 namespace varqo::auth {

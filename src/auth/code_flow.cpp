@@ -15,10 +15,10 @@
 #include "auth/callback_state.hpp"
 #include "auth/callbacks.hpp"
 #include "auth/one_shot.hpp"
-#include "http/http_client.hpp"
+#include "http/client/client.hpp"
 #include "http/http_text.hpp"
-#include "http/server.hpp"
-#include "http/server_registry.hpp"
+#include "http/server/registry.hpp"
+#include "http/server/server.hpp"
 #include "lib/json_read.hpp"
 #include "lib/json_write.hpp"
 

@@ -8,9 +8,8 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "http/http_text.hpp"
-#include "lib/json_write.hpp"
-#include "lib/runtime.hpp"
 #include "mock/mock_data.hpp"
+#include "mock/mock_headers.hpp"
 
 namespace varqo::mock {
 namespace {
@@ -50,138 +49,7 @@ std::size_t window_size_after_expiry(MockServerState& state,
   return window.size();
 }
 
-// The headers every answer ends with: the configured ones, then CORS.
-void add_configured_headers(Response& response, const std::vector<HeaderPair>& headers) {
-  for (const auto& pair : headers) {
-    if (pair.key.empty()) continue;
-    if (!http::is_token(pair.key) || !http::is_header_value(pair.value)) continue;
-    response.set_header(pair.key, pair.value);
-  }
-  add_cors_headers(response);
-}
-
-std::vector<std::shared_ptr<const http::PreparedHeaders>> constant_headers(
-    const MockConfig& config) {
-  std::vector<std::shared_ptr<const http::PreparedHeaders>> out;
-  if (config.rateLimit > 0) return out;
-  const auto add = [&](const std::vector<HeaderPair>& headers) {
-    Response response;
-    response.set_header("content-type", "application/json");
-    add_configured_headers(response, headers);
-    out.push_back(std::make_shared<const http::PreparedHeaders>(std::move(response.headers)));
-  };
-  add(config.headers);
-  for (const auto& per_method : config.methodConfigs) add(per_method.headers);
-  return out;
-}
-
 }  // namespace
-
-void write(std::string& out, const RequestLogEntry& entry) {
-  out += "{\"method\":";
-  json::write_string(out, entry.method);
-  out += ",\"path\":";
-  json::write_string(out, entry.path);
-  out += ",\"body\":";
-  json::write_string(out, entry.body);
-  out += '}';
-}
-
-std::size_t written_length(const RequestLogEntry& entry) {
-  return std::string_view("{\"method\":,\"path\":,\"body\":}").size() +
-         json::string_length(entry.method) + json::string_length(entry.path) +
-         json::string_length(entry.body);
-}
-
-MockServerState::MockServerState(MockConfig started_with, std::string base_path,
-                                 std::uint16_t bound_port, MonotonicClock clock)
-    : config(std::move(started_with)),
-      path(std::move(base_path)),
-      port(bound_port),
-      now(std::move(clock)),
-      post_record(Dataset{config.fields, config.sampleData}),
-      answer_headers(constant_headers(config)) {
-  logs.resize(server_loop_count() + 1);
-  for (auto& log : logs) log = std::make_unique<LoopLog>();
-}
-
-MockServerState::Entry MockServerState::History::push(std::uint64_t sequence, Entry entry) {
-  Entry dropped;
-  // Once kHistoryLimit entries followed it on any loop, the oldest is read
-  // by no one again.
-  if (size_ == ring_.size() || (size_ > 0 && ring_[first_].sequence + kHistoryLimit <= sequence)) {
-    dropped = std::move(ring_[first_].entry);
-    first_ = (first_ + 1) % ring_.size();
-    --size_;
-  }
-  ring_[(first_ + size_++) % ring_.size()] = {sequence, std::move(entry)};
-  return dropped;
-}
-
-void MockServerState::History::drop_before(std::uint64_t sequence, std::vector<Entry>& out) {
-  while (size_ > 0 && ring_[first_].sequence < sequence) {
-    out.push_back(std::move(ring_[first_].entry));
-    first_ = (first_ + 1) % ring_.size();
-    --size_;
-  }
-}
-
-void MockServerState::forget_unseen(std::uint64_t newest) {
-  if (newest + 1 <= kHistoryLimit) return;
-  std::vector<Entry> dropped;  // freed once every lock is released
-  for (const auto& log : logs)
-    if (auto guard = log->mutex.try_lock())
-      log->history.drop_before(newest + 1 - kHistoryLimit, dropped);
-}
-
-void MockServerState::History::append_to(std::vector<Logged>& out) const {
-  for (std::size_t i = 0; i < size_; ++i) out.push_back(ring_[(first_ + i) % ring_.size()]);
-}
-
-MockServerState::LoopLog& MockServerState::own_log() {
-  const auto loop = current_server_loop();
-  return *logs[loop && *loop < logs.size() - 1 ? *loop : logs.size() - 1];
-}
-
-awaitable<std::vector<MockServerState::Entry>> MockServerState::history() {
-  std::vector<History::Logged> all;
-  {
-    // Every loop's lock at once, taken in one order: no entry is half logged
-    // and none newer than another seen is missed.
-    std::vector<AsyncMutex::Guard> guards;
-    guards.reserve(logs.size());
-    for (const auto& log : logs) {
-      guards.push_back(co_await log->mutex.lock());
-      log->history.append_to(all);
-    }
-  }
-  std::sort(all.begin(), all.end(),
-            [](const auto& a, const auto& b) { return a.sequence < b.sequence; });
-  const std::size_t skip = all.size() > kHistoryLimit ? all.size() - kHistoryLimit : 0;
-  std::vector<Entry> out;
-  out.reserve(all.size() - skip);
-  for (auto it = all.begin() + static_cast<std::ptrdiff_t>(skip); it != all.end(); ++it)
-    out.push_back(std::move(it->entry));
-  co_return out;
-}
-
-PreparedAnswers::Answer PreparedAnswers::find(const Key& key) const {
-  std::lock_guard lock(mutex_);
-  const auto found = answers_.find(key);
-  return found == answers_.end() ? nullptr : found->second;
-}
-
-void PreparedAnswers::add(Key key, Answer answer) {
-  std::lock_guard lock(mutex_);
-  if (answers_.size() >= kLimit) answers_.clear();
-  answers_.insert_or_assign(std::move(key), std::move(answer));
-}
-
-void add_cors_headers(Response& response) {
-  response.set_header("access-control-allow-origin", "*");
-  response.set_header("access-control-allow-methods", "GET, POST, PUT, DELETE, PATCH, OPTIONS");
-  response.set_header("access-control-allow-headers", "*");
-}
 
 std::optional<std::string> resource_id_from_path(std::string_view base, std::string_view request) {
   const std::string_view b = trim_slashes(base), r = trim_slashes(request);
@@ -234,7 +102,7 @@ awaitable<void> delay(std::uint64_t delay_ms) {
 // fresh allocation per request. `window` is the rate window's size, read
 // under a rate limit.
 [[gnu::noinline]] Response answer_admitted(MockServerState& state, const http::Request& request,
-                                           const std::string& m,
+                                           const std::string& method,
                                            std::optional<std::size_t> window) {
   std::uint16_t status = state.config.status;
   const std::vector<HeaderPair>* headers = &state.config.headers;
@@ -242,7 +110,7 @@ awaitable<void> delay(std::uint64_t delay_ms) {
   std::size_t configured = 0;  // which of `answer_headers`
   for (const auto& per_method : state.config.methodConfigs) {
     ++configured;
-    if (http::equals_ignore_ascii_case(per_method.method, m)) {
+    if (http::equals_ignore_ascii_case(per_method.method, method)) {
       status = per_method.status;
       headers = &per_method.headers;
       body = &per_method.body;
@@ -256,7 +124,7 @@ awaitable<void> delay(std::uint64_t delay_ms) {
   const auto limit = paging_value(request.params, "limit");
   // Without a rate limit, a GET answer depends only on the id and the paging
   // (and on the templates in it, checked below): made once, it is shared.
-  const bool preparable = m == "GET" && state.config.rateLimit == 0;
+  const bool preparable = method == "GET" && state.config.rateLimit == 0;
   PreparedAnswers::Key key;
   if (preparable) {
     key = {id, page, limit};
@@ -268,11 +136,11 @@ awaitable<void> delay(std::uint64_t delay_ms) {
   }
   const Dataset data{state.config.fields, state.config.sampleData};
   MockAnswer answer;
-  if (m == "DELETE") {
+  if (method == "DELETE") {
     answer = respond_delete(data, id, *body);
-  } else if (m == "POST") {
+  } else if (method == "POST") {
     answer = respond_post(data, state.post_record, request.body, *body);
-  } else if (m == "GET") {
+  } else if (method == "GET") {
     answer = respond_get(data, id, *body, status, page, limit);
   } else {
     answer = respond_update(data, id, request.body, *body);
@@ -333,18 +201,18 @@ awaitable<Response> handle_mock_request(const std::shared_ptr<MockServerState>& 
                                         const http::Request& request) {
   if (request.method == "OPTIONS") co_return empty_with_cors(200);
 
-  std::string m = request.method;
-  for (char& c : m) c = http::to_ascii_upper(c);
+  std::string method = request.method;
+  for (char& c : method) c = http::to_ascii_upper(c);
   bool allowed = false;
-  for (const auto& method : state->config.methods)
-    if (http::equals_ignore_ascii_case(method, m)) allowed = true;
+  for (const auto& configured : state->config.methods)
+    if (http::equals_ignore_ascii_case(configured, method)) allowed = true;
   if (!allowed) co_return empty_with_cors(405);
 
   if (state->config.rateLimit > 0 && !co_await admit(*state)) co_return rate_limited();
 
   {
-    auto entry =
-        std::make_shared<const RequestLogEntry>(RequestLogEntry{m, request.capture, request.body});
+    auto entry = std::make_shared<const RequestLogEntry>(
+        RequestLogEntry{method, request.capture, request.body});
     MockServerState::Entry dropped;  // freed once the lock is released
     std::uint64_t sequence = 0;
     {
@@ -363,7 +231,7 @@ awaitable<Response> handle_mock_request(const std::shared_ptr<MockServerState>& 
   if (state->config.delayMs > 0) co_await delay(state->config.delayMs);
   std::optional<std::size_t> window;
   if (state->config.rateLimit > 0) window = co_await window_size(*state);
-  co_return answer_admitted(*state, request, m, window);
+  co_return answer_admitted(*state, request, method, window);
 }
 
 awaitable<Response> handle_inspect(std::shared_ptr<MockServerState> state) {

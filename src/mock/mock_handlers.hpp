@@ -10,7 +10,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "http/server.hpp"
+#include "http/server/router.hpp"
 #include "mock/mock_state.hpp"
 
 namespace varqo::mock {
@@ -25,7 +25,6 @@ boost::asio::awaitable<http::Response> handle_inspect(std::shared_ptr<MockServer
 boost::asio::awaitable<http::Response> handle_history(std::shared_ptr<MockServerState> state);
 
 std::optional<std::string> resource_id_from_path(std::string_view base, std::string_view request);
-void add_cors_headers(http::Response& response);
 
 // The three routes over one state.
 http::Router mock_router(std::shared_ptr<MockServerState> state);

@@ -1,6 +1,6 @@
 #include "mock/mock_manager.hpp"
 
-#include "http/server.hpp"
+#include "http/server/server.hpp"
 #include "mock/mock_handlers.hpp"
 #include "mock/mock_state.hpp"
 

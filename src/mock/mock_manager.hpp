@@ -1,5 +1,7 @@
 #pragma once
 
+// Starting and stopping the run's mock servers, and their ids.
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -8,7 +10,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "http/server_registry.hpp"
+#include "http/server/registry.hpp"
 #include "lib/command_error.hpp"
 #include "mock/mock_records.hpp"
 

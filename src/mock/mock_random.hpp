@@ -1,5 +1,7 @@
 #pragma once
 
+// The random source of the fake-data templates.
+
 #include <array>
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The shared state of one running mock server: its request log, kept per
+// server loop, the rate window, and the answers and headers made once.
+
 #include <array>
 #include <atomic>
 #include <chrono>

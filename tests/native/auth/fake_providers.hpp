@@ -22,7 +22,7 @@
 #include <boost/asio/detached.hpp>
 
 #include "auth/code_flow.hpp"
-#include "http/server.hpp"
+#include "http/server/server.hpp"
 #include "lib/command_error.hpp"
 #include "lib/runtime.hpp"
 #include "lib/text.hpp"

@@ -5,8 +5,8 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <thread>
 
-#include "http/server.hpp"
-#include "http/server_head.hpp"
+#include "http/server/head.hpp"
+#include "http/server/server.hpp"
 #include "support/raw_client.hpp"
 
 namespace varqo::http {

@@ -9,6 +9,7 @@
 #include "request/make_request.hpp"
 #include "support/loopback_server.hpp"
 #include "support/run_task.hpp"
+#include "support/send_request.hpp"
 
 namespace varqo::request {
 namespace {
@@ -17,11 +18,8 @@ using namespace std::chrono_literals;
 using testing::LoopbackServer;
 using testing::ReceivedRequest;
 using testing::respond;
+using testing::send;
 using testing::ServerReply;
-
-Result<ResponseOutput> send(RequestInput input, std::chrono::milliseconds limit = 10s) {
-  return testing::run(make_request(std::move(input), limit));
-}
 
 ServerReply ok(const ReceivedRequest&) { return respond(200, "OK", {}, "ok"); }
 

@@ -1,7 +1,7 @@
 // Reads one request from a connection's bytes, on the connection's server
 // loop.
 
-#include "http/server_request_reader.hpp"
+#include "http/server/request_reader.hpp"
 
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>

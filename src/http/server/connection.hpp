@@ -14,8 +14,10 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "http/server.hpp"
-#include "http/server_socket.hpp"
+#include "http/server/limits.hpp"
+#include "http/server/response.hpp"
+#include "http/server/router.hpp"
+#include "http/server/socket.hpp"
 
 namespace boost::beast {
 template <class Allocator>

@@ -3,7 +3,7 @@
 // Those run on whichever thread drives the transfer.
 #include <limits>
 
-#include "http/client_transfer.hpp"
+#include "http/client/transfer.hpp"
 #include "http/http_text.hpp"
 
 namespace varqo::http_client {
@@ -64,8 +64,8 @@ bool Transfer::on_header_line(std::string_view line) {
     in_head = true;
     location.clear();
     final_head = false;
-    head.clear();
-    body.clear();
+    received_headers.clear();
+    received_body.clear();
     return true;
   }
   if (!in_head) return true;
@@ -77,23 +77,23 @@ bool Transfer::on_header_line(std::string_view line) {
     }
     final_head = code >= 200;
     if (final_head) {
-      for (const auto& [name, value] : head) {
+      for (const auto& [name, value] : received_headers) {
         if (name != "content-length") continue;
         const auto length = decimal(value);
         if (length && *length > max_body) {
           too_large = true;
           return false;
         }
-        if (length) body.reserve(static_cast<std::size_t>(*length));
+        if (length) received_body.reserve(static_cast<std::size_t>(*length));
         break;
       }
     }
     return true;
   }
-  if ((line.front() == ' ' || line.front() == '\t') && !head.empty()) {
+  if ((line.front() == ' ' || line.front() == '\t') && !received_headers.empty()) {
     // Obsolete line folding continues the previous value.
-    head.back().value += ' ';
-    head.back().value += http::trim_blanks(line);
+    received_headers.back().value += ' ';
+    received_headers.back().value += http::trim_blanks(line);
     return true;
   }
   const auto colon = line.find(':');
@@ -101,7 +101,7 @@ bool Transfer::on_header_line(std::string_view line) {
   HeaderPair pair{http::to_ascii_lower(line.substr(0, colon)),
                   std::string(http::trim_blanks(line.substr(colon + 1)))};
   if (pair.key == "location" && location.empty()) location = pair.value;
-  head.push_back(std::move(pair));
+  received_headers.push_back(std::move(pair));
   return true;
 }
 
@@ -114,11 +114,11 @@ std::size_t Transfer::header_callback(char* data, std::size_t size, std::size_t 
 std::size_t Transfer::write_callback(char* data, std::size_t size, std::size_t count, void* self) {
   auto& t = *static_cast<Transfer*>(self);
   const std::size_t n = size * count;
-  if (n > t.max_body - t.body.size()) {
+  if (n > t.max_body - t.received_body.size()) {
     t.too_large = true;
     return 0;
   }
-  t.body.append(data, n);
+  t.received_body.append(data, n);
   return n;
 }
 
@@ -131,7 +131,8 @@ ClientOutcome Transfer::outcome(CURLcode result) {
   if (result == CURLE_OK) {
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    return ClientResponse{static_cast<std::uint16_t>(status), std::move(head), std::move(body)};
+    return ClientResponse{static_cast<std::uint16_t>(status), std::move(received_headers),
+                          std::move(received_body)};
   }
   const std::string for_url = " for url (" + effective_url(easy) + ")";
   switch (result) {

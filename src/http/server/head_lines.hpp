@@ -1,15 +1,18 @@
 #pragma once
 
-// The header lines of an answer as the server writes them, without Beast:
-// shared by the server and by answers prepared once (which the request
+// An answer's header list and its lines as the server writes them, without
+// Beast: shared by the server and by answers prepared once (which the request
 // handlers build, also where no server runs).
 
 #include <string>
 #include <string_view>
-
-#include "http/server.hpp"
+#include <utility>
+#include <vector>
 
 namespace varqo::http {
+
+// Name and value pairs in the order they go out.
+using Headers = std::vector<std::pair<std::string, std::string>>;
 
 // A handler's header that may go out: a valid name and value, and not one
 // of the framing headers, which are the server's own.

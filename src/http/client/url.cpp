@@ -1,5 +1,5 @@
 // The client's URL handling in libcurl's URL parser, on whichever thread drives a transfer.
-#include "http/client_url.hpp"
+#include "http/client/url.hpp"
 
 #include <curl/curl.h>
 

@@ -3,7 +3,7 @@
 // The coroutine runs on a runtime worker; a transfer that does not end
 // within its first stretch there goes to the transfer thread, and the
 // coroutine resumes on its own executor.
-#include "http/http_client.hpp"
+#include "http/client/client.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -17,8 +17,8 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "http/client_thread.hpp"
-#include "http/client_transfer.hpp"
+#include "http/client/transfer.hpp"
+#include "http/client/transfer_thread.hpp"
 #include "lib/runtime.hpp"
 
 namespace varqo::http_client {

@@ -1,7 +1,7 @@
 #pragma once
 
-// The running servers that commands can still stop, by id. Mock servers use
-// it; so will the sign-in callback servers.
+// The running mock servers that commands can still stop, by id, and the
+// handle that stops one server, which the code-flow sign-in holds as well.
 
 #include <cstddef>
 #include <memory>

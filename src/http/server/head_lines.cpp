@@ -1,4 +1,4 @@
-#include "http/head_lines.hpp"
+#include "http/server/head_lines.hpp"
 
 #include <cstdint>
 #include <limits>
@@ -32,20 +32,6 @@ void append_header_lines(std::string& out, const Headers& headers) {
     out += trim_blanks(value);
     out += "\r\n";
   }
-}
-
-const Response& Response::sent() const { return prepared ? prepared->response() : *this; }
-
-PreparedHeaders::PreparedHeaders(Headers headers) : headers_(std::move(headers)) {
-  if (quick_headers(headers_)) append_header_lines(lines_.emplace(), headers_);
-}
-
-PreparedResponse::PreparedResponse(Response response) : response_(std::move(response)) {
-  response_.stream.reset();
-  response_.prepared.reset();
-  if (!response_.shared_headers)
-    response_.shared_headers = std::make_shared<const PreparedHeaders>(std::move(response_.headers));
-  response_.headers.clear();
 }
 
 }  // namespace varqo::http

@@ -1,5 +1,5 @@
 // The transfer thread's loop and libcurl's socket hook, on the transfer thread.
-#include "http/client_thread.hpp"
+#include "http/client/transfer_thread.hpp"
 
 #include <sys/epoll.h>
 #include <sys/eventfd.h>

@@ -10,7 +10,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "http/client_records.hpp"
+#include "http/client/records.hpp"
 
 namespace varqo::http_client {
 

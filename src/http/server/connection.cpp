@@ -2,7 +2,7 @@
 // connection's coroutine, its socket and its deadline timer live on that one
 // loop, so nothing of a connection needs a strand.
 
-#include "http/server_connection.hpp"
+#include "http/server/connection.hpp"
 
 // GCC 12 pairs Asio's coroutine frame allocator (aligned_alloc inside
 // thread_info_base) with its sized delete once `serve` is inlined, and warns
@@ -24,8 +24,8 @@
 #include <boost/beast/core/read_size.hpp>
 #include <boost/beast/http/error.hpp>
 
-#include "http/server_head.hpp"
-#include "http/server_request_reader.hpp"
+#include "http/server/head.hpp"
+#include "http/server/request_reader.hpp"
 #include "lib/memory.hpp"
 
 namespace varqo::http::server_detail {

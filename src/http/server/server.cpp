@@ -2,7 +2,7 @@
 // loop (lib/runtime.hpp): it accepts, hands each socket to the next loop in
 // turn, keeps the number of connections within the limit, and stops them.
 
-#include "http/server.hpp"
+#include "http/server/server.hpp"
 
 // GCC 12 pairs Asio's coroutine frame allocator (aligned_alloc inside
 // thread_info_base) with its sized delete once a coroutine is inlined, and
@@ -22,7 +22,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
 
-#include "http/server_connection.hpp"
+#include "http/server/connection.hpp"
 #include "lib/runtime.hpp"
 
 namespace varqo::http {

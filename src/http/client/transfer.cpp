@@ -8,7 +8,7 @@
 #include <ctime>
 #include <mutex>
 
-#include "http/client_transfer.hpp"
+#include "http/client/transfer.hpp"
 
 namespace varqo::http_client {
 namespace {

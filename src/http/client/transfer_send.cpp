@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "http/client_transfer.hpp"
-#include "http/client_url.hpp"
+#include "http/client/transfer.hpp"
+#include "http/client/url.hpp"
 #include "http/http_text.hpp"
 
 namespace varqo::http_client {
@@ -40,9 +40,9 @@ std::optional<ClientFailure> Transfer::set_up(ClientRequest& request) {
       return ClientFailure{Stage::send, "builder error"};
 
   method = std::move(request.method);
-  headers = std::move(request.headers);
+  sent_headers = std::move(request.headers);
   has_body = request.body.has_value();
-  if (has_body) post = std::move(*request.body);
+  if (has_body) sent_body = std::move(*request.body);
   max_body = request.max_body;
   deadline = std::chrono::steady_clock::now() + request.limit;
 
@@ -74,7 +74,7 @@ std::optional<ClientFailure> Transfer::set_up(ClientRequest& request) {
 
 std::size_t Transfer::sent_body_length() const {
   if (method == "HEAD") return 0;
-  return has_body || method == "POST" ? post.size() : 0;
+  return has_body || method == "POST" ? sent_body.size() : 0;
 }
 
 bool Transfer::configure_request() {
@@ -104,7 +104,7 @@ bool Transfer::configure_request() {
   // the body differently from the way it is sent.
   const std::string real_length = std::to_string(sent_body_length());
   bool length_given = false;
-  for (const auto& header : headers) {
+  for (const auto& header : sent_headers) {
     const std::string name = http::to_ascii_lower(header.key);
     const std::string_view value = http::trim_blanks(header.value);
     if (name == "transfer-encoding") continue;
@@ -117,9 +117,9 @@ bool Transfer::configure_request() {
     append(value.empty() ? name + ";" : name + ": " + header.value);
   }
   // Defaults that libcurl would otherwise add itself.
-  if (!has_header(headers, "accept")) append("accept: */*");
-  if (!has_header(headers, "content-type")) append("Content-Type:");
-  if (!has_header(headers, "expect")) append("Expect:");
+  if (!has_header(sent_headers, "accept")) append("accept: */*");
+  if (!has_header(sent_headers, "content-type")) append("Content-Type:");
+  if (!has_header(sent_headers, "expect")) append("Expect:");
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
   if (header_list) curl_slist_free_all(header_list);
   header_list = list;
@@ -130,8 +130,8 @@ bool Transfer::configure_request() {
   if (method == "HEAD") {
     curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
   } else if (has_body || method == "POST") {
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(post.size()));
-    curl_easy_setopt(e, CURLOPT_POSTFIELDS, post.data());
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(sent_body.size()));
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, sent_body.data());
     if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
   } else if (method != "GET") {
     curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
@@ -150,8 +150,8 @@ std::optional<ClientFailure> Transfer::follow_redirect() {
   if (code == 301 || code == 302 || code == 303) {
     if (method != "GET" && method != "HEAD") method = "GET";
     has_body = false;
-    post.clear();
-    std::erase_if(headers, [](const HeaderPair& h) {
+    sent_body.clear();
+    std::erase_if(sent_headers, [](const HeaderPair& h) {
       for (const auto name : {"content-type", "content-encoding", "content-language",
                               "content-location", "content-length", "transfer-encoding"})
         if (http::equals_ignore_ascii_case(h.key, name)) return true;
@@ -159,7 +159,7 @@ std::optional<ClientFailure> Transfer::follow_redirect() {
     });
   }
   if (origin_of(*target) != origin_of(url)) {
-    std::erase_if(headers, [](const HeaderPair& h) {
+    std::erase_if(sent_headers, [](const HeaderPair& h) {
       return http::equals_ignore_ascii_case(h.key, "authorization") ||
              http::equals_ignore_ascii_case(h.key, "cookie") ||
              http::equals_ignore_ascii_case(h.key, "proxy-authorization");

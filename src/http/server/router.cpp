@@ -1,8 +1,12 @@
+// The router: the route a request takes, the refusal of what that route
+// cannot read, and the handler's answer.
+
+#include "http/server/router.hpp"
+
 #include <algorithm>
 
 #include <boost/asio/use_awaitable.hpp>
 
-#include "http/server.hpp"
 #include "lib/text.hpp"
 #include "lib/utf8.hpp"
 
@@ -35,25 +39,6 @@ bool parse_query(std::string_view query, std::map<std::string, std::string>& out
 }
 
 }  // namespace
-
-void Response::set_header(std::string_view name, std::string value) {
-  for (auto& [key, existing] : headers)
-    if (equals_ignore_ascii_case(key, name)) {
-      existing = std::move(value);
-      return;
-    }
-  headers.emplace_back(to_ascii_lower(name), std::move(value));
-}
-
-const Headers& Response::sent_headers() const {
-  return shared_headers ? shared_headers->headers() : headers;
-}
-
-const std::string* Response::header(std::string_view name) const {
-  for (const auto& [key, value] : sent_headers())
-    if (equals_ignore_ascii_case(key, name)) return &value;
-  return nullptr;
-}
 
 void Router::add(std::string path, Extract extract, Handler handler) {
   add(std::move(path), {}, extract, std::move(handler));

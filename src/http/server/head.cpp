@@ -1,6 +1,6 @@
 // The header block of an answer, written on the connection's server loop.
 
-#include "http/server_head.hpp"
+#include "http/server/head.hpp"
 
 #include <boost/beast/core/buffers_range.hpp>
 #include <boost/beast/http/empty_body.hpp>
@@ -8,7 +8,7 @@
 #include <boost/beast/http/status.hpp>
 #include <boost/beast/http/string_body.hpp>
 
-#include "http/head_lines.hpp"
+#include "http/server/head_lines.hpp"
 #include "lib/text.hpp"
 
 namespace varqo::http {

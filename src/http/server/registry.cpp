@@ -1,6 +1,6 @@
-#include "http/server_registry.hpp"
+#include "http/server/registry.hpp"
 
-#include "http/server.hpp"
+#include "http/server/server.hpp"
 
 namespace varqo::http {
 

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "http/client_records.hpp"
+#include "http/client/records.hpp"
 
 namespace varqo::http_client {
 
@@ -41,9 +41,9 @@ struct Transfer {
   // What the current request sends.
   std::string method;
   std::string url;
-  std::vector<HeaderPair> headers;
+  std::vector<HeaderPair> sent_headers;
   bool has_body = false;
-  std::string post;  // the request body; libcurl reads it in place
+  std::string sent_body;  // libcurl reads it in place
   std::size_t max_body = max_body_bytes;
   std::chrono::steady_clock::time_point deadline;
   int redirects = 0;
@@ -58,8 +58,8 @@ struct Transfer {
   bool too_large = false;
   std::size_t trailer_bytes = 0;
   bool too_many_trailers = false;
-  std::vector<HeaderPair> head;
-  std::string body;
+  std::vector<HeaderPair> received_headers;
+  std::string received_body;
 
   // Where the outcome goes once the transfer thread has it: the awaiting
   // coroutine's completion, resumed on its own executor.
@@ -71,7 +71,7 @@ struct Transfer {
 
   ~Transfer();
 
-  // What the transfer sends (client_request.cpp).
+  // What the transfer sends.
 
   // Takes the request and sets up the handles, or answers the failure the
   // send step reports.
@@ -85,7 +85,7 @@ struct Transfer {
   // The length the current request's body goes out with.
   std::size_t sent_body_length() const;
 
-  // What the transfer receives (client_response.cpp).
+  // What the transfer receives.
 
   // False ends the transfer: a redirect is followed without reading its
   // body, an answer announced beyond the size limit is not read at all, and
@@ -96,7 +96,7 @@ struct Transfer {
   // The answer or failure of an ended transfer, from libcurl's result.
   ClientOutcome outcome(CURLcode result);
 
-  // Its handles and how it is stepped (client_transfer.cpp).
+  // Its handles and how it is stepped.
 
   // Takes an easy handle and a multi handle (one kept from an earlier
   // transfer where there is one); false when libcurl gives none.

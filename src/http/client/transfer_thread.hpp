@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "http/client_transfer.hpp"
+#include "http/client/transfer.hpp"
 
 namespace varqo::http_client {
 
