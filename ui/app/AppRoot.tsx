@@ -12,6 +12,7 @@ import { LoginScreen } from "../account/LoginScreen";
 import { followAccountSession, startAccount } from "../account/accountStart";
 import { plugMockApiCloud } from "../mock/cloud";
 import { installCloseGuard } from "../mock/closeGuard";
+import { addMockApisFromEndpoints } from "../mock/mockApiStore";
 import { MockApiScreen } from "../mock/screen/MockApiScreen";
 import { useEnvironmentStore } from "../workspace/environments/environmentStore";
 import {
@@ -30,8 +31,13 @@ import { DownloadNotice } from "../shell/DownloadNotice";
 import { useScreenStore, type Screen } from "../shell/screenStore";
 
 // The screens of other subsystems that the workspace shows in its places
-// (the mock manager, the GitHub import); a place left out shows its notice.
-const workspaceSlots: Partial<WorkspaceSlots> = { MockApiScreen, GithubImportScreen };
+// (the mock manager, the GitHub import), and where the mock APIs it makes from
+// imported endpoints are stored; a place left out shows its notice.
+const workspaceSlots: Partial<WorkspaceSlots> = {
+  MockApiScreen,
+  GithubImportScreen,
+  createMockApis: addMockApisFromEndpoints,
+};
 
 // A signed-in user's mock APIs are copied to the account's cloud.
 plugMockApiCloud({

@@ -10,10 +10,12 @@
 // then the list in memory is the truth; leaving the page, closing the window
 // and signing out write it at once.
 import { create } from "zustand";
+import type { DiscoveredEndpoint } from "../account/discoveredEndpoint";
 import { useUserStore } from "../account/userStore";
 import { afterPause } from "../shell/afterPause";
 import { invokeWithTimeout } from "../shell/ipc";
 import { beforeLeaving } from "../shell/leaving";
+import { generateUuid, randomPort } from "../shell/ids";
 import { storeFailureReason, storeItem } from "../shell/storage";
 import { cloudConfigOf, mockApiCloud } from "./cloud";
 import {
@@ -23,8 +25,8 @@ import {
   MOCK_LIMIT_MESSAGE,
   type MockApi,
 } from "./mockApis";
-import { generateUuid } from "./ids";
 import { mergeCloudMockApis, normalizeMockApis } from "./normalize";
+import { mockApisFromEndpoints } from "./operations";
 import { clearRunningServers, readRunningServers, removeRunningServer } from "./runningServers";
 
 type MockApiState = {
@@ -166,6 +168,10 @@ export function addMockApisFirst(created: MockApi[]): boolean {
   useMockApiStore.setState({ toReveal: created[0]?.id ?? null });
   return true;
 }
+
+/** GitHub import's "Crear Mock API": a new API per endpoint, first; answers whether they were added. */
+export const addMockApisFromEndpoints = (endpoints: DiscoveredEndpoint[]): boolean =>
+  addMockApisFirst(mockApisFromEndpoints(endpoints, { uuid: generateUuid, port: randomPort }));
 
 /** The API the manager should select as it opens, once. */
 export function takeToReveal(): string | null {

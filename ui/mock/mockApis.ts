@@ -1,7 +1,6 @@
 // The page's mock API definitions and their one store, "varqo-mock-apis".
-// The mock manager owns the list; the workspace adds to it for GitHub import.
+// The mock manager owns the list; GitHub import adds to it through the workspace.
 import type { HeaderPair } from "../shell/bridge";
-import { joinPath } from "../shell/paths";
 import type { FieldDef } from "./bridge";
 
 /** One method's own answer. Stored records may lack any of the three. */
@@ -35,10 +34,6 @@ export type MockApi = {
   /** The group the sidebar lists it under; not part of the cloud copy. */
   collection?: string;
 };
-
-/** The address the screen shows and hands to the canvas. */
-export const localAddress = (api: Pick<MockApi, "port" | "path">) =>
-  joinPath("http://localhost:" + api.port, api.path);
 
 /** The body a mock API answers with while it has none of its own. */
 export const defaultMockBody = JSON.stringify({ id: 1, name: "John Doe" }, null, 2);

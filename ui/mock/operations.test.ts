@@ -4,6 +4,7 @@ import { existsSync, mkdtempSync } from "node:fs";
 import { createServer, type IncomingMessage } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import type { DiscoveredEndpoint } from "../account/discoveredEndpoint";
 import type { MockApi } from "./mockApis";
 import { normalizeMockApis } from "./normalize";
 import {
@@ -13,6 +14,7 @@ import {
   EMPTY_API_BODY,
   exportFileName,
   formErrors,
+  mockApisFromEndpoints,
   newMockApi,
   servedListCount,
   withCollection,
@@ -108,6 +110,46 @@ describe("newMockApi", () => {
       hint: "Agregá datos de ejemplo en el editor",
     });
     expect(newMockApi({ ...input, portText: "99999" }, "x")).toBeNull();
+  });
+});
+
+describe("mock APIs from GitHub endpoints", () => {
+  const endpoints: DiscoveredEndpoint[] = [
+    {
+      method: "GET",
+      path: "/users",
+      summary: "Usuarios",
+      params: [{ name: "q", type: "string", required: false, in: "query" }],
+    },
+    { method: "POST", path: "orders", summary: "" },
+    { method: "DELETE", path: "/x", summary: "" },
+  ];
+  const gen = () => {
+    let n = 0;
+    return { uuid: () => "uuid-" + n++, port: () => 30001 };
+  };
+
+  it("makes one API per endpoint, not running, with the example body", () => {
+    const list = mockApisFromEndpoints(endpoints, gen());
+    expect(list).toHaveLength(3);
+    expect(list[0]).toEqual({
+      id: "uuid-0",
+      name: "Usuarios",
+      methods: ["GET"],
+      path: "users",
+      port: 30001,
+      running: false,
+      serverId: null,
+      statusCode: 200,
+      responseBody: '{\n  "id": 1,\n  "name": "ejemplo"\n}',
+      responseHeaders: [],
+      delayMs: 0,
+      methodBodies: {},
+      fields: [{ name: "q", type: "string" }],
+      sampleData: [],
+      pinned: false,
+    });
+    expect(list[1]).toMatchObject({ name: "POST orders", path: "orders", fields: [] });
   });
 });
 

@@ -1,8 +1,10 @@
 // What the mock screens do to one API or to the list, as pure functions: the
 // screen holds the list and applies these; the editors only call the screen.
+import type { DiscoveredEndpoint } from "../account/discoveredEndpoint";
 import type { HeaderPair } from "../shell/bridge";
 import type { MethodBody, MockApi } from "./mockApis";
-import { defaultMockBody, localAddress, MOCK_API_LIMIT } from "./mockApis";
+import { localAddress } from "../shell/paths";
+import { defaultMockBody, MOCK_API_LIMIT } from "./mockApis";
 import { sampleRecordsJson, type MockField, type SampleRow } from "./sampleData";
 
 export const mockMethods = ["GET", "POST", "PUT", "PATCH", "DELETE", "UPDATE"];
@@ -151,6 +153,32 @@ export function newMockApi(input: NewApiInput, id: string): MockApi | null {
     sampleData: rows,
     responseBody: rows.length > 0 ? sampleRecordsJson(input.fields, rows) : EMPTY_API_BODY,
   };
+}
+
+export type MockApiGenerators = { uuid(): string; port(): number };
+
+/** GitHub import's "Crear Mock API": one mock API per endpoint, not yet running. */
+export function mockApisFromEndpoints(
+  endpoints: DiscoveredEndpoint[],
+  gen: MockApiGenerators,
+): MockApi[] {
+  return endpoints.map((ep) => ({
+    id: gen.uuid(),
+    name: ep.summary || ep.method + " " + ep.path,
+    methods: [ep.method],
+    path: ep.path.startsWith("/") ? ep.path.slice(1) : ep.path,
+    port: gen.port(),
+    running: false,
+    serverId: null,
+    statusCode: 200,
+    responseBody: JSON.stringify({ id: 1, name: "ejemplo" }, null, 2),
+    responseHeaders: [],
+    delayMs: 0,
+    methodBodies: {},
+    fields: (ep.params ?? []).map((p) => ({ name: p.name, type: "string" })),
+    sampleData: [],
+    pinned: false,
+  }));
 }
 
 export const isFull = (list: unknown[]) => list.length >= MOCK_API_LIMIT;

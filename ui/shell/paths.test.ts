@@ -1,6 +1,5 @@
 import { endpointUrl } from "../account/discoveredEndpoint";
-import { localAddress } from "../mock/mockApis";
-import { joinPath, routeOf } from "./paths";
+import { joinPath, localAddress, routeOf } from "./paths";
 
 describe("joining paths", () => {
   it.each([

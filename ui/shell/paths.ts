@@ -10,3 +10,7 @@ export function joinPath(left: string, right: string): string {
 /** The route of a resource path, from the root: "/", "/users", "/users/:id". */
 export const routeOf = (path: string, ...after: string[]): string =>
   after.reduce(joinPath, joinPath("/", path));
+
+/** The address of a server on this machine, at its port and path. */
+export const localAddress = (server: { port: number; path: string }) =>
+  joinPath("http://localhost:" + server.port, server.path);

@@ -1,7 +1,7 @@
 // OpenAPI (and Swagger) documents in JSON or YAML, turned into one mock API
 // per group of paths.
 import type { FieldDef } from "../bridge";
-import { generateUuid, randomPort } from "../ids";
+import { generateUuid, randomPort } from "../../shell/ids";
 import type { MockApi } from "../mockApis";
 import { parseMiniYaml, YamlLimitError } from "../../shell/yaml";
 import { fail, hasMember, isMap, member, setMember, textOf, type JsonMap } from "./values";

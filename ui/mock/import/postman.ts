@@ -1,6 +1,6 @@
 // Postman collections (the JSON that Postman exports), turned into one
 // endpoint per request.
-import { generateUuid, randomPort } from "../ids";
+import { generateUuid, randomPort } from "../../shell/ids";
 import { defaultMockBody, type MockApi } from "../mockApis";
 import { writtenSize } from "../../shell/jsonSize";
 import { fail, isMap, member, setMember, textOf, type JsonMap } from "./values";

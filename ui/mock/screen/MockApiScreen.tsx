@@ -9,7 +9,7 @@ import { countOf, inNumber } from "../../shell/words";
 import type { MockApiScreenProps } from "../../workspace/frame/slots";
 import { PlusIcon, UploadIcon } from "../../shell/icons";
 import type { RequestLogEntry } from "../bridge";
-import { generateUuid, randomPort } from "../ids";
+import { generateUuid, randomPort } from "../../shell/ids";
 import { importOpenApi } from "../import/openApi";
 import { importPostman, mockApiFromPostman } from "../import/postman";
 import { MOCK_API_LIMIT, MOCK_LIMIT_MESSAGE, type MockApi } from "../mockApis";

@@ -12,7 +12,8 @@ import {
 } from "../../shell/icons";
 import { countOf } from "../../shell/words";
 import { routeOf } from "../../shell/paths";
-import { localAddress, type MockApi } from "../mockApis";
+import { localAddress } from "../../shell/paths";
+import type { MockApi } from "../mockApis";
 import {
   bodyFor,
   curlCommand,

@@ -13,7 +13,6 @@ import {
   filterNodeChanges,
   idsToDelete,
   mergeNodeData,
-  mockApisFromEndpoints,
   narrowCanvasDeletion,
   removeNodes,
 } from "./operations";
@@ -289,46 +288,6 @@ describe("flows handed over by other screens", () => {
     // A node without a place starts at the origin, and the flow moves clear of node-0.
     expect(out.nodes[2].position).toEqual({ x: 0, y: 120 });
     expect(out.edges[1]).toEqual({ id: "edge-0-1-2", source: "node-0-2", target: "node-1" });
-  });
-});
-
-describe("mock APIs from GitHub endpoints", () => {
-  const endpoints: DiscoveredEndpoint[] = [
-    {
-      method: "GET",
-      path: "/users",
-      summary: "Usuarios",
-      params: [{ name: "q", type: "string", required: false, in: "query" }],
-    },
-    { method: "POST", path: "orders", summary: "" },
-    { method: "DELETE", path: "/x", summary: "" },
-  ];
-  const gen = () => {
-    let n = 0;
-    return { uuid: () => "uuid-" + n++, port: () => 30001 };
-  };
-
-  it("makes one API per endpoint, not running, with the example body", () => {
-    const list = mockApisFromEndpoints(endpoints, gen());
-    expect(list).toHaveLength(3);
-    expect(list[0]).toEqual({
-      id: "uuid-0",
-      name: "Usuarios",
-      methods: ["GET"],
-      path: "users",
-      port: 30001,
-      running: false,
-      serverId: null,
-      statusCode: 200,
-      responseBody: '{\n  "id": 1,\n  "name": "ejemplo"\n}',
-      responseHeaders: [],
-      delayMs: 0,
-      methodBodies: {},
-      fields: [{ name: "q", type: "string" }],
-      sampleData: [],
-      pinned: false,
-    });
-    expect(list[1]).toMatchObject({ name: "POST orders", path: "orders", fields: [] });
   });
 });
 

@@ -3,7 +3,7 @@
 // of these and stores the result.
 import type { NodeChange, XYPosition } from "@xyflow/react";
 import { endpointUrl, type DiscoveredEndpoint } from "../../account/discoveredEndpoint";
-import { localAddress, type MockApi } from "../../mock/mockApis";
+import { localAddress } from "../../shell/paths";
 import { createNode, createPaletteNode } from "../nodes/registry";
 import {
   isLocked,
@@ -23,6 +23,7 @@ import {
 } from "../records";
 import { isCanvasEdge, isCanvasNode } from "../records/shape";
 import { placeClear } from "./placement";
+import type { MockApiToTest } from "./slots";
 
 export type Canvas = { nodes: FlowNode[]; edges: FlowEdge[] };
 
@@ -182,7 +183,7 @@ export const mockTestPlace = { x: 100, y: 100, requestX: 400 };
 /** The mock manager's "Probar": a titled URL node for the API joined to a request node. */
 export function appendMockTest(
   canvas: Canvas,
-  api: Pick<MockApi, "name" | "methods" | "path" | "port">,
+  api: MockApiToTest,
   now: number = Date.now(),
 ): Canvas {
   const ids = mockTestIds(now);
@@ -273,32 +274,6 @@ export function appendImportedEndpoints(canvas: Canvas, endpoints: DiscoveredEnd
     nodes: [...canvas.nodes, ...placeClear(canvas.nodes, nodes)],
     edges: [...canvas.edges, ...edges],
   };
-}
-
-export type MockApiGenerators = { uuid(): string; port(): number };
-
-/** GitHub import's "Crear Mock API": one mock API per endpoint, not yet running. */
-export function mockApisFromEndpoints(
-  endpoints: DiscoveredEndpoint[],
-  gen: MockApiGenerators,
-): MockApi[] {
-  return endpoints.map((ep) => ({
-    id: gen.uuid(),
-    name: ep.summary || ep.method + " " + ep.path,
-    methods: [ep.method],
-    path: ep.path.startsWith("/") ? ep.path.slice(1) : ep.path,
-    port: gen.port(),
-    running: false,
-    serverId: null,
-    statusCode: 200,
-    responseBody: JSON.stringify({ id: 1, name: "ejemplo" }, null, 2),
-    responseHeaders: [],
-    delayMs: 0,
-    methodBodies: {},
-    fields: (ep.params ?? []).map((p) => ({ name: p.name, type: "string" })),
-    sampleData: [],
-    pinned: false,
-  }));
 }
 
 /**

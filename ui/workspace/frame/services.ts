@@ -3,7 +3,6 @@
 import { historyEntriesOf } from "../../account/cloud";
 import { listCloudRecordsSeen, queueCloudDelete, queueCloudWrite } from "../../account/cloudSync";
 import { leaveAccount } from "../../account/signOut";
-import { generateUuid, randomPort } from "../../mock/ids";
 import type {
   CloudHistoryDeleter,
   CloudHistoryLister,
@@ -17,8 +16,6 @@ export type WorkspaceServices = {
   upsertCloudHistory: CloudHistoryWriter | null;
   listCloudHistory: CloudHistoryLister | null;
   deleteCloudHistory: CloudHistoryDeleter | null;
-  randomPort(): number;
-  generateUuid(): string;
 };
 
 export const workspaceServices: WorkspaceServices = {
@@ -27,6 +24,4 @@ export const workspaceServices: WorkspaceServices = {
   listCloudHistory: async (userId) =>
     historyEntriesOf(await listCloudRecordsSeen("history", userId)),
   deleteCloudHistory: (userId, entryId) => queueCloudDelete("history", userId, entryId),
-  randomPort,
-  generateUuid,
 };

@@ -1,20 +1,23 @@
 // Places in the frame for the screens, panels and dialogs that other parts of
-// the program supply, each with the hand-overs it receives. Whoever builds one
-// plugs it in: the workspace's own in `workspaceSlots` below, other
-// subsystems' through `WorkspaceSlotsProvider` from the page's top. Until
-// then a place shows a short notice with a way back.
+// the program supply, each with the hand-overs it receives, and for the work
+// of theirs the frame starts. Whoever builds one plugs it in: the workspace's
+// own in `workspaceSlots` below, other subsystems' through
+// `WorkspaceSlotsProvider` from the page's top. Until then a place shows a
+// short notice with a way back.
 import { createContext, useContext, useMemo, type ComponentType, type ReactNode } from "react";
-import type { GithubImportScreenProps } from "../../account/discoveredEndpoint";
+import type { DiscoveredEndpoint, GithubImportScreenProps } from "../../account/discoveredEndpoint";
 import { AssistantPanel, type AssistantPanelProps } from "../assistant/AssistantPanel";
 import { CodeExportPanel, type CodeExportPanelProps } from "../export/CodeExportPanel";
-import type { MockApi } from "../../mock/mockApis";
 import { CloseButton } from "../widgets/CloseButton";
 import { GroupHistoryDialog, type GroupHistoryDialogProps } from "./GroupHistoryDialog";
+
+/** What the canvas takes of a mock API to call it. */
+export type MockApiToTest = { name: string; methods: string[]; path: string; port: number };
 
 export type MockApiScreenProps = {
   onClose(): void;
   /** "Probar": the API goes onto the canvas and the screen closes. */
-  onTestInCanvas(api: MockApi): void;
+  onTestInCanvas(api: MockApiToTest): void;
 };
 
 export type WorkspaceSlots = {
@@ -23,6 +26,8 @@ export type WorkspaceSlots = {
   AssistantPanel: ComponentType<AssistantPanelProps>;
   CodeExportPanel: ComponentType<CodeExportPanelProps>;
   GroupHistoryDialog: ComponentType<GroupHistoryDialogProps>;
+  /** GitHub import's "Crear Mock API": stores one mock API per endpoint; false when refused. */
+  createMockApis(endpoints: DiscoveredEndpoint[]): boolean;
 };
 
 export function PendingPanel({
@@ -56,6 +61,7 @@ export const workspaceSlots: WorkspaceSlots = {
   AssistantPanel,
   CodeExportPanel,
   GroupHistoryDialog,
+  createMockApis: () => false,
 };
 
 const SlotsContext = createContext<WorkspaceSlots>(workspaceSlots);

@@ -1,9 +1,8 @@
 // What the screens and panels plugged into the frame hand back: flows,
-// endpoints and mock APIs become nodes, edges and stored mock APIs here.
+// endpoints and mock APIs become nodes and edges here; endpoints to mock go on
+// to the place that stores mock APIs.
 import { useMemo } from "react";
 import type { DiscoveredEndpoint } from "../../account/discoveredEndpoint";
-import type { MockApi } from "../../mock/mockApis";
-import { addMockApisFirst } from "../../mock/mockApiStore";
 import type { GroupHistoryEntry } from "../history/groupHistory";
 import type { ProposedEdge, ProposedNode } from "../records";
 import type { FlowNode } from "../records";
@@ -13,9 +12,8 @@ import {
   appendImportedEndpoints,
   appendMockTest,
   appendProposedFlow,
-  mockApisFromEndpoints,
 } from "./operations";
-import { workspaceServices as services } from "./services";
+import { useWorkspaceSlots, type MockApiToTest } from "./slots";
 import type { CanvasEdits } from "./useCanvasEdits";
 import type { Panels } from "./usePanels";
 
@@ -29,6 +27,7 @@ export function useHandovers(
 ) {
   const { current, snapshot, setCanvas } = canvas;
   const { setShowMockApi, setShowGithubSection, setShowHistory } = panels;
+  const { createMockApis } = useWorkspaceSlots();
   return useMemo(
     () => ({
       onApplyFlow(nodes: ProposedNode[], edges: ProposedEdge[]) {
@@ -38,7 +37,7 @@ export function useHandovers(
         setCanvas(after);
         bringIntoView(after.nodes.filter((n) => !before.has(n.id)));
       },
-      onTestInCanvas(api: MockApi) {
+      onTestInCanvas(api: MockApiToTest) {
         const before = current();
         const after = appendMockTest(before, api);
         setCanvas(after);
@@ -55,11 +54,7 @@ export function useHandovers(
         bringIntoView(after.nodes.slice(before.nodes.length));
       },
       onCreateMockApi(endpoints: DiscoveredEndpoint[]) {
-        const created = mockApisFromEndpoints(endpoints, {
-          uuid: services.generateUuid,
-          port: services.randomPort,
-        });
-        if (!addMockApisFirst(created)) return;
+        if (!createMockApis(endpoints)) return;
         setShowGithubSection(false);
         setShowMockApi(true);
       },
@@ -82,6 +77,7 @@ export function useHandovers(
       setShowGithubSection,
       setShowHistory,
       bringIntoView,
+      createMockApis,
     ],
   );
 }

@@ -11,10 +11,9 @@ import { edge, requestNode, response, urlNode } from "../testing/factories";
 import { useExecutionStore } from "../run/executionStore";
 import { useUndoStore } from "../undo/undoStore";
 import type { DiscoveredEndpoint } from "../../account/discoveredEndpoint";
-import { MOCK_APIS_KEY, type MockApi } from "../../mock/mockApis";
 import { installNativeBridge } from "../../account/testing";
 import { useCloudCopyStatus } from "../../account/cloudSync";
-import { WorkspaceSlotsProvider, type WorkspaceSlots } from "./slots";
+import { WorkspaceSlotsProvider, type MockApiToTest, type WorkspaceSlots } from "./slots";
 import { OWNER_KEY } from "../../account/ownerMarks";
 import { RECOVERY_KEY, RECOVERY_WRITE_MAX_WAIT_MS, takeRecovery } from "./recovery";
 
@@ -381,7 +380,7 @@ describe("MainWorkspace", () => {
 });
 
 describe("screens plugged into the frame", () => {
-  const api = { name: "Usuarios", methods: ["POST"], path: "users", port: 31234 } as MockApi;
+  const api: MockApiToTest = { name: "Usuarios", methods: ["POST"], path: "users", port: 31234 };
   const endpoint: DiscoveredEndpoint = { method: "GET", path: "/users", summary: "Usuarios" };
   const entry = {
     id: "g",
@@ -412,6 +411,7 @@ describe("screens plugged into the frame", () => {
     GroupHistoryDialog: ({ onRetomar }) => (
       <button onClick={() => onRetomar(entry)}>Retomar</button>
     ),
+    createMockApis: vi.fn(() => true),
   };
   const open = (entryLabel: string) => {
     // History and the mock manager are for signed-in users.
@@ -443,25 +443,21 @@ describe("screens plugged into the frame", () => {
     expect(screen.queryByText("Llevar a diagrama")).toBeNull();
   });
 
-  it("'Crear Mock API' stores the APIs and opens the mock manager, or refuses past 20", () => {
+  it("'Crear Mock API' hands the endpoints on and opens the mock manager, unless refused", () => {
+    const create = vi
+      .mocked(slots.createMockApis)
+      .mockReturnValueOnce(true)
+      .mockReturnValueOnce(false);
     open("Desde GitHub");
     fireEvent.click(screen.getByText("Crear Mock API"));
-    // Written after a pause in the list's changes, or at once when the page is left.
-    window.dispatchEvent(new Event("pagehide"));
-    expect(JSON.parse(localStorage.getItem(MOCK_APIS_KEY)!)).toMatchObject([
-      { name: "Usuarios", path: "users", methods: ["GET"] },
-    ]);
+    expect(create).toHaveBeenLastCalledWith([endpoint]);
     expect(screen.getByText("Probar")).toBeInTheDocument();
 
-    const full = JSON.stringify(Array.from({ length: 20 }, (_, i) => ({ id: String(i) })));
-    localStorage.setItem(MOCK_APIS_KEY, full);
-    const alert = vi.spyOn(window, "alert").mockImplementation(() => {});
     fireEvent.click(screen.getByText("Desde GitHub"));
     fireEvent.click(screen.getByText("Crear Mock API"));
-    expect(alert).toHaveBeenCalledWith("Límite de 20 APIs de prueba alcanzado");
-    expect(localStorage.getItem(MOCK_APIS_KEY)).toBe(full);
+    expect(create).toHaveBeenCalledTimes(2);
     expect(screen.getByText("Crear Mock API")).toBeInTheDocument();
-    alert.mockRestore();
+    expect(screen.queryByText("Probar")).toBeNull();
   });
 
   it("applies the assistant's flow and hands the canvas to the code export", async () => {

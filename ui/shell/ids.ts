@@ -1,4 +1,4 @@
-// Ports and ids of new mock APIs.
+// Fresh ids for new records and fresh ports for new local servers.
 
 /** A port from 30000 to 39999; whether it is free is found out at start. */
 export function randomPort(): number {
