@@ -4,8 +4,8 @@ import { useState } from "react";
 import type { MethodFlowNode, NodeDataPatch } from "../records";
 import { mergeData } from "../frame/operations";
 import { useExecutionStore } from "../run/executionStore";
-import { RequestInspector } from "./RequestInspector";
-import { RequestNode } from "./RequestNode";
+import { MethodInspector } from "./MethodInspector";
+import { MethodNode } from "./MethodNode";
 import { clampRepeatCount, formRows } from "./requestRules";
 
 /** The inspector over a live node, as the workspace holds it; every patch is recorded. */
@@ -16,7 +16,7 @@ function renderRequest(data: MethodFlowNode["data"]) {
     const [node, setNode] = useState(current);
     current = node;
     return (
-      <RequestInspector
+      <MethodInspector
         node={node}
         setNodeData={(_, fields) => {
           patches.push(fields);
@@ -133,13 +133,13 @@ describe("method and auth buttons", () => {
   });
 });
 
-describe("RequestNode", () => {
+describe("MethodNode", () => {
   const props = (data: MethodFlowNode["data"]) =>
     ({ id: "r", data, selected: false, type: "method" }) as unknown as NodeProps<MethodFlowNode>;
   const show = (data: MethodFlowNode["data"]) =>
     render(
       <ReactFlowProvider>
-        <RequestNode {...props(data)} />
+        <MethodNode {...props(data)} />
       </ReactFlowProvider>,
     );
 

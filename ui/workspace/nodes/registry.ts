@@ -22,8 +22,8 @@ import {
   type NodeDataPatch,
   type UrlFlowNode,
 } from "../records";
-import { RequestInspector } from "./RequestInspector";
-import { RequestNode } from "./RequestNode";
+import { MethodInspector } from "./MethodInspector";
+import { MethodNode } from "./MethodNode";
 import { UrlInspector } from "./UrlInspector";
 import { UrlNode } from "./UrlNode";
 
@@ -122,8 +122,8 @@ const method: NodeKind<MethodFlowNode> = {
   // The panel shows an absent method in grey, though the node draws it as GET.
   color: (data) => (data.method === undefined ? NEUTRAL_COLOR : methodDotColor(data.method)),
   sendsRequests: true,
-  View: RequestNode,
-  Inspector: RequestInspector,
+  View: MethodNode,
+  Inspector: MethodInspector,
   palette: KNOWN_METHODS.map((m) => ({
     type: m.toLowerCase(),
     label: m,

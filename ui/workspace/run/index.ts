@@ -1,4 +1,4 @@
 export * from "./executionStore";
 export * from "./templates";
-export * from "./runRequestNode";
+export * from "./runMethodNode";
 export { useRunEngine } from "./useRunEngine";

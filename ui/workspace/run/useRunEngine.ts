@@ -4,7 +4,7 @@
 import { useEffect, useRef } from "react";
 import type { FlowEdge, FlowNode } from "../records";
 import { useExecutionStore } from "./executionStore";
-import { runRequestNode, type RunContext } from "./runRequestNode";
+import { runMethodNode, type RunContext } from "./runMethodNode";
 
 export function useRunEngine(
   nodes: FlowNode[],
@@ -17,7 +17,7 @@ export function useRunEngine(
   useEffect(() => {
     const { setExecuteFn } = useExecutionStore.getState();
     const isOnCanvas = (id: string) => live.current.some((n) => n.id === id);
-    setExecuteFn((nodeId) => runRequestNode(nodeId, { nodes, edges, setNodeData, isOnCanvas }));
+    setExecuteFn((nodeId) => runMethodNode(nodeId, { nodes, edges, setNodeData, isOnCanvas }));
     return () => setExecuteFn(null);
   }, [nodes, edges, setNodeData]);
 

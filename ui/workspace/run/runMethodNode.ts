@@ -40,7 +40,7 @@ export type RunContext = {
  * The request node that feeds `nodeId`, searching its incoming edges in list
  * order and going up through URL nodes. A request node may feed itself.
  */
-export function findPreviousRequestNode(
+export function findPreviousMethodNode(
   nodeId: string,
   nodes: FlowNode[],
   edges: FlowEdge[],
@@ -88,7 +88,7 @@ export function buildRequestInput(
   vars: ReadonlyMap<string, string>,
 ): RequestInput {
   const data = node.data;
-  const prevId = findPreviousRequestNode(node.id, nodes, edges)?.id ?? null;
+  const prevId = findPreviousMethodNode(node.id, nodes, edges)?.id ?? null;
   const expand = (text: string) => resolveTemplates(text, results, prevId, vars);
   const urlNode = findUrlNode(node.id, nodes, edges);
 
@@ -131,7 +131,7 @@ export function failureRecord(error: unknown): ResponseOutput {
 }
 
 /** Runs a request node as often as its repeat count says, one call after the other. */
-export async function runRequestNode(nodeId: string, canvas: RunContext): Promise<void> {
+export async function runMethodNode(nodeId: string, canvas: RunContext): Promise<void> {
   const { nodes, edges, setNodeData } = canvas;
   const node = nodes.find((n) => n.id === nodeId);
   // The run button is disabled for locked nodes; this keeps the rule for any other caller.

@@ -10,7 +10,7 @@ import type {
 } from "../records";
 import { edge, requestNode, response, urlNode } from "../testing/factories";
 import { useExecutionStore } from "./executionStore";
-import { runRequestNode, type RunContext } from "./runRequestNode";
+import { runMethodNode, type RunContext } from "./runMethodNode";
 import { useRunEngine } from "./useRunEngine";
 
 const ok = (body: string, status = 200) =>
@@ -66,14 +66,14 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-describe("runRequestNode", () => {
+describe("runMethodNode", () => {
   it("sends a default request node to its URL node's address with a scheme added", async () => {
     const inputs = fakeBridge([ok("{}")]);
     const { ctx, writes, loadingSeen } = canvas(
       [urlNode("u", { url: "host/users" }), requestNode("m")],
       [edge("u", "m")],
     );
-    await runRequestNode("m", ctx);
+    await runMethodNode("m", ctx);
     expect(inputs).toEqual([
       {
         url: "http://host/users",
@@ -112,7 +112,7 @@ describe("runRequestNode", () => {
     useEnvironmentStore.getState().upsertVar("dev", "v", "1/2");
     const inputs = fakeBridge([ok("")]);
     const { ctx } = canvas([urlNode("u", { url, params }), requestNode("m")], [edge("u", "m")]);
-    await runRequestNode("m", ctx);
+    await runMethodNode("m", ctx);
     expect(inputs[0].url).toBe(expected);
   });
 
@@ -140,7 +140,7 @@ describe("runRequestNode", () => {
       ],
       order.map((s) => edge(s, "m")),
     );
-    await runRequestNode("m", ctx);
+    await runMethodNode("m", ctx);
     expect(inputs[0]).toMatchObject({
       url: "http://h/items/42",
       method: "POST",
@@ -160,10 +160,10 @@ describe("runRequestNode", () => {
     const { ctx } = canvas(nodes, [edge("a", "u"), edge("u", "m"), edge("u", "u")]);
     const m = nodes[2] as FlowNode & { data: MethodNodeData };
     m.data.body = "{{$prev.status}}";
-    await runRequestNode("m", ctx);
+    await runMethodNode("m", ctx);
     expect(inputs[0].body).toBe("{{$prev.status}}");
     exec().setResponse("a", ok("", 204));
-    await runRequestNode("m", ctx);
+    await runMethodNode("m", ctx);
     expect(inputs[1].body).toBe("204");
   });
 
@@ -180,7 +180,7 @@ describe("runRequestNode", () => {
       [requestNode("m", { method: "POST", bodyType: "form", body: JSON.stringify(pairs) })],
       [],
     );
-    await runRequestNode("m", ctx);
+    await runMethodNode("m", ctx);
     expect(inputs[0]).toMatchObject({ body: "a=x+y&b=1%262&c=%C3%A9%7E*", bodyType: "form" });
   });
 
@@ -188,7 +188,7 @@ describe("runRequestNode", () => {
     useEnvironmentStore.getState().upsertVar("dev", "token", "t");
     const inputs = fakeBridge([ok("")]);
     const { ctx } = canvas([requestNode("m", { bodyType: "form", body: "a={{token}}" })], []);
-    await runRequestNode("m", ctx);
+    await runMethodNode("m", ctx);
     expect(inputs[0].body).toBe("a=t");
   });
 
@@ -196,7 +196,7 @@ describe("runRequestNode", () => {
     const answers = [ok("1"), ok("2"), ok("3")];
     const inputs = fakeBridge(answers);
     const { ctx, writes } = canvas([requestNode("m", { repeatCount: 3 })], []);
-    await runRequestNode("m", ctx);
+    await runMethodNode("m", ctx);
     expect(inputs).toHaveLength(3);
     expect(writes).toEqual([["m", { response: answers[2], responses: answers }]]);
     expect(exec().responseHistory.m).toEqual([answers[2]]);
@@ -212,7 +212,7 @@ describe("runRequestNode", () => {
       },
     };
     const { ctx } = canvas([requestNode("m", { repeatCount: 2 })], []);
-    const run = runRequestNode("m", ctx);
+    const run = runMethodNode("m", ctx);
     await Promise.resolve();
     expect(calls).toBe(1);
     release(ok("1"));
@@ -224,7 +224,7 @@ describe("runRequestNode", () => {
 
   it.each([0, -2])("a repeat count of %s runs once", async (repeatCount) => {
     const inputs = fakeBridge([ok("")]);
-    await runRequestNode("m", canvas([requestNode("m", { repeatCount })], []).ctx);
+    await runMethodNode("m", canvas([requestNode("m", { repeatCount })], []).ctx);
     expect(inputs).toHaveLength(1);
   });
 
@@ -232,7 +232,7 @@ describe("runRequestNode", () => {
     const message = "Request failed (GET http://h): error sending request";
     const inputs = fakeBridge([ok("1"), { reject: { kind: "network", message } }, ok("3")]);
     const { ctx, writes } = canvas([requestNode("m", { repeatCount: 3 })], []);
-    await runRequestNode("m", ctx);
+    await runMethodNode("m", ctx);
     const failure = { status: 0, statusText: "Error", headers: [], body: message, durationMs: 0 };
     expect(inputs).toHaveLength(2);
     expect(writes).toEqual([["m", { response: failure, responses: undefined }]]);
@@ -243,7 +243,7 @@ describe("runRequestNode", () => {
 
   it("a bridge refusal text becomes the failure body as it stands", async () => {
     fakeBridge([{ reject: "invalid args `input` for command make_request: missing field `url`" }]);
-    await runRequestNode("m", canvas([requestNode("m")], []).ctx);
+    await runMethodNode("m", canvas([requestNode("m")], []).ctx);
     expect(exec().responses.m.body).toBe(
       "invalid args `input` for command make_request: missing field `url`",
     );
@@ -252,7 +252,7 @@ describe("runRequestNode", () => {
   it("the timer's expiry becomes the failure body", async () => {
     vi.useFakeTimers();
     fakeBridge(["hang"]);
-    const run = runRequestNode("m", canvas([requestNode("m")], []).ctx);
+    const run = runMethodNode("m", canvas([requestNode("m")], []).ctx);
     expect(exec().loading.m).toBe(true);
     await act(() => vi.advanceTimersByTimeAsync(34_999));
     expect(exec().loading.m).toBe(true);
@@ -273,15 +273,15 @@ describe("runRequestNode", () => {
         return Promise.resolve(ok(""));
       },
     };
-    await runRequestNode("m", canvas(nodes, []).ctx);
+    await runMethodNode("m", canvas(nodes, []).ctx);
     expect(inputs.map((i) => i.body)).toEqual(["before", "before"]);
   });
 
   it("does nothing for an unknown or locked node", async () => {
     const inputs = fakeBridge([ok("")]);
     const { ctx, writes } = canvas([requestNode("m", { locked: true })], []);
-    await runRequestNode("m", ctx);
-    await runRequestNode("gone", ctx);
+    await runMethodNode("m", ctx);
+    await runMethodNode("gone", ctx);
     expect(inputs).toHaveLength(0);
     expect(writes).toHaveLength(0);
     expect(exec().loading).toEqual({});
@@ -293,7 +293,7 @@ describe("runRequestNode", () => {
   ] as const)("stores nothing when %s arrives for a node deleted meanwhile", async (_, outcome) => {
     fakeBridge([outcome]);
     const { ctx, writes } = canvas([requestNode("m")], []);
-    await runRequestNode("m", { ...ctx, isOnCanvas: () => false });
+    await runMethodNode("m", { ...ctx, isOnCanvas: () => false });
     expect(writes).toEqual([]);
     expect([exec().loading, exec().responses, exec().responseHistory]).toEqual([{}, {}, {}]);
   });

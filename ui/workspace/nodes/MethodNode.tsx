@@ -14,7 +14,7 @@ import { NodeFrame } from "./NodeFrame";
 import { sameNodeView } from "./sameView";
 import { LockIcon, PlayIcon, SpinnerIcon } from "../../shell/icons";
 
-function RequestNodeView({ id, data, selected }: NodeProps<MethodFlowNode>) {
+function MethodNodeView({ id, data, selected }: NodeProps<MethodFlowNode>) {
   const loading = useExecutionStore((s) => s.loading[id] === true);
   const [hover, setHover] = useState(false);
   const method = data.method ?? DEFAULT_METHOD;
@@ -89,4 +89,4 @@ function RequestNodeView({ id, data, selected }: NodeProps<MethodFlowNode>) {
   );
 }
 
-export const RequestNode = memo(RequestNodeView, sameNodeView);
+export const MethodNode = memo(MethodNodeView, sameNodeView);

@@ -10,7 +10,7 @@ import { PairEditor } from "../pairs/PairEditor";
 import { clampRepeatCount, formBody, formRows, JSON_BODY_TEMPLATE } from "./requestRules";
 import { Choice, FieldLabel, textInput } from "../widgets/fields";
 
-export type RequestInspectorProps = {
+export type MethodInspectorProps = {
   node: MethodFlowNode;
   setNodeData(nodeId: string, fields: NodeDataPatch): void;
 };
@@ -51,7 +51,7 @@ function RepeatInput({ value, onChange }: { value: number; onChange(n: number): 
   );
 }
 
-export function RequestInspector({ node, setNodeData }: RequestInspectorProps) {
+export function MethodInspector({ node, setNodeData }: MethodInspectorProps) {
   const { data, id } = node;
   const set = (fields: NodeDataPatch) => setNodeData(id, fields);
   const bodyType = data.bodyType ?? DEFAULT_BODY_TYPE;
