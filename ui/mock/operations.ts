@@ -1,5 +1,6 @@
-// What the mock screens do to one API or to the list, as pure functions: the
-// screen holds the list and applies these; the editors only call the screen.
+// What the mock screens do to one API or to the list, and the APIs GitHub
+// import makes, as pure functions: the screen holds the list and applies
+// these; the editors only call the screen.
 import type { DiscoveredEndpoint } from "../account/discoveredEndpoint";
 import type { HeaderPair } from "../shell/bridge";
 import type { MethodBody, MockApi } from "./mockApis";

@@ -1,7 +1,7 @@
-// How a method is drawn in the page's lists and badges: its dot, and the two
-// badge styles, the filled one of the mock screens (colours written out) and
-// the outlined one of the GitHub import (Tailwind colour families, with their
-// dark shades). One table, so a method reads alike everywhere.
+// A method's badges in the page's lists: the filled one of the mock screens
+// (colours written out) and the outlined one of the GitHub import (Tailwind
+// colour families, with their dark shades). Its dot is the canvas's colour
+// from `methodColors.ts`, so a method's dot is the same in lists and on nodes.
 import { methodDotColor, NEUTRAL_COLOR } from "./methodColors";
 
 type Outlined = { text: string; badge: string; dot: string };

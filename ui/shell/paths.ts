@@ -1,6 +1,7 @@
 // Joining a path to what comes before or after it: one "/" between the two
 // parts, whatever slashes each brings, so an empty path gives "/:id" after
 // "/" and a base ending in "/" never meets a path starting with one in "//".
+// Routes and a local server's address are built so.
 
 /** `left` and `right` with exactly one "/" between them. */
 export function joinPath(left: string, right: string): string {

@@ -1,4 +1,5 @@
-// The mock screens' colours, icons and small shared controls.
+// What the mock screens' forms share: the method toggles, sections, the port
+// and path fields, and the classes of their inputs, labels, errors and buttons.
 import type { ReactNode } from "react";
 import { methodDotColor } from "../../shell/methodColors";
 
