@@ -6,6 +6,7 @@ import { endpointUrl, type GithubImportScreenProps } from "../discoveredEndpoint
 import { failureMessage } from "../../shell/bridge";
 import { CloseIcon, GithubMark, LinkIcon, PlusIcon, SpinnerIcon } from "../../shell/icons";
 import { countOf } from "../../shell/words";
+import { CloseButton } from "../../shell/CloseButton";
 import { clearAnalysisCache } from "./analysisCache";
 import { analyzeRepository } from "./analyzeRepository";
 import { ConnectDialog, useConnectDialog } from "./ConnectDialog";
@@ -26,8 +27,8 @@ import {
 import {
   BackArrow,
   Badge,
-  CloseButton,
   CheckIcon,
+  closeLook,
   ChevronRight,
   MethodBadge,
   methodLook,
@@ -100,7 +101,7 @@ export function GithubImportScreen({
     view = (
       <>
         <Header title="Agregar repositorio" onBack={leaveAdding}>
-          <CloseButton onClick={leaveAdding} />
+          <CloseButton className={closeLook} size={14} onClose={leaveAdding} />
         </Header>
         <AddingView
           address={address}

@@ -51,6 +51,7 @@ import {
 import { methodLook } from "../../shell/methodLook";
 import { MockDetailPanel } from "./MockDetailPanel";
 import { MockSidebar, shownApis } from "./MockSidebar";
+import { CloseButton } from "../../shell/CloseButton";
 
 type Tab = { id: string; apiId: string | null };
 type ImportState = { open: boolean; text: string; busy: boolean };
@@ -382,14 +383,13 @@ export function MockApiScreen({ onClose, onTestInCanvas }: MockApiScreenProps) {
                     />
                     <span className="truncate">{tabApi ? tabApi.name : "Nueva pestaña"}</span>
                   </button>
-                  <button
-                    type="button"
-                    aria-label="Cerrar pestaña"
+                  <CloseButton
+                    label="Cerrar pestaña"
                     className="rounded p-0.5 text-zinc-400 hover:bg-zinc-200 hover:text-zinc-700 dark:hover:bg-zinc-800"
-                    onClick={() => closeTab(tab.id)}
+                    onClose={() => closeTab(tab.id)}
                   >
                     ×
-                  </button>
+                  </CloseButton>
                 </div>
               );
             })}

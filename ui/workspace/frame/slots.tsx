@@ -8,7 +8,7 @@ import type { GithubImportScreenProps } from "../../account/discoveredEndpoint";
 import { AssistantPanel, type AssistantPanelProps } from "../assistant/AssistantPanel";
 import { CodeExportPanel, type CodeExportPanelProps } from "../export/CodeExportPanel";
 import type { MockApi } from "../../mock/mockApis";
-import { CloseButton } from "../widgets/CloseButton";
+import { CloseButton } from "../../shell/CloseButton";
 import { GroupHistoryDialog, type GroupHistoryDialogProps } from "./GroupHistoryDialog";
 
 export type MockApiScreenProps = {

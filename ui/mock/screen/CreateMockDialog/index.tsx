@@ -5,7 +5,6 @@ import { useState } from "react";
 import { defaultAction, Dialog } from "../../../shell/Dialog";
 import { generateMockApiWithAi } from "../../../workspace/assistant/generate";
 import type { GeneratedMockApi } from "../../../workspace/assistant/localGenerators";
-import { CloseIcon } from "../../../shell/icons";
 import { formErrors, isValidForm, mockMethods, type FormErrors } from "../../operations";
 import {
   generateSampleRows,
@@ -32,6 +31,7 @@ import { CurlEntry, type CurlRequest } from "./CurlEntry";
 import { FieldEntry } from "./FieldEntry";
 import { Collapsible } from "./parts";
 import { TemplateEntry, type MockTemplate } from "./TemplateEntry";
+import { CloseButton } from "../../../shell/CloseButton";
 
 export type CreateMockDialogProps = {
   onClose(): void;
@@ -125,9 +125,7 @@ export function CreateMockDialog({
         <h2 className="text-sm font-semibold text-zinc-900 dark:text-zinc-100">
           Nueva API de prueba
         </h2>
-        <button type="button" aria-label="Cerrar" className={iconButton} onClick={onClose}>
-          <CloseIcon size={13} />
-        </button>
+        <CloseButton className={iconButton} onClose={onClose} />
       </div>
 
       {/* Only the form scrolls: the title and the buttons stay in view. */}
