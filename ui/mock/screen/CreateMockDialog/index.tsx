@@ -5,7 +5,7 @@ import { useState } from "react";
 import { defaultAction, Dialog } from "../../../shell/Dialog";
 import { generateMockApiWithAi } from "../../../workspace/assistant/generate";
 import type { GeneratedMockApi } from "../../../workspace/assistant/localGenerators";
-import { formErrors, isValidForm, mockMethods, type FormErrors } from "../../operations";
+import { mockMethods } from "../../operations";
 import {
   generateSampleRows,
   previewResponse,
@@ -25,6 +25,7 @@ import {
   toggled,
 } from "../look";
 import { SampleRowsEditor } from "../SampleRowsEditor";
+import { useApiForm } from "../useApiForm";
 import { AiEntry, type Proposal } from "./AiEntry";
 import { BatchEntry } from "./BatchEntry";
 import { CurlEntry, type CurlRequest } from "./CurlEntry";
@@ -55,21 +56,12 @@ export function CreateMockDialog({
   onCreate,
   generate = generateMockApiWithAi,
 }: CreateMockDialogProps) {
-  const [name, setName] = useState("");
-  const [methods, setMethods] = useState<string[]>(["GET"]);
-  const [path, setPath] = useState("");
-  const [portText, setPortText] = useState("");
+  const form = useApiForm({ name: "", path: "", port: "", methods: ["GET"] });
+  const { name, methods, path, port: portText } = form.values;
   const [fields, setFields] = useState<MockField[]>([]);
   const [newType, setNewType] = useState("string");
   const [rows, setRows] = useState<SampleRow[]>([]);
-  const [errors, setErrors] = useState<FormErrors>({});
   const [previewOpen, setPreviewOpen] = useState(false);
-
-  const clearError = (key: keyof FormErrors) =>
-    setErrors((e) => {
-      const { [key]: _, ...rest } = e;
-      return rest;
-    });
 
   const appendFields = (added: MockField[]) => {
     const all = [...fields, ...added];
@@ -78,40 +70,28 @@ export function CreateMockDialog({
   };
 
   const applyTemplate = (t: MockTemplate) => {
-    setName(t.name);
-    setPath(t.path);
-    setMethods(["GET", "POST", "DELETE"]);
+    form.fill({ name: t.name, path: t.path, methods: ["GET", "POST", "DELETE"] });
     setFields(t.fields);
     if (rows.length === 0) setRows([emptyRow(t.fields)]);
-    setErrors({});
   };
 
   const applyProposal = (proposal: Proposal) => {
-    setName(proposal.name);
-    setPath(proposal.path);
-    setMethods(proposal.methods);
+    form.fill({ name: proposal.name, path: proposal.path, methods: proposal.methods });
     setFields(proposal.fields);
     if (proposal.fields.length > 0) setNewType(proposal.fields[proposal.fields.length - 1].type);
     if (proposal.rows) setRows(proposal.rows);
-    setErrors({});
   };
 
   const applyCurl = (request: CurlRequest) => {
-    setName("API desde cURL");
-    setPath(request.path);
-    setMethods([request.method]);
+    form.fill({ name: "API desde cURL", path: request.path, methods: [request.method] });
     if (request.fields !== undefined) {
       setFields(request.fields ?? []);
       if (request.fields && rows.length === 0) setRows([emptyRow(request.fields)]);
     }
-    setErrors({});
   };
 
   const create = (withRows: boolean) => {
-    const found = formErrors(name, methods, path, portText);
-    setErrors(found);
-    if (!isValidForm(found)) return;
-    if (onCreate(name, methods, path, portText, fields, withRows ? rows : [])) setErrors({});
+    if (form.check()) onCreate(name, methods, path, portText, fields, withRows ? rows : []);
   };
 
   return (
@@ -136,12 +116,9 @@ export function CreateMockDialog({
             className={input}
             placeholder="Ej: Users API"
             value={name}
-            onChange={(e) => {
-              setName(e.target.value);
-              clearError("name");
-            }}
+            onChange={(e) => form.set("name", e.target.value)}
           />
-          {errors.name && <p className={errorText}>{errors.name}</p>}
+          {form.errors.name && <p className={errorText}>{form.errors.name}</p>}
         </label>
 
         <div>
@@ -149,26 +126,17 @@ export function CreateMockDialog({
           <MethodToggles
             methods={mockMethods}
             chosen={methods}
-            onToggle={(m) => {
-              setMethods(toggled(methods, m));
-              clearError("methods");
-            }}
+            onToggle={(m) => form.set("methods", toggled(methods, m))}
           />
-          {errors.methods && <p className={errorText}>{errors.methods}</p>}
+          {form.errors.methods && <p className={errorText}>{form.errors.methods}</p>}
         </div>
 
         <PortAndPath
           port={portText}
           path={path}
-          onPort={(text) => {
-            setPortText(text);
-            clearError("port");
-          }}
-          onPath={(text) => {
-            setPath(text);
-            clearError("path");
-          }}
-          errors={errors}
+          onPort={(text) => form.set("port", text)}
+          onPath={(text) => form.set("path", text)}
+          errors={form.errors}
           placeholders={{ port: "34512", path: "api/users" }}
         />
 
