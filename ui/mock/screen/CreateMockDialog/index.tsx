@@ -2,37 +2,26 @@
 // or in a batch, from a template, from a description or from a cURL command
 // (one file each beside this one), with its sample rows and a preview.
 import { useState } from "react";
+import { CloseButton } from "../../../shell/CloseButton";
 import { defaultAction, Dialog } from "../../../shell/Dialog";
 import { generateMockApiWithAi } from "../../../workspace/assistant/generate";
 import type { GeneratedMockApi } from "../../../workspace/assistant/localGenerators";
-import { mockMethods } from "../../operations";
 import {
-  generateSampleRows,
   previewResponse,
   rowOfFieldValues,
   type MockField,
   type SampleRow,
 } from "../../sampleData";
-import {
-  errorText,
-  iconButton,
-  input,
-  label,
-  MethodToggles,
-  PortAndPath,
-  primaryButton,
-  secondaryButton,
-  toggled,
-} from "../look";
-import { SampleRowsEditor } from "../SampleRowsEditor";
+import { iconButton, label, primaryButton, secondaryButton } from "../look";
 import { useApiForm } from "../useApiForm";
 import { AiEntry, type Proposal } from "./AiEntry";
+import { ApiBasics } from "./ApiBasics";
 import { BatchEntry } from "./BatchEntry";
 import { CurlEntry, type CurlRequest } from "./CurlEntry";
 import { FieldEntry } from "./FieldEntry";
 import { Collapsible } from "./parts";
+import { SampleRows } from "./SampleRows";
 import { TemplateEntry, type MockTemplate } from "./TemplateEntry";
-import { CloseButton } from "../../../shell/CloseButton";
 
 export type CreateMockDialogProps = {
   onClose(): void;
@@ -57,7 +46,6 @@ export function CreateMockDialog({
   generate = generateMockApiWithAi,
 }: CreateMockDialogProps) {
   const form = useApiForm({ name: "", path: "", port: "", methods: ["GET"] });
-  const { name, methods, path, port: portText } = form.values;
   const [fields, setFields] = useState<MockField[]>([]);
   const [newType, setNewType] = useState("string");
   const [rows, setRows] = useState<SampleRow[]>([]);
@@ -91,7 +79,8 @@ export function CreateMockDialog({
   };
 
   const create = (withRows: boolean) => {
-    if (form.check()) onCreate(name, methods, path, portText, fields, withRows ? rows : []);
+    const { name, methods, path, port } = form.values;
+    if (form.check()) onCreate(name, methods, path, port, fields, withRows ? rows : []);
   };
 
   return (
@@ -110,35 +99,7 @@ export function CreateMockDialog({
 
       {/* Only the form scrolls: the title and the buttons stay in view. */}
       <div className="-mx-5 flex min-h-0 flex-1 flex-col gap-4 overflow-y-auto px-5 pb-1">
-        <label className="block">
-          <span className={label}>Nombre</span>
-          <input
-            className={input}
-            placeholder="Ej: Users API"
-            value={name}
-            onChange={(e) => form.set("name", e.target.value)}
-          />
-          {form.errors.name && <p className={errorText}>{form.errors.name}</p>}
-        </label>
-
-        <div>
-          <span className={label}>Métodos</span>
-          <MethodToggles
-            methods={mockMethods}
-            chosen={methods}
-            onToggle={(m) => form.set("methods", toggled(methods, m))}
-          />
-          {form.errors.methods && <p className={errorText}>{form.errors.methods}</p>}
-        </div>
-
-        <PortAndPath
-          port={portText}
-          path={path}
-          onPort={(text) => form.set("port", text)}
-          onPath={(text) => form.set("path", text)}
-          errors={form.errors}
-          placeholders={{ port: "34512", path: "api/users" }}
-        />
+        <ApiBasics form={form} />
 
         <div>
           <span className={label}>Campos</span>
@@ -155,28 +116,7 @@ export function CreateMockDialog({
 
         <TemplateEntry onTemplate={applyTemplate} />
 
-        {fields.length > 0 && (
-          <div>
-            <span className={label}>Datos de ejemplo</span>
-            <SampleRowsEditor fields={fields} rows={rows} onRows={setRows} live />
-            <div className="mt-2 flex gap-1.5">
-              <button
-                type="button"
-                className={secondaryButton}
-                onClick={() => setRows([...rows, rowOfFieldValues(fields)])}
-              >
-                Añadir registro
-              </button>
-              <button
-                type="button"
-                className={secondaryButton}
-                onClick={() => setRows(generateSampleRows(fields, 5))}
-              >
-                Generar 5 filas
-              </button>
-            </div>
-          </div>
-        )}
+        {fields.length > 0 && <SampleRows fields={fields} rows={rows} onRows={setRows} />}
 
         <Collapsible
           title="Vista previa respuesta"
