@@ -5,8 +5,8 @@
 import { useEffect } from "react";
 import { create } from "zustand";
 import { downloadFailureText, listenForDownloads, type DownloadOutcome } from "./download";
-import { CloseIcon } from "./icons";
 import { NoticeDock } from "./NoticeDock";
+import { CloseButton } from "./CloseButton";
 
 const SAVED_NOTICE_MS = 8000;
 
@@ -64,19 +64,17 @@ function Notice({ outcome, onClose }: { outcome: DownloadOutcome; onClose(): voi
             : "en " + outcome.folder}
         </p>
       </div>
-      <button
-        type="button"
-        aria-label="Cerrar aviso"
+      <CloseButton
+        label="Cerrar aviso"
         className={
           "shrink-0 rounded p-0.5 " +
           (failed
             ? "text-red-700 hover:bg-red-100 dark:text-red-300 dark:hover:bg-red-900"
             : "text-emerald-700 hover:bg-emerald-100 dark:text-emerald-300 dark:hover:bg-emerald-900")
         }
-        onClick={onClose}
-      >
-        <CloseIcon size={12} />
-      </button>
+        size={12}
+        onClose={onClose}
+      />
     </div>
   );
 }

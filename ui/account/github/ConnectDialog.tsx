@@ -11,7 +11,8 @@ import { GITHUB_TOKEN, SIGN_IN_INVOKE_LIMIT_MS, type LoginOutput } from "../brid
 import { analyzeRepository } from "./analyzeRepository";
 import { GithubFailure, listGithubRepositories, type AccountRepository } from "./githubApi";
 import { repoEntry } from "./importState";
-import { CloseButton, RepoIcon } from "./look";
+import { CloseButton } from "../../shell/CloseButton";
+import { closeLook, RepoIcon } from "./look";
 import type { GithubRepoEntry } from "./types";
 
 export const LINK_NOT_CONFIGURED =
@@ -189,7 +190,7 @@ export function ConnectDialog({ control }: { control: ConnectDialogControl }) {
           <GithubMark size={16} />
           Conectar a GitHub
         </h2>
-        <CloseButton onClick={close} />
+        <CloseButton className={closeLook} size={14} onClose={close} />
       </header>
 
       <div className="min-h-0 flex-1 overflow-y-auto px-5 py-4">

@@ -1,6 +1,5 @@
-// Marks, icons and the method badge of the GitHub import screen.
+// Marks, icons, the method badge and the button looks of the GitHub import screen.
 import type { ReactNode } from "react";
-import { CloseIcon } from "../../shell/icons";
 import { MethodBadge as SharedBadge, methodLook as sharedLook } from "../../shell/methodLook";
 
 // The icons live in the page's one set.
@@ -34,15 +33,10 @@ export function Badge({ tone, children }: { tone: "grey" | "amber"; children: Re
   );
 }
 
-export function CloseButton({ onClick }: { onClick(): void }) {
-  return (
-    <button
-      type="button"
-      aria-label="Cerrar"
-      onClick={onClick}
-      className="rounded p-1 text-zinc-500 hover:bg-zinc-100 dark:text-zinc-400 dark:hover:bg-zinc-800"
-    >
-      <CloseIcon size={14} />
-    </button>
-  );
-}
+/** The look of the screen's and the dialog's close cross. */
+export const closeLook =
+  "rounded p-1 text-zinc-500 hover:bg-zinc-100 dark:text-zinc-400 dark:hover:bg-zinc-800";
+
+/** The screen's filled button, dark in the light theme and light in the dark. */
+export const darkButton =
+  "inline-flex items-center justify-center gap-2 rounded-lg bg-zinc-900 px-4 py-2 text-xs font-semibold text-white hover:bg-zinc-700 disabled:cursor-not-allowed disabled:opacity-50 dark:bg-zinc-100 dark:text-zinc-900 dark:hover:bg-zinc-300";

@@ -2,19 +2,18 @@
 // by the inspector, and the two import dialogs.
 import type { ReactNode } from "react";
 import { defaultAction, Dialog } from "../../shell/Dialog";
-import { CloseIcon, SpinnerIcon } from "../../shell/icons";
+import { SpinnerIcon } from "../../shell/icons";
 import type { RequestLogEntry } from "../bridge";
 import { iconButton, input, primaryButton, secondaryButton } from "./look";
 import { MethodBadge } from "../../shell/methodLook";
 import { sizeText } from "../../shell/words";
+import { CloseButton } from "../../shell/CloseButton";
 
 function Title({ children, onClose }: { children: ReactNode; onClose(): void }) {
   return (
     <div className="mb-3 flex items-center justify-between gap-2">
       <h2 className="text-sm font-semibold text-zinc-900 dark:text-zinc-100">{children}</h2>
-      <button type="button" aria-label="Cerrar" className={iconButton} onClick={onClose}>
-        <CloseIcon size={13} />
-      </button>
+      <CloseButton className={iconButton} onClose={onClose} />
     </div>
   );
 }

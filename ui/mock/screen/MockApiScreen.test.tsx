@@ -508,7 +508,7 @@ describe("the import dialogs", () => {
   });
 
   it("says what the cap left out when nothing or not all could be added", async () => {
-    const { importReport } = await import("./MockApiScreen");
+    const { importReport } = await import("./MockApiScreen/importReport");
     expect(importReport("openapi", 422, 0)).toBe(
       "Se encontraron 422 APIs y se importaron 0: el límite de 20 APIs de prueba dejó fuera las 422 restantes",
     );

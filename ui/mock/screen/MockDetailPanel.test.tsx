@@ -3,7 +3,9 @@ import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import type { MockApi } from "../mockApis";
 import { normalizeMockApis } from "../normalize";
-import { MockDetailPanel, recordCount } from "./MockDetailPanel";
+import { MockDetailPanel } from "./MockDetailPanel";
+import { recordCount } from "./MockDetailPanel/BehaviourSection";
+import { useApiEditing } from "./MockDetailPanel/useApiEditing";
 import { MockSidebar } from "./MockSidebar";
 
 const api = (stored: Record<string, unknown>): MockApi =>
@@ -21,12 +23,13 @@ function Harness({
 }) {
   const [a, setA] = useState(initial);
   const noop = () => {};
+  const editing = useApiEditing(a);
   return (
     <MockDetailPanel
       api={a}
       activeMethod={method}
       onSetActiveMethod={noop}
-      editing={false}
+      editing={editing}
       collections={[]}
       actions={{
         start: noop,
@@ -36,8 +39,6 @@ function Harness({
         duplicate: noop,
         exportApi: noop,
         confirmDelete: noop,
-        setEditing: noop,
-        saveEdits: noop,
         change: (edit) =>
           setA((x) => {
             const next = edit(x);

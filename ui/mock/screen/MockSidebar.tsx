@@ -1,12 +1,13 @@
 // The list of mock APIs: filter by method, search by name, pinned first,
 // grouped by collection.
 import { useEffect, useRef } from "react";
-import { CloseIcon, PlusIcon, SearchIcon, StarIcon } from "../../shell/icons";
+import { PlusIcon, SearchIcon, StarIcon } from "../../shell/icons";
 import type { MockApi } from "../mockApis";
 import { mockMethods } from "../operations";
 import { iconButton } from "./look";
 import { methodLook } from "../../shell/methodLook";
 import { routeOf } from "../../shell/paths";
+import { CloseButton } from "../../shell/CloseButton";
 
 export type MockSidebarProps = {
   mockApis: MockApi[];
@@ -142,9 +143,7 @@ export function MockSidebar(props: MockSidebarProps) {
     <div className="flex min-h-0 w-[240px] flex-1 flex-col">
       <div className="flex items-center justify-between px-3 pb-2 pt-3">
         <h2 className="text-sm font-semibold text-zinc-900 dark:text-zinc-100">APIs de prueba</h2>
-        <button type="button" aria-label="Cerrar" className={iconButton} onClick={props.onClose}>
-          <CloseIcon size={13} />
-        </button>
+        <CloseButton className={iconButton} onClose={props.onClose} />
       </div>
       <div className="flex flex-wrap gap-1 px-3 pb-2" role="group" aria-label="Filtrar por método">
         {chips.map((chip) => (

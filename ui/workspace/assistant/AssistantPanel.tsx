@@ -1,12 +1,13 @@
 // The assistant's side panel: a short conversation in which each description
 // becomes a proposed flow that the user can put on the canvas.
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
-import { CloseIcon, SpinnerIcon } from "../../shell/icons";
+import { SpinnerIcon } from "../../shell/icons";
 import type { ProposedEdge, ProposedNode } from "../records";
 import { countOf } from "../../shell/words";
 import { errorMessage } from "./aiText";
 import { generateFlowWithAi, readProposedFlow } from "./generate";
 import type { ProposedFlow } from "./localGenerators";
+import { CloseButton } from "../../shell/CloseButton";
 
 type Message = { role: "user" | "assistant"; text: string };
 
@@ -78,14 +79,7 @@ export function AssistantPanel({ onApplyFlow, onClose }: AssistantPanelProps) {
     >
       <header className="flex items-center justify-between border-b border-zinc-200 px-4 py-3 dark:border-zinc-800">
         <h2 className="text-sm font-semibold">Asistente IA</h2>
-        <button
-          type="button"
-          aria-label="Cerrar"
-          className="rounded p-1 text-zinc-500 hover:bg-zinc-100 dark:hover:bg-zinc-800"
-          onClick={onClose}
-        >
-          <CloseIcon size={13} />
-        </button>
+        <CloseButton onClose={onClose} />
       </header>
 
       <div role="log" className="flex min-h-0 flex-1 flex-col gap-2 overflow-y-auto p-3">

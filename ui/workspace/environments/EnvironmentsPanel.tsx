@@ -3,6 +3,7 @@
 import { useState, type KeyboardEvent } from "react";
 import type { HeaderPair } from "../records";
 import { useEnvironmentStore } from "./environmentStore";
+import { CloseButton } from "../../shell/CloseButton";
 
 const SEARCH_FROM = 6;
 
@@ -152,9 +153,9 @@ export function EnvironmentsPanel({ onClose }: { onClose(): void }) {
     <aside className="flex h-full w-80 flex-col border-l border-zinc-200 bg-white text-zinc-800 shadow-xl dark:border-zinc-800 dark:bg-zinc-950 dark:text-zinc-100">
       <header className="flex items-center justify-between border-b border-zinc-200 px-4 py-3 dark:border-zinc-800">
         <h2 className="text-sm font-semibold">Entornos</h2>
-        <button type="button" aria-label="Cerrar" className={smallButton} onClick={onClose}>
+        <CloseButton className={smallButton} onClose={onClose}>
           ×
-        </button>
+        </CloseButton>
       </header>
 
       <div className="flex flex-1 flex-col gap-4 overflow-y-auto p-4">

@@ -2,7 +2,6 @@
 // languages, coloured, with line numbers, to copy or to save as a file.
 import { useEffect, useRef, useState } from "react";
 import { downloadText } from "../../shell/download";
-import { CloseIcon } from "../../shell/icons";
 import { countOf, inNumber } from "../../shell/words";
 import { useEnvironmentStore } from "../environments/environmentStore";
 import type { FlowEdge, FlowNode, HeaderPair } from "../records";
@@ -14,6 +13,7 @@ import {
   type ExportRequest,
   type ExportSource,
 } from "./exportRequests";
+import { CloseButton } from "../../shell/CloseButton";
 
 const COPIED_MS = 2000;
 
@@ -132,14 +132,7 @@ export function CodeExportPanel({ nodes, edges, onClose }: CodeExportPanelProps)
       <style>{HIGHLIGHT_STYLE}</style>
       <header className="flex items-center justify-between border-b border-zinc-200 px-4 py-3 dark:border-zinc-800">
         <h2 className="text-sm font-semibold">Exportar código</h2>
-        <button
-          type="button"
-          aria-label="Cerrar"
-          className="rounded p-1 text-zinc-500 hover:bg-zinc-100 dark:hover:bg-zinc-800"
-          onClick={onClose}
-        >
-          <CloseIcon size={13} />
-        </button>
+        <CloseButton onClose={onClose} />
       </header>
 
       <div className="flex min-h-0 flex-1 flex-col gap-3 p-4">

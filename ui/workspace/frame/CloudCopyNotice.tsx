@@ -5,7 +5,8 @@
 import { useState } from "react";
 import { OFFLINE_TEXT, useAccountStatus } from "../../account/accountStart";
 import { useCloudCopyStatus } from "../../account/cloudSync";
-import { CloseIcon, CloudIcon } from "../../shell/icons";
+import { CloudIcon } from "../../shell/icons";
+import { CloseButton } from "../../shell/CloseButton";
 
 export function waitingText(count: number): string {
   return count === 1
@@ -36,14 +37,12 @@ export function CloudCopyNotice() {
         ))}
       </div>
       {refusals.length > 0 && (
-        <button
-          type="button"
-          aria-label="Cerrar aviso"
+        <CloseButton
+          label="Cerrar aviso"
           className="rounded p-0.5 text-zinc-500 hover:bg-zinc-100 dark:text-zinc-400 dark:hover:bg-zinc-800"
-          onClick={() => setDismissed(failed.join("\n"))}
-        >
-          <CloseIcon size={12} />
-        </button>
+          size={12}
+          onClose={() => setDismissed(failed.join("\n"))}
+        />
       )}
     </div>
   );

@@ -14,7 +14,7 @@ import {
 import { storeFailureReason } from "../history/storage";
 import { methodDotColor, NEUTRAL_COLOR } from "../records";
 import { isObject } from "../records/shape";
-import { CloseButton } from "../widgets/CloseButton";
+import { CloseButton } from "../../shell/CloseButton";
 import { ClockIcon } from "../../shell/icons";
 import { Dialog } from "../../shell/Dialog";
 import { workspaceServices as services } from "./services";

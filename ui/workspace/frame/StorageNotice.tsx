@@ -4,7 +4,7 @@
 // per keystroke, and a later write that succeeds takes its line away.
 import { create } from "zustand";
 import { storeFailureText, type HistoryWriteFailure } from "../history/storage";
-import { CloseIcon } from "../../shell/icons";
+import { CloseButton } from "../../shell/CloseButton";
 
 type Source = "history" | "collections";
 
@@ -41,14 +41,12 @@ export function StorageNotice() {
           <p key={line}>{line}</p>
         ))}
       </div>
-      <button
-        type="button"
-        aria-label="Cerrar aviso"
+      <CloseButton
+        label="Cerrar aviso"
         className="rounded p-0.5 text-amber-700 hover:bg-amber-100 dark:text-amber-300 dark:hover:bg-amber-900"
-        onClick={dismiss}
-      >
-        <CloseIcon size={12} />
-      </button>
+        size={12}
+        onClose={dismiss}
+      />
     </div>
   );
 }

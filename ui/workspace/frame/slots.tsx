@@ -8,7 +8,7 @@ import { createContext, useContext, useMemo, type ComponentType, type ReactNode 
 import type { DiscoveredEndpoint, GithubImportScreenProps } from "../../account/discoveredEndpoint";
 import { AssistantPanel, type AssistantPanelProps } from "../assistant/AssistantPanel";
 import { CodeExportPanel, type CodeExportPanelProps } from "../export/CodeExportPanel";
-import { CloseButton } from "../widgets/CloseButton";
+import { CloseButton } from "../../shell/CloseButton";
 import { GroupHistoryDialog, type GroupHistoryDialogProps } from "./GroupHistoryDialog";
 
 /** What the canvas takes of a mock API to call it. */

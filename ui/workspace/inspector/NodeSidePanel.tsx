@@ -9,7 +9,7 @@ import {
 } from "../records";
 import { ResponseViewer } from "../response/ResponseViewer";
 import { TemplateVariablesList } from "../response/TemplateVariablesList";
-import { CloseButton } from "../widgets/CloseButton";
+import { CloseButton } from "../../shell/CloseButton";
 import { LockIcon, UnlockIcon } from "../../shell/icons";
 
 export type NodeSidePanelProps = {

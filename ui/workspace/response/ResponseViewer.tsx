@@ -15,6 +15,7 @@ import { diffLines, prettyBody } from "./diffLines";
 import { DiffRows, TextRows, type Tone } from "./rowIndex";
 import { RowsView } from "./RowsView";
 import { checkBodyAgainstSchema, type SchemaError } from "./validateJsonSchema";
+import { CloseButton } from "../../shell/CloseButton";
 
 export type ResponseViewerProps = {
   node: FlowNode;
@@ -342,9 +343,9 @@ function HistoryDialog(props: {
         <h3 className="text-sm font-semibold text-zinc-800 dark:text-zinc-100">
           Historial de respuestas
         </h3>
-        <button type="button" aria-label="Cerrar" className={toolButton} onClick={onClose}>
+        <CloseButton className={toolButton} onClose={onClose}>
           ×
-        </button>
+        </CloseButton>
       </div>
       <ol className="flex flex-col overflow-y-auto p-2">
         {history

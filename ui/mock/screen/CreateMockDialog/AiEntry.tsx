@@ -1,8 +1,9 @@
 // "Generar con IA": a description becomes a proposed API, from the AI
 // service or, standing in for it, the local generator (which the box says).
-import { useEffect, useRef, useState } from "react";
+import { useState } from "react";
 import { failureMessage } from "../../../shell/bridge";
 import { SpinnerIcon } from "../../../shell/icons";
+import { useMounted } from "../../../shell/useMounted";
 import type { GeneratedMockApi } from "../../../workspace/assistant/localGenerators";
 import type { MockField, SampleRow } from "../../sampleData";
 import { input, primaryButton, secondaryButton } from "../look";
@@ -68,13 +69,7 @@ export function AiEntry({
   const [busy, setBusy] = useState(false);
   const [notice, setNotice] = useState<string | null>(null);
   // A proposal that arrives after the dialog closed changes nothing.
-  const mounted = useRef(true);
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
+  const mounted = useMounted();
 
   const run = async () => {
     const description = text.trim();

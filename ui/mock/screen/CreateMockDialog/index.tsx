@@ -2,35 +2,25 @@
 // or in a batch, from a template, from a description or from a cURL command
 // (one file each beside this one), with its sample rows and a preview.
 import { useState } from "react";
+import { CloseButton } from "../../../shell/CloseButton";
 import { defaultAction, Dialog } from "../../../shell/Dialog";
 import { generateMockApiWithAi } from "../../../workspace/assistant/generate";
 import type { GeneratedMockApi } from "../../../workspace/assistant/localGenerators";
-import { CloseIcon } from "../../../shell/icons";
-import { formErrors, isValidForm, mockMethods, type FormErrors } from "../../operations";
 import {
-  generateSampleRows,
   previewResponse,
   rowOfFieldValues,
   type MockField,
   type SampleRow,
 } from "../../sampleData";
-import {
-  errorText,
-  iconButton,
-  input,
-  label,
-  MethodToggles,
-  PortAndPath,
-  primaryButton,
-  secondaryButton,
-  toggled,
-} from "../look";
-import { SampleRowsEditor } from "../SampleRowsEditor";
+import { iconButton, label, primaryButton, secondaryButton } from "../look";
+import { useApiForm } from "../useApiForm";
 import { AiEntry, type Proposal } from "./AiEntry";
+import { ApiBasics } from "./ApiBasics";
 import { BatchEntry } from "./BatchEntry";
 import { CurlEntry, type CurlRequest } from "./CurlEntry";
 import { FieldEntry } from "./FieldEntry";
 import { Collapsible } from "./parts";
+import { SampleRows } from "./SampleRows";
 import { TemplateEntry, type MockTemplate } from "./TemplateEntry";
 
 export type CreateMockDialogProps = {
@@ -55,21 +45,11 @@ export function CreateMockDialog({
   onCreate,
   generate = generateMockApiWithAi,
 }: CreateMockDialogProps) {
-  const [name, setName] = useState("");
-  const [methods, setMethods] = useState<string[]>(["GET"]);
-  const [path, setPath] = useState("");
-  const [portText, setPortText] = useState("");
+  const form = useApiForm({ name: "", path: "", port: "", methods: ["GET"] });
   const [fields, setFields] = useState<MockField[]>([]);
   const [newType, setNewType] = useState("string");
   const [rows, setRows] = useState<SampleRow[]>([]);
-  const [errors, setErrors] = useState<FormErrors>({});
   const [previewOpen, setPreviewOpen] = useState(false);
-
-  const clearError = (key: keyof FormErrors) =>
-    setErrors((e) => {
-      const { [key]: _, ...rest } = e;
-      return rest;
-    });
 
   const appendFields = (added: MockField[]) => {
     const all = [...fields, ...added];
@@ -78,40 +58,29 @@ export function CreateMockDialog({
   };
 
   const applyTemplate = (t: MockTemplate) => {
-    setName(t.name);
-    setPath(t.path);
-    setMethods(["GET", "POST", "DELETE"]);
+    form.fill({ name: t.name, path: t.path, methods: ["GET", "POST", "DELETE"] });
     setFields(t.fields);
     if (rows.length === 0) setRows([emptyRow(t.fields)]);
-    setErrors({});
   };
 
   const applyProposal = (proposal: Proposal) => {
-    setName(proposal.name);
-    setPath(proposal.path);
-    setMethods(proposal.methods);
+    form.fill({ name: proposal.name, path: proposal.path, methods: proposal.methods });
     setFields(proposal.fields);
     if (proposal.fields.length > 0) setNewType(proposal.fields[proposal.fields.length - 1].type);
     if (proposal.rows) setRows(proposal.rows);
-    setErrors({});
   };
 
   const applyCurl = (request: CurlRequest) => {
-    setName("API desde cURL");
-    setPath(request.path);
-    setMethods([request.method]);
+    form.fill({ name: "API desde cURL", path: request.path, methods: [request.method] });
     if (request.fields !== undefined) {
       setFields(request.fields ?? []);
       if (request.fields && rows.length === 0) setRows([emptyRow(request.fields)]);
     }
-    setErrors({});
   };
 
   const create = (withRows: boolean) => {
-    const found = formErrors(name, methods, path, portText);
-    setErrors(found);
-    if (!isValidForm(found)) return;
-    if (onCreate(name, methods, path, portText, fields, withRows ? rows : [])) setErrors({});
+    const { name, methods, path, port } = form.values;
+    if (form.check()) onCreate(name, methods, path, port, fields, withRows ? rows : []);
   };
 
   return (
@@ -125,54 +94,12 @@ export function CreateMockDialog({
         <h2 className="text-sm font-semibold text-zinc-900 dark:text-zinc-100">
           Nueva API de prueba
         </h2>
-        <button type="button" aria-label="Cerrar" className={iconButton} onClick={onClose}>
-          <CloseIcon size={13} />
-        </button>
+        <CloseButton className={iconButton} onClose={onClose} />
       </div>
 
       {/* Only the form scrolls: the title and the buttons stay in view. */}
       <div className="-mx-5 flex min-h-0 flex-1 flex-col gap-4 overflow-y-auto px-5 pb-1">
-        <label className="block">
-          <span className={label}>Nombre</span>
-          <input
-            className={input}
-            placeholder="Ej: Users API"
-            value={name}
-            onChange={(e) => {
-              setName(e.target.value);
-              clearError("name");
-            }}
-          />
-          {errors.name && <p className={errorText}>{errors.name}</p>}
-        </label>
-
-        <div>
-          <span className={label}>Métodos</span>
-          <MethodToggles
-            methods={mockMethods}
-            chosen={methods}
-            onToggle={(m) => {
-              setMethods(toggled(methods, m));
-              clearError("methods");
-            }}
-          />
-          {errors.methods && <p className={errorText}>{errors.methods}</p>}
-        </div>
-
-        <PortAndPath
-          port={portText}
-          path={path}
-          onPort={(text) => {
-            setPortText(text);
-            clearError("port");
-          }}
-          onPath={(text) => {
-            setPath(text);
-            clearError("path");
-          }}
-          errors={errors}
-          placeholders={{ port: "34512", path: "api/users" }}
-        />
+        <ApiBasics form={form} />
 
         <div>
           <span className={label}>Campos</span>
@@ -189,28 +116,7 @@ export function CreateMockDialog({
 
         <TemplateEntry onTemplate={applyTemplate} />
 
-        {fields.length > 0 && (
-          <div>
-            <span className={label}>Datos de ejemplo</span>
-            <SampleRowsEditor fields={fields} rows={rows} onRows={setRows} live />
-            <div className="mt-2 flex gap-1.5">
-              <button
-                type="button"
-                className={secondaryButton}
-                onClick={() => setRows([...rows, rowOfFieldValues(fields)])}
-              >
-                Añadir registro
-              </button>
-              <button
-                type="button"
-                className={secondaryButton}
-                onClick={() => setRows(generateSampleRows(fields, 5))}
-              >
-                Generar 5 filas
-              </button>
-            </div>
-          </div>
-        )}
+        {fields.length > 0 && <SampleRows fields={fields} rows={rows} onRows={setRows} />}
 
         <Collapsible
           title="Vista previa respuesta"
