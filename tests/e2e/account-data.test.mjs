@@ -43,74 +43,67 @@ const gated = (driver, label) =>
     10000,
   );
 
-test(
+appTest(
   "one home, two accounts: nothing of the first reaches the guest or the second",
-  { timeout: 180000 },
-  async () => {
-    const backend = await fakeBackend();
+  async (app) => {
+    const { driver, backend } = app;
     const nadia = backend.addUser({ email: "nadia@example.com", password, name: "Nadia" });
     const ana = backend.addUser({ email: "ana@example.com", password, name: "Ana" });
-    const app = await launchApp({ backend });
-    const { driver } = app;
     const user = steps(app);
-    try {
-      await user.signIn({ email: "nadia@example.com", password });
-      // Nadia's work: a node with her token, a mock API, a private repository.
-      await user.openPalette();
-      await user.addFromPalette("url");
-      await user
-        .find('.react-flow__node-url input[aria-label="URL"]')
-        .sendKeys("https://api.example.com/?token=nadia-secreto");
-      await user.closePalette();
-      await driver.executeScript(
-        `localStorage.setItem("varqo-mock-apis", JSON.stringify([arguments[0]]));
-         localStorage.setItem("varqo-github-repos", JSON.stringify([{ id: "repo-1", name: "nadia/privado",
-           url: "https://github.com/nadia/privado", endpoints: [] }]));`,
-        mockApi(NADIA_API, "Pedidos de Nadia"),
-      );
-      await user.openMockManager();
-      await user.byText("Pedidos de Nadia", "span");
-      await waitFor(() => cloudApis(backend, nadia.$id).includes(NADIA_API), "Nadia's cloud copy");
-      // The manager's own close button, beside its heading.
-      await (
-        await driver.findElement(
-          By.xpath(
-            "//h2[normalize-space()='APIs de prueba']/following-sibling::button[@aria-label='Cerrar']",
-          ),
-        )
-      ).click();
+    await user.signIn({ email: "nadia@example.com", password });
+    // Nadia's work: a node with her token, a mock API, a private repository.
+    await user.openPalette();
+    await user.addFromPalette("url");
+    await user
+      .find('.react-flow__node-url input[aria-label="URL"]')
+      .sendKeys("https://api.example.com/?token=nadia-secreto");
+    await user.closePalette();
+    await driver.executeScript(
+      `localStorage.setItem("varqo-mock-apis", JSON.stringify([arguments[0]]));
+       localStorage.setItem("varqo-github-repos", JSON.stringify([{ id: "repo-1", name: "nadia/privado",
+         url: "https://github.com/nadia/privado", endpoints: [] }]));`,
+      mockApi(NADIA_API, "Pedidos de Nadia"),
+    );
+    await user.openMockManager();
+    await user.byText("Pedidos de Nadia", "span");
+    await waitFor(() => cloudApis(backend, nadia.$id).includes(NADIA_API), "Nadia's cloud copy");
+    // The manager's own close button, beside its heading.
+    await (
+      await driver.findElement(
+        By.xpath(
+          "//h2[normalize-space()='APIs de prueba']/following-sibling::button[@aria-label='Cerrar']",
+        ),
+      )
+    ).click();
 
-      await user.signOut();
-      await waitFor(
-        async () => (await storedKeys(driver)).every((k) => !ACCOUNT_KEYS.test(k)),
-        "the account's records to leave: " + JSON.stringify(await storedKeys(driver)),
-      );
-      await (await user.byText("Entrar como invitado", "button")).click();
-      await user.byText("Get Started", "h2");
-      // Undo brings nothing of Nadia back.
-      await user.press("z");
-      await driver.sleep(300);
-      assert.equal(await user.nodeCount(), 0);
-      await (await user.byText("Desde GitHub", "button")).click();
-      await driver.sleep(500);
-      assert.ok(!(await app.text()).includes("nadia/privado"), "the guest sees Nadia's repository");
-      await app.screenshot("guest-after-sign-out-light");
+    await user.signOut();
+    await waitFor(
+      async () => (await storedKeys(driver)).every((k) => !ACCOUNT_KEYS.test(k)),
+      "the account's records to leave: " + JSON.stringify(await storedKeys(driver)),
+    );
+    await (await user.byText("Entrar como invitado", "button")).click();
+    await user.byText("Get Started", "h2");
+    // Undo brings nothing of Nadia back.
+    await user.press("z");
+    await driver.sleep(300);
+    assert.equal(await user.nodeCount(), 0);
+    await (await user.byText("Desde GitHub", "button")).click();
+    await driver.sleep(500);
+    assert.ok(!(await app.text()).includes("nadia/privado"), "the guest sees Nadia's repository");
+    await app.screenshot("guest-after-sign-out-light");
 
-      // Ana signs in from the gate: nothing of Nadia is shown to her or copied to her account.
-      await (await gated(driver, "Generar API")).click();
-      await (await user.byText("Iniciar sesión", "button")).click();
-      await user.signInHere({ email: "ana@example.com", password });
-      await user.openMockManager();
-      await driver.sleep(1000);
-      assert.ok(!(await listedApis(driver)).includes("Pedidos de Nadia"));
-      assert.deepEqual(cloudApis(backend, ana.$id), []);
-      assert.deepEqual(cloudApis(backend, nadia.$id), [NADIA_API]);
-      assert.ok(!app.stderr().includes("nadia-secreto"));
-    } finally {
-      await app.quit();
-      await backend.close();
-    }
+    // Ana signs in from the gate: nothing of Nadia is shown to her or copied to her account.
+    await (await gated(driver, "Generar API")).click();
+    await (await user.byText("Iniciar sesión", "button")).click();
+    await user.signInHere({ email: "ana@example.com", password });
+    await user.openMockManager();
+    await driver.sleep(1000);
+    assert.ok(!(await listedApis(driver)).includes("Pedidos de Nadia"));
+    assert.deepEqual(cloudApis(backend, ana.$id), []);
+    assert.deepEqual(cloudApis(backend, nadia.$id), [NADIA_API]);
+    assert.ok(!app.stderr().includes("nadia-secreto"));
   },
+  { timeout: 180000 },
 );
 
 test(

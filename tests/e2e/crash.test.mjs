@@ -4,7 +4,15 @@
 // introduction.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { displayPixels, fakeService, launchApp, savePng, sleep, waitFor } from "./harness.mjs";
+import {
+  appTest,
+  displayPixels,
+  fakeService,
+  launchApp,
+  savePng,
+  sleep,
+  waitFor,
+} from "./harness.mjs";
 import { steps } from "./steps.mjs";
 
 const pageStarts = (app) => app.backend.hits.filter((hit) => hit.startsWith("/v1/account")).length;
@@ -38,20 +46,13 @@ async function crashPage(app) {
   assert.ok(after.web.length > 0 && after.web.every((id) => !web.includes(id)));
 }
 
-test("a crashed page is logged and loaded again", { timeout: 90000 }, async () => {
-  const app = await launchApp();
+appTest("a crashed page is logged and loaded again", async (app) => {
   const { app: pid } = app.processes();
-  try {
-    await app.ready();
-    assert.ok(pid, "the app's process");
-    await waitFor(() => pageStarts(app) > 0, "the page's first start");
-    await crashPage(app);
-    assert.equal(app.processes().app, pid);
-  } finally {
-    // The driver cannot end an app whose session the crash closed.
-    if (pid) process.kill(pid, "SIGTERM");
-    await app.quit();
-  }
+  await app.ready();
+  assert.ok(pid, "the app's process");
+  await waitFor(() => pageStarts(app) > 0, "the page's first start");
+  await crashPage(app);
+  assert.equal(app.processes().app, pid);
 });
 
 test(

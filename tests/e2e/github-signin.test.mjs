@@ -4,46 +4,39 @@
 // password. A token-made session carries no GitHub token, so none is stored:
 // GitHub import links GitHub on its own when it needs to.
 import assert from "node:assert/strict";
-import { test } from "node:test";
-import { fakeBackend, launchApp, secretToolLookup } from "./harness.mjs";
+import { appTest, secretToolLookup } from "./harness.mjs";
 import { steps } from "./steps.mjs";
 
-test(
+appTest(
   "GitHub sign-in goes through the backend's token road and stores no provider token",
-  { timeout: 120000 },
-  async () => {
+  async (app) => {
     const token = "gho_e2e_token";
-    const backend = await fakeBackend();
+    const { backend } = app;
     backend.setProviderIdentity("github", {
       email: "Octo@Example.com",
       name: "Octo",
       accessToken: token,
     });
-    const app = await launchApp({ backend });
-    try {
-      const user = steps(app);
-      await app.ready();
-      // GitHub linked before (the keyring outlives the app): the sign-in leaves it be.
-      await app.invoke("plugin:credentials|write", {
-        name: "varqo-github-token",
-        value: "gho_linked_before",
-      });
-      await (await user.byText("Saltar", "button")).click();
-      await (await user.byText("GitHub", "button")).click();
-      await user.byText("Get Started", "h2");
+    const user = steps(app);
+    await app.ready();
+    // GitHub linked before (the keyring outlives the app): the sign-in leaves it be.
+    await app.invoke("plugin:credentials|write", {
+      name: "varqo-github-token",
+      value: "gho_linked_before",
+    });
+    await (await user.byText("Saltar", "button")).click();
+    await (await user.byText("GitHub", "button")).click();
+    await user.byText("Get Started", "h2");
 
-      const account = backend.userByEmail("octo@example.com");
-      assert.equal(account?.name, "Octo");
-      assert.equal(backend.sessionCount(account.$id), 1);
-      assert.ok(backend.hits.some((h) => h.startsWith("/v1/account/tokens/oauth2/github?")));
-      assert.ok(backend.answered.includes("POST /v1/account/sessions/token 201"));
-      assert.equal(await secretToolLookup("varqo-github-token"), "gho_linked_before");
-      const stored = await app.driver.executeScript("return JSON.stringify({ ...localStorage })");
-      assert.ok(!stored.includes(token), stored);
-      assert.ok(!app.stderr().includes(token), "the token reached a log");
-    } finally {
-      await app.quit();
-      await backend.close();
-    }
+    const account = backend.userByEmail("octo@example.com");
+    assert.equal(account?.name, "Octo");
+    assert.equal(backend.sessionCount(account.$id), 1);
+    assert.ok(backend.hits.some((h) => h.startsWith("/v1/account/tokens/oauth2/github?")));
+    assert.ok(backend.answered.includes("POST /v1/account/sessions/token 201"));
+    assert.equal(await secretToolLookup("varqo-github-token"), "gho_linked_before");
+    const stored = await app.driver.executeScript("return JSON.stringify({ ...localStorage })");
+    assert.ok(!stored.includes(token), stored);
+    assert.ok(!app.stderr().includes(token), "the token reached a log");
   },
+  { timeout: 120000 },
 );

@@ -132,13 +132,23 @@ function homeEnv(home) {
   };
 }
 
+/** Whether process `pid` still runs: one that ended but is not yet reaped does not. */
+function alive(pid) {
+  try {
+    return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, "utf8"));
+  } catch {
+    return false;
+  }
+}
+
 /**
  * Starts the app through WebKitWebDriver. Answers { driver, backend, home,
- * quit, ... } with helpers; `env` is added to the app's environment. Every run
- * gets a fresh home unless `home` (or `env.HOME`) names one, as a restart
- * passes the earlier run's `app.home`. A `backend` given by the caller
- * outlives the app (for a restart against the same one); `executable`
- * replaces the app under test (benchmarks compare builds).
+ * quit, ... } with helpers; `env` is added to the app's environment and
+ * `settings` over the installation settings. Every run gets a fresh home
+ * unless `home` (or `env.HOME`) names one, as a restart passes the earlier
+ * run's `app.home`. A `backend` given by the caller outlives the app (for a
+ * restart against the same one); `executable` replaces the app under test
+ * (benchmarks compare builds).
  */
 export async function launchApp({
   env = {},
@@ -148,7 +158,7 @@ export async function launchApp({
   executable = binary,
 } = {}) {
   const backend = given ?? (await fakeBackend());
-  const settingsFile = settings ?? writeSettings(backend.url);
+  const settingsFile = writeSettings(backend.url, settings);
   const appHome = home ?? env.HOME ?? freshHome();
   const port = await freePort();
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
@@ -253,10 +263,25 @@ export async function launchApp({
       }
     },
     async quit() {
+      let pid;
+      try {
+        pid = app.processes().app;
+      } catch {
+        // No app under the driver: nothing of it to wait for.
+      }
       try {
         await driver.quit();
       } catch {
         // The app may already have ended (window closed).
+      }
+      // A page that crashed took the driver's session along, and the driver
+      // then cannot end the app: it must not outlive the test.
+      if (pid && !(await waitFor(() => !alive(pid), "the app to end", 5000).catch(() => false))) {
+        try {
+          process.kill(pid, "SIGTERM");
+        } catch {
+          // It ended meanwhile.
+        }
       }
       driverProcess.kill();
       if (!given) await backend.close();
@@ -267,18 +292,29 @@ export async function launchApp({
 
 /**
  * A test that gets a fresh app and leaves a screenshot behind when it fails.
- * `options` go to launchApp, but `timeout`, the test's own limit.
+ * `fakes` names what the test stands up around the app, each as a function
+ * that starts it: they start in order before the app, reach `body` as its
+ * second argument, and those that can close do so once the app has quit.
+ * `options` go to launchApp, but `timeout`, the test's own limit, and
+ * `launch`, which answers more of them from the fakes (their addresses for
+ * the app's settings or environment).
  */
-export function appTest(name, body, { timeout = 90000, ...options } = {}) {
+export function appTest(name, body, { timeout = 90000, fakes = {}, launch, ...options } = {}) {
   test(name, { timeout }, async () => {
-    const app = await launchApp(options);
+    const started = {};
     try {
-      await body(app);
-    } catch (error) {
-      await app.screenshot(name).catch(() => {});
-      throw error;
+      for (const [key, start] of Object.entries(fakes)) started[key] = await start();
+      const app = await launchApp({ ...options, ...launch?.(started) });
+      try {
+        await body(app, started);
+      } catch (error) {
+        await app.screenshot(name).catch(() => {});
+        throw error;
+      } finally {
+        await app.quit();
+      }
     } finally {
-      await app.quit();
+      for (const fake of Object.values(started).reverse()) await fake?.close?.();
     }
   });
 }

@@ -7,8 +7,7 @@ import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createRequire } from "node:module";
-import { test } from "node:test";
-import { appTest, By, fakeBackend, launchApp, readFileSync, root, waitFor } from "./harness.mjs";
+import { appTest, By, readFileSync, root, waitFor } from "./harness.mjs";
 import { steps } from "./steps.mjs";
 
 async function readersBundle() {
@@ -108,52 +107,42 @@ appTest("the importers' readers hold up in the webview's engine", async (app) =>
   assert.ok(frame > 0);
 });
 
-test(
+appTest(
   "an API imported from the Petstore's YAML answers its node's Ejecutar",
-  { timeout: 180000 },
-  async () => {
+  async (app) => {
     const require = createRequire(import.meta.url);
     const petstore = readFileSync(
       require.resolve("@readme/oas-examples/3.0/yaml/petstore.yaml"),
       "utf8",
     );
-    const backend = await fakeBackend();
-    const app = await launchApp({ backend });
-    try {
-      const user = steps(app);
-      const { driver } = app;
-      await user.signIn();
-      await driver.executeScript("localStorage.removeItem('varqo-mock-apis')");
-      await user.openMockManager();
-      await user.mockAction("Importar OpenAPI");
-      const dialog = await user.dialog("Importar OpenAPI");
-      // The whole document at once, as a paste puts it.
-      await driver.executeScript(
-        `const area = arguments[0];
-       Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set.call(area, arguments[1]);
-       area.dispatchEvent(new Event("input", { bubbles: true }));`,
-        await dialog.findElement(By.css("textarea")),
-        petstore,
-      );
-      await (await dialog.findElement(By.xpath(".//button[normalize-space()='Importar']"))).click();
-      assert.equal(await user.answerDialog(), "6 APIs importadas correctamente");
+    const user = steps(app);
+    const { driver } = app;
+    await user.signIn();
+    await driver.executeScript("localStorage.removeItem('varqo-mock-apis')");
+    await user.openMockManager();
+    await user.mockAction("Importar OpenAPI");
+    const dialog = await user.dialog("Importar OpenAPI");
+    // The whole document at once, as a paste puts it.
+    await driver.executeScript(
+      `const area = arguments[0];
+     Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set.call(area, arguments[1]);
+     area.dispatchEvent(new Event("input", { bubbles: true }));`,
+      await dialog.findElement(By.css("textarea")),
+      petstore,
+    );
+    await (await dialog.findElement(By.xpath(".//button[normalize-space()='Importar']"))).click();
+    assert.equal(await user.answerDialog(), "6 APIs importadas correctamente");
 
-      await (await user.byText("Finds Pets by", "span")).click();
-      await user.mockAction("Iniciar");
-      await user.mockState("Activo");
-      await user.mockAction("Probar");
-      await waitFor(async () => (await user.nodeCount()) === 2, "the URL and request nodes");
-      const url = await user
-        .find('.react-flow__node-url input[aria-label="URL"]')
-        .getAttribute("value");
-      assert.match(url, /^http:\/\/localhost:\d+\/pet$/);
-      assert.match(await user.runAndRead(), /200/);
-    } catch (error) {
-      await app.screenshot("petstore-import").catch(() => {});
-      throw error;
-    } finally {
-      await app.quit();
-      await backend.close();
-    }
+    await (await user.byText("Finds Pets by", "span")).click();
+    await user.mockAction("Iniciar");
+    await user.mockState("Activo");
+    await user.mockAction("Probar");
+    await waitFor(async () => (await user.nodeCount()) === 2, "the URL and request nodes");
+    const url = await user
+      .find('.react-flow__node-url input[aria-label="URL"]')
+      .getAttribute("value");
+    assert.match(url, /^http:\/\/localhost:\d+\/pet$/);
+    assert.match(await user.runAndRead(), /200/);
   },
+  { timeout: 180000 },
 );

@@ -6,29 +6,22 @@
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { existsSync, mkdtempSync } from "node:fs";
-import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
 import { Key } from "selenium-webdriver";
 import {
+  appTest,
   By,
   closeLikeWindowManager,
   displayShot,
   fakeBackend,
+  freePort,
   launchApp,
   until,
   waitFor,
 } from "./harness.mjs";
 import { steps } from "./steps.mjs";
-
-async function freePort() {
-  const probe = createServer();
-  await new Promise((r) => probe.listen(0, "127.0.0.1", r));
-  const { port } = probe.address();
-  await new Promise((r) => probe.close(r));
-  return port;
-}
 
 const bash = (command, cwd) =>
   new Promise((done, fail) =>
@@ -258,12 +251,10 @@ test(
   },
 );
 
-test(
+appTest(
   "an edit of a running API's answer restarts its server on the same port and says so",
-  { timeout: 180000 },
-  async () => {
+  async (app) => {
     const port = await freePort();
-    const app = await launchApp();
     try {
       const user = steps(app);
       const { driver } = app;
@@ -300,8 +291,7 @@ test(
     } catch (error) {
       await displayShot("mock-restart-failure").catch(() => {});
       throw error;
-    } finally {
-      await app.quit();
     }
   },
+  { timeout: 180000 },
 );

@@ -322,34 +322,33 @@ appTest(
   { env: { VARQO_OPENER_COMMAND: openerCommand } },
 );
 
-test(
+appTest(
   "the development switch loads the page from the development server",
-  { timeout: 90000 },
-  async () => {
-    const devServer = await fakeService({
-      "/": {
-        body: "<!doctype html><title>dev</title><div id=root><p>dev page</p></div>",
-        type: "text/html",
-      },
-    });
-    const app = await launchApp({ env: { VARQO_DEV_URL: `${devServer.url}/` } });
-    try {
-      await app.ready();
-      assert.equal(await app.driver.getTitle(), "dev");
-      assert.deepEqual(devServer.hits.slice(0, 1), ["/"]);
-      // The development server's origin is then the application's own.
-      assert.equal(
-        (await app.invoke("plugin:event|unlisten", { event: "close-requested" })).ok,
-        true,
-      );
-      assert.equal(
-        await app.driver.executeScript("return window.__VARQO_SETTINGS__.backendEndpoint"),
-        `${app.backend.url}/v1`,
-      );
-    } finally {
-      await app.quit();
-      await devServer.close();
-    }
+  async (app, { devServer }) => {
+    await app.ready();
+    assert.equal(await app.driver.getTitle(), "dev");
+    assert.deepEqual(devServer.hits.slice(0, 1), ["/"]);
+    // The development server's origin is then the application's own.
+    assert.equal(
+      (await app.invoke("plugin:event|unlisten", { event: "close-requested" })).ok,
+      true,
+    );
+    assert.equal(
+      await app.driver.executeScript("return window.__VARQO_SETTINGS__.backendEndpoint"),
+      `${app.backend.url}/v1`,
+    );
+  },
+  {
+    fakes: {
+      devServer: () =>
+        fakeService({
+          "/": {
+            body: "<!doctype html><title>dev</title><div id=root><p>dev page</p></div>",
+            type: "text/html",
+          },
+        }),
+    },
+    launch: ({ devServer }) => ({ env: { VARQO_DEV_URL: `${devServer.url}/` } }),
   },
 );
 

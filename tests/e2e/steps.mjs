@@ -344,6 +344,14 @@ export function steps(app) {
       await driver.executeScript(`document.getElementById("paste-here").remove()`);
       return text;
     },
+    /** Opens the "Exportar código" panel; answers it. */
+    async openExport() {
+      await (await byText("Exportar código", "button")).click();
+      return driver.wait(
+        until.elementLocated(By.css('aside[aria-label="Exportar código"]')),
+        10000,
+      );
+    },
     /** The code the export panel shows, line by line, without the line numbers. */
     exportedCode: () =>
       driver.executeScript(

@@ -3,12 +3,12 @@
 // view whenever any of its node props change; on a canvas of a thousand nodes
 // either one turns a single move into a thousand redraws.
 import type { EdgeProps } from "@xyflow/react";
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { fireEvent, screen } from "@testing-library/react";
 import { createElement, type ComponentType } from "react";
-import { MainWorkspace } from "../MainWorkspace";
 import type { FlowEdge, FlowNode } from "../records";
 import { edge, requestNode, urlNode } from "../testing/factories";
 import { installCanvasPolyfills } from "../testing/polyfills";
+import { nodeEl, showCanvas } from "../testing/canvas";
 import { useUndoStore } from "../undo/undoStore";
 
 installCanvasPolyfills();
@@ -68,13 +68,10 @@ function groups(): { nodes: FlowNode[]; edges: FlowEdge[] } {
   return { nodes, edges: links };
 }
 
-function showCanvas() {
-  render(<MainWorkspace />);
-  act(() => useUndoStore.setState({ past: [groups()], future: [] }));
-  fireEvent.click(screen.getByLabelText("Deshacer (Ctrl+Z)"));
+function showGroups() {
+  const { nodes, edges: links } = groups();
+  showCanvas(nodes, links);
 }
-const nodeEl = (id: string) =>
-  document.querySelector<HTMLElement>(`.react-flow__node[data-id="${id}"]`)!;
 const reset = () => {
   wrappers.clear();
   edges.clear();
@@ -88,7 +85,7 @@ beforeEach(() => {
 
 describe("redraws on a canvas of many nodes", () => {
   it("moving one node redraws that node's wrapper and edges only, not its content", () => {
-    showCanvas();
+    showGroups();
     expect(document.querySelectorAll(".react-flow__node")).toHaveLength(30);
     fireEvent.click(nodeEl("a3"));
     const before = nodeEl("a3").style.transform;
@@ -102,7 +99,7 @@ describe("redraws on a canvas of many nodes", () => {
   });
 
   it("auto-layout moves every node without redrawing any node's content", () => {
-    showCanvas();
+    showGroups();
     const before = nodeEl("u0").style.transform;
     reset();
     fireEvent.click(screen.getByLabelText("Auto-layout nodos"));
@@ -111,7 +108,7 @@ describe("redraws on a canvas of many nodes", () => {
   });
 
   it("an edit redraws the edited node's content alone", () => {
-    showCanvas();
+    showGroups();
     reset();
     fireEvent.change(nodeEl("u4").querySelector("input")!, { target: { value: "http://h" } });
     expect(views.count).toBe(1);

@@ -1,11 +1,11 @@
 // Nodes the page has not drawn yet: the canvas draws an edge to one without
 // drawing it, and what the workspace keeps never carries the placeholder
 // handles the canvas library was handed.
-import { act, fireEvent, render, screen } from "@testing-library/react";
-import { MainWorkspace } from "../MainWorkspace";
+import { act, fireEvent, screen } from "@testing-library/react";
 import type { FlowEdge, FlowNode } from "../records";
 import { edge, requestNode, urlNode } from "../testing/factories";
 import { installCanvasPolyfills } from "../testing/polyfills";
+import { findNodeEl, nodeEl, showCanvas } from "../testing/canvas";
 import { useUndoStore } from "../undo/undoStore";
 import { withPlaceholderHandles } from "./unmeasured";
 
@@ -17,12 +17,6 @@ beforeEach(() => {
 });
 afterEach(() => vi.restoreAllMocks());
 
-function showCanvas(nodes: FlowNode[], edges: FlowEdge[] = []) {
-  render(<MainWorkspace />);
-  act(() => useUndoStore.setState({ past: [{ nodes, edges }], future: [] }));
-  fireEvent.click(screen.getByLabelText("Deshacer (Ctrl+Z)"));
-}
-const nodeEl = (id: string) => document.querySelector(`.react-flow__node[data-id="${id}"]`);
 const edgePath = (id: string) =>
   document.querySelector(`.react-flow__edge[data-id="${id}"] path[d]`)?.getAttribute("d");
 
@@ -47,8 +41,8 @@ describe("nodes the page has not drawn", () => {
       useUndoStore.setState({ past: [{ nodes: [urlNode("u"), far], edges: [edge("u", "far")] }] }),
     );
     fireEvent.click(screen.getByLabelText("Deshacer (Ctrl+Z)"));
-    expect(nodeEl("u")).not.toBeNull();
-    expect(nodeEl("far")).toBeNull();
+    expect(findNodeEl("u")).not.toBeNull();
+    expect(findNodeEl("far")).toBeNull();
     // Ends at the far node's left handle: its usual size, handle centred on the border.
     expect(edgePath("u->far")).toMatch(/ 3996,40$/);
 
@@ -70,10 +64,10 @@ describe("nodes the page has not drawn", () => {
     // jsdom draws every node at 200 by 100: the library sees no change of size.
     const node = { ...urlNode("u", { url: "http://a" }), measured: { width: 200, height: 100 } };
     showCanvas([node]);
-    fireEvent.click(nodeEl("u")!);
+    fireEvent.click(nodeEl("u"));
     expect(screen.getByRole("complementary", { name: "Inspector" })).toBeInTheDocument();
-    fireEvent.change(nodeEl("u")!.querySelector("input")!, { target: { value: "http://b" } });
-    fireEvent.contextMenu(nodeEl("u")!);
+    fireEvent.change(nodeEl("u").querySelector("input")!, { target: { value: "http://b" } });
+    fireEvent.contextMenu(nodeEl("u"));
     fireEvent.click(screen.getByRole("menuitem", { name: "Duplicar" }));
 
     const { nodes } = await saved();

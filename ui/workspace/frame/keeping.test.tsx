@@ -1,6 +1,6 @@
 // Flow files, the group history dialog, the group search and the collections,
 // driven through the workspace as the user meets them.
-import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import type { ReactNode } from "react";
 import type { AccountUser } from "../../account/userStore";
 import { useUserStore } from "../../account/userStore";
@@ -11,6 +11,7 @@ import { HISTORY_KEY, readGroupHistory, type GroupHistoryEntry } from "../histor
 import type { FlowEdge, FlowNode } from "../records";
 import { edge, requestNode, response, urlNode } from "../testing/factories";
 import { installCanvasPolyfills } from "../testing/polyfills";
+import { edgeIds, nodeEl, nodeIds, showCanvas } from "../testing/canvas";
 import { useUndoStore } from "../undo/undoStore";
 import { workspaceServices } from "./services";
 import { useStorageNotice } from "./StorageNotice";
@@ -31,17 +32,6 @@ beforeEach(() => {
 });
 afterEach(() => vi.restoreAllMocks());
 
-function showCanvas(nodes: FlowNode[], edges: FlowEdge[] = []) {
-  const view = render(<MainWorkspace />);
-  act(() => useUndoStore.setState({ past: [{ nodes, edges }], future: [] }));
-  fireEvent.click(screen.getByLabelText("Deshacer (Ctrl+Z)"));
-  return view;
-}
-const nodeEl = (id: string) => document.querySelector(`.react-flow__node[data-id="${id}"]`)!;
-const nodeIds = () =>
-  Array.from(document.querySelectorAll(".react-flow__node")).map((n) => n.getAttribute("data-id"));
-const edgeIds = () =>
-  Array.from(document.querySelectorAll(".react-flow__edge")).map((e) => e.getAttribute("data-id"));
 const alerts = () => vi.spyOn(window, "alert").mockImplementation(() => {});
 
 function chooseFile(content: string | Uint8Array<ArrayBuffer>) {

@@ -5,8 +5,8 @@ import { onCloseRequested } from "../../shell/appWindow";
 import { useScreenStore } from "../../shell/screenStore";
 import { MainWorkspace } from "../MainWorkspace";
 import { installCanvasPolyfills } from "../testing/polyfills";
+import { nodeEl, nodeIds, showCanvas } from "../testing/canvas";
 import { HISTORY_KEY, readGroupHistory } from "../history/groupHistory";
-import type { FlowEdge, FlowNode } from "../records";
 import { edge, requestNode, response, urlNode } from "../testing/factories";
 import { useExecutionStore } from "../run/executionStore";
 import { useUndoStore } from "../undo/undoStore";
@@ -26,16 +26,6 @@ beforeEach(() => {
   useUserStore.setState({ user: null });
   useScreenStore.setState({ screen: "main" });
 });
-
-/** Puts a canvas on screen the way the user would get it back: through undo. */
-function showCanvas(nodes: FlowNode[], edges: FlowEdge[] = []) {
-  render(<MainWorkspace />);
-  act(() => useUndoStore.setState({ past: [{ nodes, edges }], future: [] }));
-  fireEvent.click(screen.getByLabelText("Deshacer (Ctrl+Z)"));
-}
-const nodeEl = (id: string) => document.querySelector(`.react-flow__node[data-id="${id}"]`)!;
-const nodeIds = () =>
-  Array.from(document.querySelectorAll(".react-flow__node")).map((n) => n.getAttribute("data-id"));
 
 describe("MainWorkspace", () => {
   it("adds nodes from the palette with distinct ids, and the top bar's undo removes the last", async () => {
@@ -100,7 +90,7 @@ describe("MainWorkspace", () => {
 
   it("a locked URL node cannot be typed into, selected or deleted, but its menu unlocks it", () => {
     showCanvas([urlNode("l", { url: "http://x", locked: true })]);
-    const input = within(nodeEl("l") as HTMLElement).getByLabelText("URL");
+    const input = within(nodeEl("l")).getByLabelText("URL");
     expect(input).toHaveAttribute("readonly");
     expect(screen.queryByLabelText("Limpiar URL")).toBeNull();
     fireEvent.click(nodeEl("l"));
@@ -110,9 +100,7 @@ describe("MainWorkspace", () => {
     expect(nodeIds()).toEqual(["l"]);
     fireEvent.contextMenu(nodeEl("l"));
     fireEvent.click(screen.getByRole("menuitem", { name: "Desbloquear" }));
-    expect(within(nodeEl("l") as HTMLElement).getByLabelText("URL")).not.toHaveAttribute(
-      "readonly",
-    );
+    expect(within(nodeEl("l")).getByLabelText("URL")).not.toHaveAttribute("readonly");
   });
 
   it("duplicating a titled URL node gives a second head with the same title and no edges", () => {
@@ -121,7 +109,7 @@ describe("MainWorkspace", () => {
     fireEvent.click(screen.getByRole("menuitem", { name: "Duplicar" }));
     const ids = nodeIds();
     expect(ids).toHaveLength(3);
-    const copy = nodeEl(ids[2]!) as HTMLElement;
+    const copy = nodeEl(ids[2]!);
     expect(within(copy).getByText("Usuarios")).toBeInTheDocument();
     expect(document.querySelectorAll(".react-flow__edge")).toHaveLength(1);
   });
@@ -154,7 +142,7 @@ describe("MainWorkspace", () => {
     fireEvent.focusOut(title);
     expect(readGroupHistory().map((e) => [e.id, e.title])).toEqual([["u", "Us"]]);
 
-    const nodeUrl = within(nodeEl("u") as HTMLElement).getByLabelText("URL");
+    const nodeUrl = within(nodeEl("u")).getByLabelText("URL");
     fireEvent.change(nodeUrl, { target: { value: "http://node" } });
     fireEvent.focusOut(nodeUrl);
     expect(readGroupHistory()[0].url).toBe("");
@@ -224,7 +212,7 @@ describe("MainWorkspace", () => {
         responseHistory: { a: [older, last], b: [response()] },
       }),
     );
-    fireEvent.click(within(nodeEl("b") as HTMLElement).getByText("GET"));
+    fireEvent.click(within(nodeEl("b")).getByText("GET"));
     const variables = () => within(screen.getByRole("complementary", { name: "Inspector" }));
     expect(variables().getByText("a(404)")).toBeInTheDocument();
 
@@ -233,7 +221,7 @@ describe("MainWorkspace", () => {
     const state = () => useExecutionStore.getState();
     expect([state().loading, Object.keys(state().responses)]).toEqual([{}, ["b"]]);
     expect(Object.keys(state().responseHistory)).toEqual(["b"]);
-    fireEvent.click(within(nodeEl("b") as HTMLElement).getByText("GET"));
+    fireEvent.click(within(nodeEl("b")).getByText("GET"));
     expect(variables().queryByText("a(404)")).toBeNull();
 
     fireEvent.click(screen.getByLabelText("Deshacer (Ctrl+Z)"));
