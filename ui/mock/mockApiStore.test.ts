@@ -255,6 +255,37 @@ describe("cloud copies", () => {
     ).toEqual(["c", "a", "local"]);
   });
 
+  it("sends what waits before asking for the list, and keeps what changes while it is on its way", async () => {
+    const calls: string[] = [];
+    let answer = (_: unknown[]) => {};
+    plugMockApiCloud({
+      list: () => {
+        calls.push("list");
+        return new Promise((resolve) => (answer = resolve));
+      },
+      upsert: async (_, config) => void calls.push(`upsert ${config.id} ${config.pinned}`),
+      remove: async () => {},
+    });
+    signIn("u1");
+    localStorage.setItem(MOCK_APIS_KEY, JSON.stringify([api("a"), api("b"), api("c")]));
+    loadMockApiList();
+    setMockScreenOpen(true);
+    // Pinned just before the load, still waiting for its pause: the listing
+    // (which prefers unsent copies) must know it.
+    updateMockApis((list) => list.map((x) => (x.id === "a" ? { ...x, pinned: true } : x)));
+    const loading = loadMockApisFromCloud("u1");
+    expect(calls).toContain("upsert a true");
+    expect(calls.at(-1)).toBe("list");
+    updateMockApis((list) => list.filter((x) => x.id !== "b"));
+    updateMockApis((list) => list.map((x) => (x.id === "c" ? { ...x, name: "nuevo" } : x)));
+    answer(["a", "b", "c"].map((id) => ({ id, name: "de la nube", pinned: id === "a" })));
+    await loading;
+    expect(useMockApiStore.getState().list.map((x) => [x.id, x.name, x.pinned])).toEqual([
+      ["a", "de la nube", true],
+      ["c", "nuevo", false],
+    ]);
+  });
+
   it("a failed load logs and keeps the list; a load for a user who left is dropped", async () => {
     fakeCloud({ u1: new Error("403"), u2: [{ id: "z" }] });
     signIn("u1");

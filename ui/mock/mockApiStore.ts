@@ -197,6 +197,10 @@ export function setServerNotice(id: string, text: string | null): void {
 
 /** The signed-in user's cloud list joined with the local one; a failure only logs. */
 export async function loadMockApisFromCloud(userId: string): Promise<void> {
+  // Changes still waiting for their pause go out first, so the listing (which
+  // prefers this machine's unsent copies) knows them.
+  flushMockApis();
+  const asked = new Map(base().map((api) => [api.id, api]));
   let configs: unknown[];
   try {
     configs = await mockApiCloud().list(userId);
@@ -206,7 +210,14 @@ export async function loadMockApisFromCloud(userId: string): Promise<void> {
   }
   // Signed out or switched meanwhile: that list is not this user's.
   if (useUserStore.getState().user?.$id !== userId) return;
-  const cloud = normalizeMockApis(configs);
+  // An API changed or deleted here while the list was on its way keeps this machine's version.
+  const now = new Map(base().map((api) => [api.id, api]));
+  const cloud = normalizeMockApis(configs).flatMap((remote) => {
+    const was = asked.get(remote.id);
+    const mine = now.get(remote.id);
+    if (was && !mine) return [];
+    return mine && mine !== was ? [mine] : [remote];
+  });
   updateMockApis((list) => withUniqueIds(mergeCloudMockApis(list, cloud), generateUuid));
   // The account's list, stored at once.
   flushMockApis();
