@@ -4,8 +4,8 @@
 // canvas builder and the timing helpers. Run with executeScript and the
 // arguments zoom, groups per row and whether CSS animations stop.
 
-/** Finds the canvas library's store; installed once per page as window.__bench. */
-export const installScript = `
+/** Page code that sets `store` to the canvas library's store. */
+export const findStore = `
   const el = document.querySelector(".react-flow");
   const key = Object.keys(el).find((k) => k.startsWith("__reactFiber$"));
   let store = null;
@@ -14,7 +14,11 @@ export const installScript = `
     if (v && typeof v.getState === "function" && "triggerNodeChanges" in v.getState()) store = v;
   }
   if (!store) throw new Error("canvas store not found");
-  const frame = () => new Promise((r) => requestAnimationFrame(r));
+`;
+
+/** Finds the canvas library's store; installed once per page as window.__bench. */
+export const installScript = `
+  ${findStore}  const frame = () => new Promise((r) => requestAnimationFrame(r));
   const [zoom, perRow, still] = arguments;
   if (still) {
     const style = document.createElement("style");

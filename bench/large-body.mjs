@@ -16,6 +16,7 @@
 import { By, binary, launchApp, until, waitFor } from "../tests/e2e/harness.mjs";
 import { steps } from "../tests/e2e/steps.mjs";
 import { dragFrames, FRAMES_SCRIPT, median } from "./frames.mjs";
+import { findStore } from "./canvas-page.mjs";
 
 const rounds = Number(process.env.ROUNDS ?? 5);
 const bodyKiB = Number(process.env.BODY_KIB ?? 1024);
@@ -46,17 +47,10 @@ function body(kib) {
 }
 
 // The nodes go in through the canvas library's change stream, as in
-// canvas.mjs; the store is found from the canvas element's React fibre.
+// canvas.mjs, to the store found as canvas-page.mjs finds it.
 const setupScript = `
   const [text] = arguments;
-  const el = document.querySelector(".react-flow");
-  const key = Object.keys(el).find((k) => k.startsWith("__reactFiber$"));
-  let store = null;
-  for (let f = el[key]; f && !store; f = f.return) {
-    const v = f.memoizedProps && f.memoizedProps.value;
-    if (v && typeof v.getState === "function" && "triggerNodeChanges" in v.getState()) store = v;
-  }
-  if (!store) throw new Error("canvas store not found");
+  ${findStore}
   const nodes = [], edges = [];
   for (let g = 0; g < 4; g++) {
     const y = g * 160;
