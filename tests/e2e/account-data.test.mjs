@@ -146,6 +146,15 @@ test(
           await dialog.findElement(By.xpath(".//button[normalize-space()='Eliminar']"))
         ).click();
         await waitFor(() => !cloudApis(backend, ana.$id).includes(SHARED_API), "the cloud delete");
+        // The list is written after a pause in its changes (or as the window
+        // closes, which the driver's quit does not go through).
+        await waitFor(
+          async () =>
+            !(
+              await app.driver.executeScript("return localStorage.getItem('varqo-mock-apis')")
+            ).includes(SHARED_API),
+          "the local delete",
+        );
       });
       for (const home of [second, first])
         await open(home, async (app, user) => {
