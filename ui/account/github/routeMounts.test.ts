@@ -115,6 +115,34 @@ describe("routes under the prefixes their routers are mounted at", () => {
         "src/main.rs: GET /api/v2/books",
         "src/main.rs: POST /api/v2/books",
         "src/main.rs: GET /status",
+        "src/main.rs: GET /api/v2/authors",
+      ],
+    ],
+    [
+      // Nested by a function's router, a variable's and one made in place,
+      // with a method chain per route; prefixes that cannot be read, and a
+      // router a nest() mounts that cannot be placed, give nothing.
+      "axum-one-file",
+      [
+        "src/main.rs: GET /api/users",
+        "src/main.rs: POST /api/users",
+        "src/main.rs: GET /api/users/{id}",
+        "src/main.rs: DELETE /api/users/{id}",
+        "src/main.rs: GET /admin/stats",
+        "src/main.rs: GET /health",
+        "src/main.rs: POST /internal/ping",
+      ],
+    ],
+    [
+      // Another module's functions, merged and nested under a constant's prefix.
+      "axum",
+      [
+        "src/routes.rs: GET /api/v1/orders",
+        "src/routes.rs: GET /api/v1/orders/{id}",
+        "src/routes.rs: PUT /api/v1/orders/{id}",
+        "src/routes.rs: GET /api/v1/accounts",
+        "src/routes.rs: DELETE /api/v1/accounts/{id}/sessions",
+        "src/routes.rs: GET /health",
       ],
     ],
   ])("%s", (name, expected) => {

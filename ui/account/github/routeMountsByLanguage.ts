@@ -2,7 +2,7 @@
 // prefix: FastAPI's APIRouter and include_router, Flask's blueprints;
 // gin, echo and chi groups and the functions that fill them; Express
 // routers and use(); Laravel's route groups; Rails' namespaces and scopes;
-// Rocket's mount and actix's scopes. Every reader makes one pass of
+// Rocket's mount, actix's scopes and axum's nest. Every reader makes one pass of
 // patterns that run in linear time over the file, and reads arguments
 // through the file's bracket table, so no text makes it retry.
 import {
@@ -676,7 +676,8 @@ export function rubyMounts(_path: string, text: string): FileMounts {
 }
 
 // ---------------------------------------------------------------------------
-// Rust: Rocket's mount and actix's scopes, by handler name.
+// Rust: Rocket's mount and actix's scopes, by handler name; axum's nested
+// and merged routers.
 // ---------------------------------------------------------------------------
 
 const RUST: Syntax = { quotes: '"', lineComments: ["//"], blockComments: true };
@@ -697,6 +698,18 @@ const handlerRef = (path: string): RouterRef => {
   };
 };
 
+/** axum's Router::new(), Router::<State>::new(): the head of a chain of calls. */
+const RUST_ROUTER_NEW =
+  /\b(?:axum::)?Router[ \t]*(?:::[ \t]*<(?:[^<>\n]|<[^<>\n]*>){0,200}>[ \t]*)?::[ \t]*new[ \t]*\([ \t]*\)/g;
+/** A router variable's calls: app.route(...), app.nest(...). */
+const RUST_NAMED_CHAIN =
+  /\b([A-Za-z_]\w*)[ \t\r\n]*\.[ \t]*(?:route|nest|nest_service|merge)[ \t]*\(/g;
+const RUST_LET = /\blet[ \t]+(?:mut[ \t]+)?(\w+)[ \t]*(?::[^=;\n]{0,200})?=[ \t\r\n]*/g;
+const RUST_CONSTANT =
+  /\b(?:const|static)[ \t]+([A-Za-z_]\w*)[ \t]*:[ \t]*&(?:'static[ \t]+)?str[ \t]*=[ \t]*"([^"\\\n]*)"/g;
+/** How far past its name a function's body may open. */
+const RUST_SIGNATURE_REACH = 1_000;
+
 export function rustMounts(_path: string, text: string): FileMounts {
   const facts = emptyFacts();
   const fns: { at: number; name: string }[] = [];
@@ -705,10 +718,19 @@ export function rustMounts(_path: string, text: string): FileMounts {
     facts.routers.set("fn:" + m[1], "");
     facts.functions.set(m[1], { handles: "fn:" + m[1] });
   }
+  for (const m of matches(RUST_CONSTANT, text)) facts.constants.set(m[1], m[2]);
+  // The router each .route() call registers on, by the place of its ".".
+  const routeCalls = new Map<number, string>();
+  const nested = new Scopes<true>();
   // Only an attribute (#[get("/x")]) marks the function after it; a
-  // router's .route() call names its handler itself.
+  // router's .route() call is placed by the chain it stands in.
   const owner = (at: number): RouterRef | null => {
-    if (!text.startsWith("#[", at)) return null;
+    if (!text.startsWith("#[", at)) {
+      const router = routeCalls.get(at);
+      if (router !== undefined) return local(router);
+      // A route in what a nest() mounts, on a router not told: no path.
+      return nested.innermost(at) || nested.lost(at) ? local(lostRouter(facts)) : null;
+    }
     let lo = 0;
     let hi = fns.length;
     while (lo < hi) {
@@ -719,10 +741,27 @@ export function rustMounts(_path: string, text: string): FileMounts {
     const fn = fns[lo];
     return fn && fn.at - at <= ATTRIBUTE_REACH ? local("fn:" + fn.name) : null;
   };
-  if (!/\.mount|web::scope/.test(text)) return { facts, owner };
+  if (!/\.mount|web::scope|Router|\.route[ \t]*\(/.test(text)) return { facts, owner };
   const jump = matchTable(text, RUST);
+  // rustfmt leaves a comma after the last of arguments spread over lines.
+  const argumentsAt = (open: number) => {
+    const spans = argumentSpans(text, jump, open);
+    if (spans && spans.length > 1 && spans[spans.length - 1][0] === spans[spans.length - 1][1]) {
+      spans.pop();
+    }
+    return spans;
+  };
+  /** Past blanks and comments between the calls of a chain. */
+  const skipGap = (i: number) => {
+    while (i < text.length) {
+      if (/\s/.test(text[i])) i++;
+      else if (text[i] === "/" && jump[i] > i) i = jump[i] + 1;
+      else break;
+    }
+    return i;
+  };
   for (const m of matches(RUST_MOUNT, text)) {
-    const spans = argumentSpans(text, jump, m.index + m[0].length - 1);
+    const spans = argumentsAt(m.index + m[0].length - 1);
     if (!spans || spans.length !== 2) continue;
     const list = RUST_ROUTES.exec(text.slice(...spans[1]));
     if (!list) continue;
@@ -731,22 +770,26 @@ export function rustMounts(_path: string, text: string): FileMounts {
       if (name.trim() !== "") facts.mounts.push({ parent: null, child: handlerRef(name), prefix });
     }
   }
-  // web::scope("/api").service(handler).service(web::scope("/inner")...).
+  // web::scope("/api").service(handler).route("/x", ...).service(web::scope("/inner")...).
   const taken = new Set<number>();
   const readScope = (at: number, outer: Prefix, depth: number) => {
     taken.add(at);
     const open = text.indexOf("(", at);
-    const spans = argumentSpans(text, jump, open);
+    const spans = argumentsAt(open);
     if (!spans || spans.length !== 1 || depth > 16) return;
     const prefix = joinPrefix(outer, prefixAt(text, jump, ...spans[0]));
+    const id = "scope:" + at;
+    facts.routers.set(id, "");
+    facts.mounts.push({ parent: null, child: local(id), prefix });
     let i = jump[open] + 1;
     for (;;) {
-      while (i < text.length && /\s/.test(text[i])) i++;
+      i = skipGap(i);
       const call = /^\.[ \t]*(\w+)[ \t]*\(/.exec(text.slice(i, i + 64));
       if (!call) return;
       const callOpen = i + call[0].length - 1;
       if (jump[callOpen] < 0) return;
-      const args = argumentSpans(text, jump, callOpen) ?? [];
+      const args = argumentsAt(callOpen) ?? [];
+      if (call[1] === "route") routeCalls.set(i, id);
       if (call[1] === "service" && args.length === 1) {
         const written = text.slice(...args[0]);
         if (/^web::scope[ \t]*\(/.test(written)) readScope(args[0][0], prefix, depth + 1);
@@ -760,6 +803,111 @@ export function rustMounts(_path: string, text: string): FileMounts {
   for (const m of matches(RUST_SCOPE, text)) {
     if (!taken.has(m.index)) readScope(m.index, "", 0);
   }
+
+  // axum: chains of calls on a router, which nest() and merge() mount
+  // under another's; a router held by a variable, or made and returned by
+  // a function (here or in another file).
+  const heads = new Map<number, { id: string; after: number }>();
+  for (const m of matches(RUST_ROUTER_NEW, text)) {
+    const id = "router:" + m.index;
+    facts.routers.set(id, "");
+    heads.set(m.index, { id, after: m.index + m[0].length });
+  }
+  const bindings = new Map<string, { at: number; id: string }[]>();
+  const boundAt = (name: string, at: number): string | null => {
+    const list = bindings.get(name);
+    if (!list) return null;
+    let found: string | null = null;
+    for (let lo = 0, hi = list.length; lo < hi;) {
+      const mid = (lo + hi) >> 1;
+      if (list[mid].at < at) {
+        found = list[mid].id;
+        lo = mid + 1;
+      } else hi = mid;
+    }
+    return found;
+  };
+  for (const m of matches(RUST_LET, text)) {
+    const at = m.index + m[0].length;
+    const head = heads.get(at);
+    const name = head ? null : /^(\w+)\b/.exec(text.slice(at, at + 64))?.[1];
+    const id = head ? head.id : name ? boundAt(name, m.index) : null;
+    if (id === null) continue;
+    const list = bindings.get(m[1]) ?? [];
+    list.push({ at: m.index, id });
+    bindings.set(m[1], list);
+  }
+  const chainEnds = new Map<number, string>();
+  const nestSpans: [number, number][] = [];
+  /** What a nest() or merge() mounts: a router made there, a variable's, a function's. */
+  const childOf = (s: number, e: number): RouterRef | null => {
+    const head = heads.get(s);
+    if (head) return local(head.id);
+    if (e - s > MAX_EXPRESSION) return null;
+    const written = text.slice(s, e);
+    const variable = /^(\w+)(?:[ \t]*\.[ \t]*clone[ \t]*\([ \t]*\))?$/.exec(written);
+    if (variable) {
+      const id = boundAt(variable[1], s);
+      return id === null ? null : local(id);
+    }
+    const call = /^(?:(?:\w+::)*?(\w+)::)?(\w+)[ \t]*\(/.exec(written);
+    if (!call || call[2] === "new") return null;
+    return { kind: "function", name: call[2], qualifier: call[1] ?? null, role: "returns" };
+  };
+  const walk = (from: number, id: string | null) => {
+    let i = from;
+    for (;;) {
+      const dot = skipGap(i);
+      const call = /^\.[ \t]*(\w+)[ \t]*\(/.exec(text.slice(dot, dot + 64));
+      if (!call) break;
+      const open = dot + call[0].length - 1;
+      if (jump[open] < 0) break;
+      const spans = argumentsAt(open) ?? [];
+      if (call[1] === "route" && id !== null) routeCalls.set(dot, id);
+      const nest = call[1] === "nest" || call[1] === "nest_service";
+      if ((nest && spans.length === 2) || (call[1] === "merge" && spans.length === 1)) {
+        const [s, e] = spans[spans.length - 1];
+        nestSpans.push([s, e]);
+        const child = childOf(s, e);
+        if (child) {
+          facts.mounts.push({
+            parent: id === null ? null : local(id),
+            child,
+            prefix: nest ? prefixAt(text, jump, ...spans[0]) : "",
+          });
+        }
+      }
+      i = jump[open] + 1;
+    }
+    if (id !== null) chainEnds.set(i, id);
+  };
+  for (const head of heads.values()) walk(head.after, head.id);
+  for (const m of matches(RUST_NAMED_CHAIN, text)) {
+    walk(m.index + m[1].length, boundAt(m[1], m.index));
+  }
+  nestSpans.sort((a, b) => a[0] - b[0]);
+  for (const [s, e] of nestSpans) nested.add(s, e, true);
+
+  // A function returns the router its body ends with.
+  fns.forEach(({ at, name }, n) => {
+    // A signature ends before the next function's: each is read once.
+    const reach = Math.min(fns[n + 1]?.at ?? text.length, at + RUST_SIGNATURE_REACH);
+    let open = at;
+    while (open < reach && text[open] !== "{") {
+      if (text[open] === ";") break;
+      open = jump[open] > open ? jump[open] + 1 : open + 1;
+    }
+    if (text[open] !== "{" || jump[open] < 0 || !text.slice(at, open).includes("Router")) return;
+    let tail = jump[open];
+    while (tail > open && /\s/.test(text[tail - 1])) tail--;
+    let id = chainEnds.get(tail) ?? null;
+    if (id === null) {
+      let start = tail;
+      while (start > open && tail - start < 64 && /\w/.test(text[start - 1])) start--;
+      if (start < tail) id = boundAt(text.slice(start, tail), start);
+    }
+    if (id !== null) facts.functions.set(name, { ...facts.functions.get(name), returns: id });
+  });
   return { facts, owner };
 }
 

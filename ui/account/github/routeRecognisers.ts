@@ -3,6 +3,7 @@
 // scan turns them into endpoints. Every pattern is compiled once, here, and
 // every one runs in time linear in the file (a repository is outside input:
 // one pathological line must not hold the page's only thread).
+import { matchTable, type Syntax } from "./routeMounts";
 
 /** A route as written: its method, its path and where in the text the match begins. */
 export type RouteMatch = { method: string; path: string | undefined; at: number };
@@ -75,8 +76,40 @@ const python: Recogniser[] = [
   ),
 ];
 
+/**
+ * A route whose handlers are wrapped in method calls, one route per method
+ * chained (axum's get(list).post(create), actix's web::get().to(show)). The
+ * chain is read through the file's bracket table, so each bracket is passed
+ * once however the calls nest.
+ */
+const METHOD_ROUTE =
+  /\.route\s*\(\s*"([^"]*)"\s*,\s*(?:\w+::)*(get|post|put|patch|delete|head|options)[ \t]*\(/gi;
+const CHAINED_METHOD = /^\s*\.\s*(get|post|put|patch|delete|head|options)[ \t]*\(/i;
+const RUST_SYNTAX: Syntax = { quotes: '"', lineComments: ["//"], blockComments: true };
+
+function* methodRoutes(text: string): Iterable<RouteMatch> {
+  let jump: Int32Array | null = null;
+  METHOD_ROUTE.lastIndex = 0;
+  try {
+    for (let m = METHOD_ROUTE.exec(text); m; m = METHOD_ROUTE.exec(text)) {
+      jump ??= matchTable(text, RUST_SYNTAX);
+      yield { method: m[2].toUpperCase(), path: m[1], at: m.index };
+      let open = METHOD_ROUTE.lastIndex - 1;
+      while (jump[open] > open) {
+        const next = CHAINED_METHOD.exec(text.slice(jump[open] + 1, jump[open] + 65));
+        if (!next) break;
+        yield { method: next[1].toUpperCase(), path: m[1], at: m.index };
+        open = jump[open] + next[0].length;
+      }
+    }
+  } finally {
+    METHOD_ROUTE.lastIndex = 0;
+  }
+}
+
 const rust: Recogniser[] = [
   pattern(/#\[(get|post|put|patch|delete)\s*\(\s*['"](\/[^'"]*)['"]\s*\)\]/, methodThenPath),
+  methodRoutes,
   pattern(/\.route\s*\(\s*['"]([^'"]+)['"]\s*,\s*(get|post|put|patch|delete)_/, (m) => ({
     method: m[2],
     path: m[1],

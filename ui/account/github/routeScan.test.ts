@@ -52,6 +52,13 @@ describe("route recognisers", () => {
       ["GET /books/{id}", "DELETE /books/{id}", "PUT /x", "GET /authors", "POST plain"],
     ],
     [
+      "main.rs: handlers wrapped in method calls, one route per method chained",
+      "src/main.rs",
+      '.route("/a", get(list).post(create))\n.route("/b", axum::routing::delete(h))\n' +
+        '.route("/c", web::put().to(h))\n.route("/d", get(|| async { "(" }).patch(p))',
+      ["GET /a", "POST /a", "DELETE /b", "PUT /c", "GET /d", "PATCH /d"],
+    ],
+    [
       "Controller.java: mapping annotations and @RequestMapping",
       "Controller.java",
       '@GetMapping("/a/{id}")\n@PatchMapping( "/p" )\n@PostMapping(value = "/ignored")\n' +
