@@ -80,6 +80,30 @@ describe("routes under the prefixes their routers are mounted at", () => {
       ],
     ],
     [
+      // Plugins registered by name and inline, nested; fastify-plugin's
+      // wrapper takes no prefix; a plugin inside a wrapper that cannot be
+      // read has no known prefix.
+      "fastify-one-file",
+      [
+        "server.js: GET /health",
+        "server.js: GET /api/users",
+        "server.js: POST /api/users",
+        "server.js: DELETE /api/admin/users/{id}",
+        "server.js: GET /metrics",
+      ],
+    ],
+    [
+      // Plugins of other files: a default export, a named one, module.exports.
+      "fastify",
+      [
+        "src/routes/orders.ts: GET /api/v1/orders",
+        "src/routes/orders.ts: PATCH /api/v1/orders/{id}",
+        "src/routes/status.js: GET /status",
+        "src/routes/users.ts: GET /api/v1/users",
+        "src/routes/users.ts: GET /api/v1/users/{id}",
+      ],
+    ],
+    [
       // routes/api.php is served under /api; groups nest; resources stay out.
       "laravel",
       [

@@ -441,7 +441,10 @@ export function matchTable(text: string, syntax: Syntax): Int32Array {
   return jump;
 }
 
-/** The spans of the arguments between the brackets at `open`, split at top-level commas and trimmed. */
+/**
+ * The spans of the arguments between the brackets at `open`, split at
+ * top-level commas and trimmed; none for empty brackets.
+ */
 export function argumentSpans(
   text: string,
   jump: Int32Array,
@@ -459,13 +462,15 @@ export function argumentSpans(
     }
   }
   spans.push([start, close]);
-  return spans
-    .map(([s, e]): [number, number] => {
-      while (s < e && /\s/.test(text[s])) s++;
-      while (e > s && /\s/.test(text[e - 1])) e--;
-      return [s, e];
-    })
-    .filter(([s, e], _, all) => e > s || all.length > 1);
+  const trimmed = spans.map(([s, e]): [number, number] => {
+    while (s < e && /\s/.test(text[s])) s++;
+    while (e > s && /\s/.test(text[e - 1])) e--;
+    return [s, e];
+  });
+  // Nothing after the last comma (as formatters leave arguments spread over lines) is no argument.
+  const last = trimmed[trimmed.length - 1];
+  if (last[0] === last[1]) trimmed.pop();
+  return trimmed;
 }
 
 /** The text of a string literal spanning exactly [s, e), or null for anything else. */

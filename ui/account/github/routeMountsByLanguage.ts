@@ -1,10 +1,11 @@
 // How each language's frameworks declare routers and mount them under a
 // prefix: FastAPI's APIRouter and include_router, Flask's blueprints;
 // gin, echo and chi groups and the functions that fill them; Express
-// routers and use(); Laravel's route groups; Rails' namespaces and scopes;
-// Rocket's mount, actix's scopes and axum's nest. Every reader makes one pass of
-// patterns that run in linear time over the file, and reads arguments
-// through the file's bracket table, so no text makes it retry.
+// routers and use(), Fastify's register(); Laravel's route groups; Rails'
+// namespaces and scopes; Rocket's mount, actix's scopes and axum's nest.
+// Every reader makes one pass of patterns that run in linear time over the
+// file, and reads arguments through the file's bracket table, so no text
+// makes it retry.
 import {
   argumentSpans,
   dirOf,
@@ -363,7 +364,8 @@ export function goMounts(_path: string, text: string): FileMounts {
 }
 
 // ---------------------------------------------------------------------------
-// JavaScript and TypeScript: Express (and koa-router's prefix).
+// JavaScript and TypeScript: Express (and koa-router's prefix), Fastify's
+// plugins.
 // ---------------------------------------------------------------------------
 
 const JAVASCRIPT: Syntax = {
@@ -419,8 +421,17 @@ export function javascriptMounts(path: string, text: string): FileMounts {
   for (const m of matches(JS_CONSTANT, text)) facts.constants.set(m[1], m[3]);
   const refOf = (name: string): RouterRef | null =>
     facts.routers.has(name) ? local(name) : (imported.get(name) ?? null);
-  const owner = (at: number) => refOf(receiverOf(text, at));
-  if (!/\b(?:Router|express|use)\b/.test(text)) return { facts, owner };
+  // Fastify's plugins: functions whose first parameter is the instance
+  // their routes are registered on.
+  const plugins = new Scopes<{ param: string; id: string }>();
+  const refAt = (name: string, at: number): RouterRef | null => {
+    if (plugins.lost(at)) return local(lostRouter(facts));
+    const id = plugins.find(at, (p) => (p.param === name ? p.id : undefined));
+    return id !== undefined ? local(id) : refOf(name);
+  };
+  const owner = (at: number) => refAt(receiverOf(text, at), at);
+  const fastify = /\bregister\b|fastify/i.test(text);
+  if (!fastify && !/\b(?:Router|express|use)\b/.test(text)) return { facts, owner };
 
   const jump = matchTable(text, JAVASCRIPT);
   for (const m of matches(JS_ROUTER, text)) {
@@ -464,7 +475,181 @@ export function javascriptMounts(path: string, text: string): FileMounts {
     }
     facts.mounts.push({ parent: refOf(m[1]), child, prefix });
   }
+  if (fastify) readPlugins(path, text, jump, facts, imported, plugins, refAt);
   return { facts, owner };
+}
+
+const JS_FUNCTION = /\bfunction\b[ \t]*\*?[ \t]*(\w*)[ \t]*\(/g;
+const JS_ARROW = /=>/g;
+const JS_REGISTER = /\b(\w+)[ \t]*\.[ \t]*register[ \t]*\(/g;
+const JS_EXPORTED =
+  /(?:\bmodule\.exports[ \t]*=|\bexport[ \t]+default\b|\bexport\b(?=[ \t]+(?:async[ \t]+)?function\b))[ \t]*/g;
+const JS_EXPORTED_CONST = /\bexport[ \t]+(?:const|let|var)[ \t]+(\w+)/g;
+const JS_BINDING_BEFORE =
+  /(?:const|let|var)[ \t]+(\w+)(?:[ \t]*:[^=\n]{0,150})?[ \t]*=[ \t]*(?:async[ \t]+)?$/;
+/** fastify-plugin's wrapper: the prefix a register() gives is not applied to what it wraps. */
+const JS_PLUGIN_WRAPPER = /^(?:fp|fastifyPlugin)[ \t]*\($/;
+/** How far a function's parameters, and its body after them, are read. */
+const JS_SIGNATURE_REACH = 300;
+
+type ScriptFunction = {
+  /** Where the function's expression starts ("async" included) and ends. */
+  start: number;
+  end: number;
+  body: number;
+  name: string | null;
+  param: string;
+};
+
+function readPlugins(
+  path: string,
+  text: string,
+  jump: Int32Array,
+  facts: MountFacts,
+  imported: Map<string, RouterRef>,
+  plugins: Scopes<{ param: string; id: string }>,
+  refAt: (name: string, at: number) => RouterRef | null,
+): void {
+  // The opening bracket of each closing one, for arrow functions' parameters.
+  const opener = new Map<number, number>();
+  for (let i = 0; i < text.length; i++) {
+    if (jump[i] > i) {
+      if (text[i] === "(") opener.set(jump[i], i);
+      i = text[i] === "(" || text[i] === "[" || text[i] === "{" ? i : jump[i];
+    }
+  }
+  const fns: ScriptFunction[] = [];
+  const skipBlanks = (i: number) => {
+    while (i < text.length && /\s/.test(text[i])) i++;
+    return i;
+  };
+  const firstParam = (open: number): string | null => {
+    if (jump[open] < 0 || jump[open] - open > JS_SIGNATURE_REACH) return null;
+    return /^\s*(\w+)/.exec(text.slice(open + 1, jump[open]))?.[1] ?? null;
+  };
+  const asyncBefore = (at: number) => {
+    const before = /(?:^|\W)(async[ \t]+)$/.exec(text.slice(Math.max(0, at - 8), at));
+    return before ? at - before[1].length : at;
+  };
+  for (const m of matches(JS_FUNCTION, text)) {
+    const open = m.index + m[0].length - 1;
+    const param = firstParam(open);
+    if (param === null) continue;
+    // The body opens after the parameters, past a return type.
+    let body = jump[open] + 1;
+    while (body < text.length && body - open < JS_SIGNATURE_REACH && text[body] !== "{") {
+      if (text[body] === ";") break;
+      body = jump[body] > body ? jump[body] + 1 : body + 1;
+    }
+    if (text[body] !== "{" || jump[body] < 0) continue;
+    fns.push({ start: asyncBefore(m.index), end: jump[body] + 1, body, name: m[1] || null, param });
+  }
+  for (const m of matches(JS_ARROW, text)) {
+    let close = m.index;
+    while (close > 0 && /[ \t]/.test(text[close - 1])) close--;
+    let start: number;
+    let param: string | null;
+    if (text[close - 1] === ")") {
+      const open = opener.get(close - 1);
+      if (open === undefined) continue;
+      param = firstParam(open);
+      start = open;
+    } else {
+      let from = close;
+      while (from > 0 && close - from < 64 && /[\w$]/.test(text[from - 1])) from--;
+      param = from < close ? text.slice(from, close) : null;
+      start = from;
+    }
+    const body = skipBlanks(m.index + 2);
+    if (param === null || text[body] !== "{" || jump[body] < 0) continue;
+    start = asyncBefore(start);
+    const name = JS_BINDING_BEFORE.exec(text.slice(Math.max(0, start - 200), start))?.[1] ?? null;
+    fns.push({ start, end: jump[body] + 1, body, name, param });
+  }
+  fns.sort((a, b) => a.start - b.start);
+  const startingAt = new Map(fns.map((f) => [f.start, f]));
+  const named = new Map<string, ScriptFunction>();
+  for (const f of fns) if (f.name !== null) named.set(f.name, f);
+
+  const ids = new Map<ScriptFunction, string>();
+  const pluginOf = (f: ScriptFunction, lost = false): string => {
+    let id = ids.get(f);
+    if (id === undefined) {
+      id = lost ? lostRouter(facts) : "plugin:" + f.start;
+      facts.routers.set(id, lost ? null : "");
+      ids.set(f, id);
+    }
+    return id;
+  };
+  /** The function written at a place, or the one a name there stands for. */
+  const functionAt = (s: number, e: number): ScriptFunction | undefined => {
+    const f = startingAt.get(s);
+    if (f && f.end === e) return f;
+    return e - s < 64 && /^\w+$/.test(text.slice(s, e)) ? named.get(text.slice(s, e)) : undefined;
+  };
+
+  // Exported functions are plugins another file may register.
+  for (const m of matches(JS_EXPORTED, text)) {
+    const at = m.index + m[0].length;
+    const f = startingAt.get(at);
+    const bare = /^(\w+)[ \t]*;?[ \t]*$/m.exec(text.slice(at, at + 64));
+    const exported = f ?? (bare ? named.get(bare[1]) : undefined);
+    if (!exported) continue;
+    const isDefault = !/^export[ \t]+(?:async|function)/.test(m[0] + text.slice(at, at + 8));
+    if (isDefault) facts.exports.set("default", local(pluginOf(exported)));
+    else if (exported.name !== null) facts.exports.set(exported.name, local(pluginOf(exported)));
+  }
+  for (const m of matches(JS_EXPORTED_CONST, text)) {
+    const f = named.get(m[1]);
+    if (f) facts.exports.set(m[1], local(pluginOf(f)));
+  }
+
+  type Pending = { receiver: string; at: number; child: RouterRef; prefix: Prefix };
+  const pending: Pending[] = [];
+  for (const m of matches(JS_REGISTER, text)) {
+    const spans = argumentSpans(text, jump, m.index + m[0].length - 1);
+    if (!spans || spans.length === 0 || spans.length > 2) continue;
+    const [s, e] = spans[0];
+    let prefix: Prefix = "";
+    if (spans.length === 2) {
+      // An options object without a prefix adds none; options built elsewhere may hold one.
+      const options =
+        text[spans[1][0]] === "{" && jump[spans[1][0]] === spans[1][1] - 1
+          ? argumentSpans(text, jump, spans[1][0])
+          : null;
+      const given = options ? namedArgument(text, jump, options, "prefix", ":") : null;
+      prefix = given === undefined ? "" : given;
+    }
+    const written = e - s < MAX_EXPRESSION ? text.slice(s, e) : "";
+    const required = /^(?:require|import)[ \t]*\([ \t]*(['"])(\.[^'"\n]*)\1[ \t]*\)$/.exec(written);
+    const f = functionAt(s, e);
+    let child: RouterRef | null = null;
+    if (f) child = local(pluginOf(f));
+    else if (required) {
+      child = { kind: "export", files: scriptFiles(path, required[2]), name: "default" };
+    } else if (/^\w+$/.test(written) && imported.has(written)) child = imported.get(written)!;
+    else {
+      const wrapper = /^[\w.]+[ \t]*\(/.exec(written);
+      const wrapped = wrapper ? startingAt.get(skipBlanks(s + wrapper[0].length)) : undefined;
+      if (wrapped && JS_PLUGIN_WRAPPER.test(wrapper![0])) {
+        // fastify-plugin: its routes are the parent's own.
+        child = local(pluginOf(wrapped));
+        prefix = "";
+      } else if (prefix !== "") {
+        // Plugins made inside what cannot be read: their routes' prefix is not known.
+        for (const g of fns) if (g.start >= s && g.end <= e) pluginOf(g, true);
+      }
+    }
+    if (child) pending.push({ receiver: m[1], at: m.index, child, prefix });
+  }
+
+  for (const f of fns) {
+    const id = ids.get(f);
+    if (id !== undefined) plugins.add(f.body, f.end, { param: f.param, id });
+  }
+  for (const p of pending) {
+    facts.mounts.push({ parent: refAt(p.receiver, p.at), child: p.child, prefix: p.prefix });
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -743,14 +928,6 @@ export function rustMounts(_path: string, text: string): FileMounts {
   };
   if (!/\.mount|web::scope|Router|\.route[ \t]*\(/.test(text)) return { facts, owner };
   const jump = matchTable(text, RUST);
-  // rustfmt leaves a comma after the last of arguments spread over lines.
-  const argumentsAt = (open: number) => {
-    const spans = argumentSpans(text, jump, open);
-    if (spans && spans.length > 1 && spans[spans.length - 1][0] === spans[spans.length - 1][1]) {
-      spans.pop();
-    }
-    return spans;
-  };
   /** Past blanks and comments between the calls of a chain. */
   const skipGap = (i: number) => {
     while (i < text.length) {
@@ -761,7 +938,7 @@ export function rustMounts(_path: string, text: string): FileMounts {
     return i;
   };
   for (const m of matches(RUST_MOUNT, text)) {
-    const spans = argumentsAt(m.index + m[0].length - 1);
+    const spans = argumentSpans(text, jump, m.index + m[0].length - 1);
     if (!spans || spans.length !== 2) continue;
     const list = RUST_ROUTES.exec(text.slice(...spans[1]));
     if (!list) continue;
@@ -775,7 +952,7 @@ export function rustMounts(_path: string, text: string): FileMounts {
   const readScope = (at: number, outer: Prefix, depth: number) => {
     taken.add(at);
     const open = text.indexOf("(", at);
-    const spans = argumentsAt(open);
+    const spans = argumentSpans(text, jump, open);
     if (!spans || spans.length !== 1 || depth > 16) return;
     const prefix = joinPrefix(outer, prefixAt(text, jump, ...spans[0]));
     const id = "scope:" + at;
@@ -788,7 +965,7 @@ export function rustMounts(_path: string, text: string): FileMounts {
       if (!call) return;
       const callOpen = i + call[0].length - 1;
       if (jump[callOpen] < 0) return;
-      const args = argumentsAt(callOpen) ?? [];
+      const args = argumentSpans(text, jump, callOpen) ?? [];
       if (call[1] === "route") routeCalls.set(i, id);
       if (call[1] === "service" && args.length === 1) {
         const written = text.slice(...args[0]);
@@ -862,7 +1039,7 @@ export function rustMounts(_path: string, text: string): FileMounts {
       if (!call) break;
       const open = dot + call[0].length - 1;
       if (jump[open] < 0) break;
-      const spans = argumentsAt(open) ?? [];
+      const spans = argumentSpans(text, jump, open) ?? [];
       if (call[1] === "route" && id !== null) routeCalls.set(dot, id);
       const nest = call[1] === "nest" || call[1] === "nest_service";
       if ((nest && spans.length === 2) || (call[1] === "merge" && spans.length === 1)) {
