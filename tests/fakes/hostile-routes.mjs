@@ -24,6 +24,10 @@ const openings = {
     "#[post(",
     '.service(web::scope("/a")',
     '.mount("/a", routes![',
+    '.route("/a", get(h).post(',
+    'Router::new().nest("/a", Router::new().route("/b", get(h))',
+    "let a = a.nest(A, b.clone()).merge(",
+    "fn a() -> Router { ",
   ],
   go: [
     ".GET(`/",
@@ -46,6 +50,10 @@ const openings = {
     "router.",
     "app.use(`${A}/x`, require('./",
     "import {",
+    "fastify.register(async (f) => { f.get('/a', h); ",
+    "a.register(fp(function (b) { ",
+    "(a) => ",
+    "export default async function (f, ",
   ],
 };
 const runs = ["a", " ", "\n", "/", " \n", "a/"];

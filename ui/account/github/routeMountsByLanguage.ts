@@ -955,9 +955,8 @@ export function rustMounts(_path: string, text: string): FileMounts {
     const spans = argumentSpans(text, jump, open);
     if (!spans || spans.length !== 1 || depth > 16) return;
     const prefix = joinPrefix(outer, prefixAt(text, jump, ...spans[0]));
-    const id = "scope:" + at;
-    facts.routers.set(id, "");
-    facts.mounts.push({ parent: null, child: local(id), prefix });
+    // A router of its own only for a scope that registers routes itself.
+    let id: string | null = null;
     let i = jump[open] + 1;
     for (;;) {
       i = skipGap(i);
@@ -966,7 +965,14 @@ export function rustMounts(_path: string, text: string): FileMounts {
       const callOpen = i + call[0].length - 1;
       if (jump[callOpen] < 0) return;
       const args = argumentSpans(text, jump, callOpen) ?? [];
-      if (call[1] === "route") routeCalls.set(i, id);
+      if (call[1] === "route") {
+        if (id === null) {
+          id = "scope:" + at;
+          facts.routers.set(id, "");
+          facts.mounts.push({ parent: null, child: local(id), prefix });
+        }
+        routeCalls.set(i, id);
+      }
       if (call[1] === "service" && args.length === 1) {
         const written = text.slice(...args[0]);
         if (/^web::scope[ \t]*\(/.test(written)) readScope(args[0][0], prefix, depth + 1);
