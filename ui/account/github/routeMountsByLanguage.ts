@@ -489,6 +489,7 @@ const JS_BINDING_BEFORE =
   /(?:const|let|var)[ \t]+(\w+)(?:[ \t]*:[^=\n]{0,150})?[ \t]*=[ \t]*(?:async[ \t]+)?$/;
 /** fastify-plugin's wrapper: the prefix a register() gives is not applied to what it wraps. */
 const JS_PLUGIN_WRAPPER = /^(?:fp|fastifyPlugin)[ \t]*\($/;
+const JS_RETURN_TYPE = /\)[ \t]*:[\w$.<>[\]|, \t]{1,150}$/;
 /** How far a function's parameters, and its body after them, are read. */
 const JS_SIGNATURE_REACH = 300;
 
@@ -547,6 +548,10 @@ function readPlugins(
   for (const m of matches(JS_ARROW, text)) {
     let close = m.index;
     while (close > 0 && /[ \t]/.test(text[close - 1])) close--;
+    // Past a return type: async (fastify, opts): Promise<void> => {...}.
+    const from = Math.max(0, close - JS_SIGNATURE_REACH);
+    const typed = text[close - 1] === ")" ? null : JS_RETURN_TYPE.exec(text.slice(from, close));
+    if (typed) close = from + typed.index + 1;
     let start: number;
     let param: string | null;
     if (text[close - 1] === ")") {
