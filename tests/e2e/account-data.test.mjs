@@ -12,11 +12,7 @@ const password = "clave-segura";
 const NADIA_API = "0a1b2c3d-1111-4aaa-8bbb-000000000001";
 const SHARED_API = "0a1b2c3d-2222-4aaa-8bbb-000000000002";
 
-const cloudApis = (backend, userId) =>
-  backend
-    .documents("mock_apis")
-    .filter((d) => d.userId === userId)
-    .map((d) => d.apiId);
+const cloudApis = (backend, userId) => backend.documents("mock_apis", userId).map((d) => d.apiId);
 
 /** Local storage keys that hold an account's records (or say whose they are). */
 const ACCOUNT_KEYS =
@@ -198,19 +194,12 @@ test(
   async () => {
     const backend = await fakeBackend();
     const ana = backend.addUser({ email: "ana@example.com", password, name: "Ana" });
-    const titles = () =>
-      backend
-        .documents("historial")
-        .filter((d) => d.userId === ana.$id)
-        .map((d) => d.title);
+    const titles = () => backend.documents("historial", ana.$id).map((d) => d.title);
     const first = await launchApp({ backend });
     try {
       const user = steps(first);
       await user.signIn({ email: "ana@example.com", password });
-      await user.openPalette();
-      await user.addFromPalette("url");
-      await user.closePalette();
-      await user.titleGroup("Pedidos");
+      await user.buildTitledGroup("Pedidos");
       await waitFor(() => titles().includes("Pedidos"), "the first copy");
 
       backend.setDown(true);

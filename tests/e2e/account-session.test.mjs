@@ -22,11 +22,7 @@ const password = "clave-segura";
 const API_1 = "0a1b2c3d-3333-4aaa-8bbb-000000000001";
 const API_2 = "0a1b2c3d-3333-4aaa-8bbb-000000000002";
 
-const titles = (backend, userId) =>
-  backend
-    .documents("historial")
-    .filter((d) => d.userId === userId)
-    .map((d) => d.title);
+const titles = (backend, userId) => backend.documents("historial", userId).map((d) => d.title);
 
 const statusText = async (driver, part) => {
   const found = await driver.findElements(By.xpath(`//*[@role='status'][contains(., '${part}')]`));
@@ -49,10 +45,7 @@ for (const [how, cut] of [
       try {
         const user = steps(first);
         await user.signIn({ email: "ana@example.com", password });
-        await user.openPalette();
-        await user.addFromPalette("url");
-        await user.closePalette();
-        await user.titleGroup("Pedidos");
+        await user.buildTitledGroup("Pedidos");
         await waitFor(() => titles(backend, ana.$id).includes("Pedidos"), "the first copy");
       } finally {
         await first.quit();
@@ -87,10 +80,7 @@ for (const [how, cut] of [
         );
         await (await history.findElement(By.css('[aria-label="Cerrar"]'))).click();
 
-        await user.openPalette();
-        await user.addFromPalette("url");
-        await user.closePalette();
-        await user.titleGroup("Sin red");
+        await user.buildTitledGroup("Sin red");
         await sleep(1000);
         cut(backend, false);
         await waitFor(
@@ -126,10 +116,7 @@ appTest(
       }),
       { ok: true, value: null },
     );
-    await user.openPalette();
-    await user.addFromPalette("url");
-    await user.closePalette();
-    await user.titleGroup("Pedidos");
+    await user.buildTitledGroup("Pedidos");
     await waitFor(() => titles(backend, ana.$id).includes("Pedidos"), "the first copy");
 
     backend.endSessions(ana.$id);
@@ -175,10 +162,7 @@ appTest(
     const user = steps(app);
     const cloud = () =>
       Object.fromEntries(
-        backend
-          .documents("mock_apis")
-          .filter((d) => d.userId === ana.$id)
-          .map((d) => [d.apiId, JSON.parse(d.config).pinned]),
+        backend.documents("mock_apis", ana.$id).map((d) => [d.apiId, JSON.parse(d.config).pinned]),
       );
     await user.signIn({ email: "ana@example.com", password });
     await driver.executeScript(
@@ -225,10 +209,7 @@ appTest(
     const ana = backend.addUser({ email: "ana@example.com", password, name: "Ana" });
     const user = steps(app);
     await user.signIn({ email: "ana@example.com", password });
-    await user.openPalette();
-    await user.addFromPalette("url");
-    await user.closePalette();
-    await user.titleGroup("Pedidos");
+    await user.buildTitledGroup("Pedidos");
     await waitFor(() => titles(backend, ana.$id).includes("Pedidos"), "the first copy");
     backend.setDown(true);
     await user.titleGroup("-último");

@@ -90,7 +90,7 @@ appTest("signing in with e-mail opens the cloud history, which follows the canva
   await user.addFromPalette("url");
   const panel = await user.select("url");
   await panel.findElement(By.css('input[placeholder="e.g. Obtener usuario"]')).sendKeys("Usuarios");
-  const ours = () => backend.documents("historial").filter((d) => d.userId === ana.$id);
+  const ours = () => backend.documents("historial", ana.$id);
   await waitFor(() => ours().some((d) => d.title === "Usuarios"), "the copy of the group");
   await driver.sleep(500);
   assert.deepEqual(

@@ -268,6 +268,13 @@ export function steps(app) {
       await panel.findElement(By.css('input[placeholder="e.g. Obtener usuario"]')).sendKeys(title);
       await panel.findElement(By.css('[aria-label="Cerrar"]')).click();
     },
+    /** A group of one URL node from the palette, named `title`. */
+    async buildTitledGroup(title) {
+      await self.openPalette();
+      await self.addFromPalette("url");
+      await self.closePalette();
+      await self.titleGroup(title);
+    },
     async saveFlow() {
       await (await byText("Guardar", "button")).click();
     },

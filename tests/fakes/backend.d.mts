@@ -44,7 +44,8 @@ export type FakeBackend = {
   setSilent(silent: boolean): void;
   /** Ends every session of the user, as an expiry or a sign-out elsewhere would. */
   endSessions(userId: string): void;
-  documents(collection: string): FakeDocument[];
+  /** The stored documents of a collection: the user's, or everyone's. */
+  documents(collection: string, userId?: string): FakeDocument[];
   close(): Promise<void>;
 };
 

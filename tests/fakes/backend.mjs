@@ -907,8 +907,9 @@ export async function startFakeBackend({
       for (const [secret, session] of sessions)
         if (session.userId === userId) sessions.delete(secret);
     },
-    /** Every stored document of a collection, whoever owns it. */
-    documents: (collection) => [...documents[collection]],
+    /** The stored documents of a collection: the user's, or everyone's. */
+    documents: (collection, userId) =>
+      documents[collection].filter((d) => userId === undefined || d.userId === userId),
     // Open connections must not hold the close up.
     close: () =>
       new Promise((resolve) => {

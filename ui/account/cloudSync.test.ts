@@ -52,12 +52,7 @@ const entry = (id: string, title = "Usuarios") => ({
 });
 const put = (id: string, title = "Usuarios") => local.set(id, entry(id, title));
 const cloudTitles = (userId: string) =>
-  Object.fromEntries(
-    fake
-      .documents("historial")
-      .filter((d) => d.userId === userId)
-      .map((d) => [d.entryId, d.title]),
-  );
+  Object.fromEntries(fake.documents("historial", userId).map((d) => [d.entryId, d.title]));
 
 async function signInAs(user: { $id: string; email: string }) {
   fake.setDown(false);
